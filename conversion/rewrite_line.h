@@ -1,0 +1,31 @@
+#pragma once
+
+#include <bitset>
+
+#include "support/text.h"
+
+namespace descfix {
+
+// A set over the whole 8-bit character range, tested by membership.
+class CharSet {
+ public:
+  CharSet(std::initializer_list<unsigned char> members) {
+    for (const unsigned char member : members) {
+      members_.set(member);
+    }
+  }
+  bool Contains(unsigned char ch) const { return members_.test(ch); }
+
+ private:
+  std::bitset<256> members_;
+};
+
+// The marks that open a description continuation line in the dash-or-bar form.
+extern const CharSet ContinuationMarks;
+
+// A line that begins with a blank and whose first non-blank character is a continuation mark
+// becomes "+" and the text after its leading blanks, dashes, bars and blanks; every other line
+// comes back exactly as it was given.
+Text RewriteLine(const Text& line);
+
+}  // namespace descfix

@@ -1,0 +1,86 @@
+#include "support/text_utilities.h"
+
+#include <string_view>
+
+namespace descfix {
+namespace {
+
+char UpperChar(char ch) {
+  return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
+}
+
+std::string_view WithoutLeading(char ch, std::string_view chars) {
+  while (!chars.empty() && chars.front() == ch) {
+    chars.remove_prefix(1);
+  }
+  return chars;
+}
+
+std::string_view WithoutTrailing(char ch, std::string_view chars) {
+  while (!chars.empty() && chars.back() == ch) {
+    chars.remove_suffix(1);
+  }
+  return chars;
+}
+
+Text WithoutAny(char ch, std::string_view chars) {
+  Text result;
+  for (const char c : chars) {
+    if (c != ch) {
+      result.Append({&c, 1});
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+Text LeftPart(std::uint8_t count, const Text& text) {
+  return text.View().substr(0, count);
+}
+
+Text UpperText(const Text& text) {
+  Text result;
+  for (const char c : text.View()) {
+    const char upper = UpperChar(c);
+    result.Append({&upper, 1});
+  }
+  return result;
+}
+
+Text StripChar(char mode, char ch, const Text& text) {
+  switch (UpperChar(mode)) {
+    case 'L':
+      return WithoutLeading(ch, text.View());
+    case 'R':
+      return WithoutTrailing(ch, text.View());
+    case 'B':
+      return WithoutTrailing(ch, WithoutLeading(ch, text.View()));
+    case 'A':
+      return WithoutAny(ch, text.View());
+    default:
+      return text;
+  }
+}
+
+std::uint8_t CharPos(char ch, const Text& text) {
+  const std::size_t found = text.View().rfind(ch);
+  return found == std::string_view::npos ? 0 : static_cast<std::uint8_t>(found + 1);
+}
+
+Text IntToText(std::int32_t value) {
+  // The magnitude is taken in 64 bits so that the smallest value has one too.
+  std::int64_t magnitude = value < 0 ? -static_cast<std::int64_t>(value) : value;
+  char digits[11];
+  std::size_t first = sizeof digits;
+  do {
+    digits[--first] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (value < 0) {
+    digits[--first] = '-';
+  }
+  return std::string_view(digits + first, sizeof digits - first);
+}
+
+}  // namespace descfix

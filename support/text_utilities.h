@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+#include "support/text.h"
+
+namespace descfix {
+
+// The first `count` characters of `text`, or all of it when it is shorter.
+Text LeftPart(std::uint8_t count, const Text& text);
+
+// Only the ASCII letters a to z change; no code page takes part.
+Text UpperText(const Text& text);
+
+// Mode letter (case-insensitive): L strips the leading run of `ch`, R the trailing run, B both,
+// A every occurrence. Any other mode letter returns the text unchanged.
+Text StripChar(char mode, char ch, const Text& text);
+
+// Position of the last occurrence of `ch`, 0 when it does not occur.
+std::uint8_t CharPos(char ch, const Text& text);
+
+// Decimal, with a leading "-" for negative values and no padding.
+Text IntToText(std::int32_t value);
+
+}  // namespace descfix

@@ -1,0 +1,144 @@
+#include "support/text_utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace descfix {
+namespace {
+
+std::string Chars(const Text& text) {
+  return std::string(text.View());
+}
+
+TEST(TextTest, KeepsTheFirst255CharactersOfALongerValue) {
+  const std::string long_chars(300, 'x');
+  EXPECT_EQ(Text(long_chars).Length(), 255u);
+  EXPECT_EQ(Chars(Text(std::string(200, 'a')) + Text(std::string(100, 'b'))),
+            std::string(200, 'a') + std::string(55, 'b'));
+}
+
+TEST(TextTest, HoldsEveryByteValueIncludingNul) {
+  const std::string bytes("a\0\x1A\xFF", 4);
+  EXPECT_EQ(Chars(Text(bytes)), bytes);
+  EXPECT_EQ(Text(bytes).At(4), 0xFF);
+}
+
+TEST(TextTest, EqualityNeedsTheSameLengthAndBytes) {
+  EXPECT_EQ(Text("ab"), Text("ab"));
+  EXPECT_FALSE(Text("ab") == Text("ab "));
+  EXPECT_FALSE(Text("ab") == Text("aB"));
+  EXPECT_FALSE(Text("") == Text(" "));
+}
+
+struct LeftPartCase {
+  unsigned count;
+  std::string text;
+  std::string expected;
+  friend std::ostream& operator<<(std::ostream& out, const LeftPartCase& c) {
+    return out << c.count << " of \"" << c.text << '"';
+  }
+};
+
+class LeftPartTest : public ::testing::TestWithParam<LeftPartCase> {};
+
+TEST_P(LeftPartTest, TakesAtMostCountCharacters) {
+  const LeftPartCase& c = GetParam();
+  EXPECT_EQ(Chars(LeftPart(static_cast<std::uint8_t>(c.count), Text(c.text))), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftPartTest,
+                         ::testing::Values(LeftPartCase{0, "abc", ""}, LeftPartCase{1, "abc", "a"},
+                                           LeftPartCase{3, "abc", "abc"},
+                                           LeftPartCase{255, "abc", "abc"}, LeftPartCase{1, "", ""},
+                                           LeftPartCase{1, " -x", " "}));
+
+TEST(UpperTextTest, ChangesOnlyTheLettersAToZ) {
+  EXPECT_EQ(Chars(UpperText(Text("abc-XYZ 123"))), "ABC-XYZ 123");
+  EXPECT_EQ(Chars(UpperText(Text("az`{@["))), "AZ`{@[");
+  const std::string others("\x01\t\x7F\x80\xE4\xFF", 6);
+  EXPECT_EQ(Chars(UpperText(Text(others))), others);
+  EXPECT_EQ(Chars(UpperText(Text(""))), "");
+}
+
+struct StripCase {
+  char mode;
+  char ch;
+  std::string text;
+  std::string expected;
+  friend std::ostream& operator<<(std::ostream& out, const StripCase& c) {
+    return out << c.mode << " '" << c.ch << "' \"" << c.text << '"';
+  }
+};
+
+class StripCharTest : public ::testing::TestWithParam<StripCase> {};
+
+TEST_P(StripCharTest, RemovesTheCharacterWhereTheModeSays) {
+  const StripCase& c = GetParam();
+  EXPECT_EQ(Chars(StripChar(c.mode, c.ch, Text(c.text))), c.expected)
+      << "mode '" << c.mode << "' on \"" << c.text << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StripCharTest,
+    ::testing::Values(StripCase{'L', ' ', "   - text", "- text"},
+                      StripCase{'L', ' ', "  a  ", "a  "}, StripCase{'l', ' ', "  a  ", "a  "},
+                      StripCase{'R', '-', "--ab--", "--ab"}, StripCase{'r', '-', "--ab--", "--ab"},
+                      StripCase{'B', '-', "--ab--", "ab"}, StripCase{'b', '-', "--a-b--", "a-b"},
+                      StripCase{'A', '-', "a--b-", "ab"}, StripCase{'a', '-', "-a--b-", "ab"},
+                      StripCase{'L', '-', "----", ""}, StripCase{'R', '-', "----", ""},
+                      StripCase{'B', '-', "----", ""}, StripCase{'A', '-', "----", ""},
+                      StripCase{'L', '-', "", ""}, StripCase{'A', '-', "abc", "abc"},
+                      StripCase{'x', ' ', " a ", " a "}, StripCase{'1', ' ', " a ", " a "},
+                      StripCase{' ', ' ', " a ", " a "}, StripCase{'L', 'a', "Aab", "Aab"},
+                      StripCase{'L', 'A', "aAb", "aAb"}));
+
+TEST(StripCharTest, LeavesA255CharacterTextWithoutTheCharacterWhole) {
+  const std::string chars(255, 'q');
+  for (const char mode : {'L', 'R', 'B', 'A'}) {
+    EXPECT_EQ(Chars(StripChar(mode, '-', Text(chars))), chars) << mode;
+  }
+}
+
+struct CharPosCase {
+  char ch;
+  std::string text;
+  unsigned expected;
+  friend std::ostream& operator<<(std::ostream& out, const CharPosCase& c) {
+    return out << '"' << c.text << '"';
+  }
+};
+
+class CharPosTest : public ::testing::TestWithParam<CharPosCase> {};
+
+TEST_P(CharPosTest, GivesTheLastPositionOrZero) {
+  const CharPosCase& c = GetParam();
+  EXPECT_EQ(CharPos(c.ch, Text(c.text)), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CharPosTest,
+                         ::testing::Values(CharPosCase{'.', "A.B.C", 4}, CharPosCase{'.', "ABC", 0},
+                                           CharPosCase{'.', "", 0}, CharPosCase{'.', ".ABC", 1},
+                                           CharPosCase{'.', std::string(254, 'x') + ".", 255},
+                                           CharPosCase{'a', "AbA", 0}));
+
+struct IntCase {
+  std::int32_t value;
+  std::string expected;
+  friend std::ostream& operator<<(std::ostream& out, const IntCase& c) { return out << c.value; }
+};
+
+class IntToTextTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(IntToTextTest, WritesPlainDecimal) {
+  EXPECT_EQ(Chars(IntToText(GetParam().value)), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, IntToTextTest,
+                         ::testing::Values(IntCase{0, "0"}, IntCase{7, "7"}, IntCase{10, "10"},
+                                           IntCase{65535, "65535"}, IntCase{-1, "-1"},
+                                           IntCase{2147483647, "2147483647"},
+                                           IntCase{-2147483647 - 1, "-2147483648"}));
+
+}  // namespace
+}  // namespace descfix
