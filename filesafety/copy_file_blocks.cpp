@@ -1,0 +1,63 @@
+#include "filesafety/copy_file_blocks.h"
+
+#include <array>
+#include <cstddef>
+
+#include "filesafety/run_end.h"
+#include "platform/file_services.h"
+#include "platform/io_error.h"
+
+namespace descfix {
+namespace {
+
+using platform::File;
+using platform::FileSystem;
+
+constexpr std::uint16_t kSegment = 0x0002;
+constexpr CodeLocation kAfterCloseOnRefusal{kSegment, 0x0010};
+constexpr CodeLocation kAfterRead{kSegment, 0x0020};
+constexpr CodeLocation kAfterWrite{kSegment, 0x0030};
+constexpr CodeLocation kAfterSourceClose{kSegment, 0x0040};
+constexpr CodeLocation kAfterDestinationClose{kSegment, 0x0050};
+
+// A failed open or create is this operation's result, not a pending error.
+bool Succeeded() {
+  return platform::TakeIoError() == 0;
+}
+
+}  // namespace
+
+CopyResult CopyFileBlocks(const char* source, const char* destination) {
+  // Creating the destination would empty the source before a byte of it was read.
+  if (platform::SameFile(source, destination)) {
+    return CopySameName;
+  }
+  File from;
+  platform::OpenFile(from, source, FileSystem::Access::kReadWrite);
+  if (!Succeeded()) {
+    return CopySourceNotOpened;
+  }
+  File to;
+  platform::CreateFile(to, destination, FileSystem::Links::kFollow);
+  if (!Succeeded()) {
+    platform::CloseFile(from);
+    StopOnIoError(kAfterCloseOnRefusal);
+    return CopyTargetNotCreated;
+  }
+  std::array<char, kCopyBlockSize> block;
+  std::size_t delivered;
+  std::size_t taken;
+  do {
+    delivered = platform::ReadBlock(from, block.data(), block.size());
+    StopOnIoError(kAfterRead);
+    taken = platform::WriteBlock(to, block.data(), delivered);
+    StopOnIoError(kAfterWrite);
+  } while (delivered != 0 && taken == delivered);
+  platform::CloseFile(from);
+  StopOnIoError(kAfterSourceClose);
+  platform::CloseFile(to);
+  StopOnIoError(kAfterDestinationClose);
+  return delivered == taken ? CopyDone : CopyShortWrite;
+}
+
+}  // namespace descfix

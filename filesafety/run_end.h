@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+
+#include "support/text.h"
+
+namespace descfix {
+
+// Where a check is made, shown in the run-time error report: each check point has its own.
+struct CodeLocation {
+  std::uint16_t segment;
+  std::uint16_t offset;
+};
+
+// A failed file operation that ends the run.
+struct ErrorStop {
+  std::uint16_t code;
+  CodeLocation where;
+};
+
+// The single exit path of the program. An error stop ends with its code as the status, after
+// the run-time error report on standard output.
+[[noreturn]] void EndRun(std::uint8_t status);
+[[noreturn]] void EndRun(const ErrorStop& stop);
+
+// Right after a file operation: returns when no I/O error is pending; otherwise ends the run
+// with the run-time error report on standard output and the code as exit status.
+void StopOnIoError(CodeLocation where);
+
+// "Runtime error 005 at 0001:0010." and CR LF.
+Text ErrorReport(std::uint16_t code, CodeLocation where);
+
+}  // namespace descfix

@@ -1,0 +1,95 @@
+#include "platform/file_services.h"
+
+#include <cstring>
+
+#include "platform/io_error.h"
+
+namespace descfix::platform {
+namespace {
+
+void Record(int error, IoAction action) {
+  if (error != 0) {
+    RecordIoError(IoCodeFor(error, action));
+  }
+}
+
+}  // namespace
+
+void OpenFile(File& file, const char* path, FileSystem::Access access) {
+  if (PendingIoError() != 0) {
+    return;
+  }
+  Record(CurrentFileSystem().Open(path, access, file.handle), IoAction::kOther);
+}
+
+void CreateFile(File& file, const char* path, FileSystem::Links links) {
+  if (PendingIoError() != 0) {
+    return;
+  }
+  Record(CurrentFileSystem().Create(path, links, file.handle), IoAction::kOther);
+}
+
+std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
+  std::size_t total = 0;
+  while (PendingIoError() == 0 && total < size) {
+    std::size_t delivered = 0;
+    const int error = CurrentFileSystem().Read(file.handle, static_cast<char*>(buffer) + total,
+                                               size - total, delivered);
+    Record(error, IoAction::kRead);
+    if (error != 0 || delivered == 0) {
+      break;
+    }
+    total += delivered;
+  }
+  return total;
+}
+
+std::size_t WriteBlock(File& file, const void* buffer, std::size_t size) {
+  std::size_t total = 0;
+  while (PendingIoError() == 0 && total < size) {
+    std::size_t taken = 0;
+    const int error = CurrentFileSystem().Write(
+        file.handle, static_cast<const char*>(buffer) + total, size - total, taken);
+    if (IsOutOfSpace(error) || (error == 0 && taken == 0)) {
+      break;
+    }
+    Record(error, IoAction::kWrite);
+    total += taken;
+  }
+  return total;
+}
+
+void CloseFile(File& file) {
+  if (PendingIoError() != 0) {
+    return;
+  }
+  // Closing is where a file system may first report that written data did not fit.
+  Record(CurrentFileSystem().Close(file.handle), IoAction::kWrite);
+  file.handle = File::kClosed;
+}
+
+void DeleteFile(const char* path) {
+  if (PendingIoError() != 0) {
+    return;
+  }
+  Record(CurrentFileSystem().Remove(path), IoAction::kOther);
+}
+
+bool EntryExists(const char* path) {
+  FileSystem::Identity identity;
+  return CurrentFileSystem().Inspect(path, FileSystem::Links::kRefuse, identity) == 0;
+}
+
+bool SameFile(const char* first, const char* second) {
+  if (std::strcmp(first, second) == 0) {
+    return true;
+  }
+  FileSystem::Identity firstIdentity;
+  FileSystem::Identity secondIdentity;
+  FileSystem& files = CurrentFileSystem();
+  return files.Inspect(first, FileSystem::Links::kFollow, firstIdentity) == 0 &&
+         files.Inspect(second, FileSystem::Links::kFollow, secondIdentity) == 0 &&
+         firstIdentity == secondIdentity;
+}
+
+}  // namespace descfix::platform

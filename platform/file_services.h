@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+
+#include "platform/file_system.h"
+
+namespace descfix::platform {
+
+// An open file; kClosed when it is not open.
+struct File {
+  static constexpr int kClosed = -1;
+  int handle = kClosed;
+};
+
+// Each service does nothing while an I/O error is pending; a failure records its code as the
+// pending I/O error (see io_error.h) and is never returned to the caller directly.
+void OpenFile(File& file, const char* path, FileSystem::Access access);
+void CreateFile(File& file, const char* path, FileSystem::Links links);
+
+// Delivers fewer than `size` bytes only at the end of the file; 0 there.
+std::size_t ReadBlock(File& file, void* buffer, std::size_t size);
+
+// Takes fewer bytes than offered only when the file cannot grow: that is a short count, not an
+// error, and it is the caller's to judge.
+std::size_t WriteBlock(File& file, const void* buffer, std::size_t size);
+
+void CloseFile(File& file);
+void DeleteFile(const char* path);
+
+// True when the path names a directory entry of any kind, a dangling link included. It records
+// nothing: a failed look-up simply means there is no such entry.
+bool EntryExists(const char* path);
+
+// True when both paths lead to one file: the same text, a hard link, a symbolic link or another
+// spelling of the same path.
+bool SameFile(const char* first, const char* second);
+
+}  // namespace descfix::platform

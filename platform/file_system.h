@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace descfix::platform {
+
+// The raw file services the system runs on. Every operation reports the operating system's error
+// number (0 for success) and never records anything; the file services above it turn those
+// numbers into the pending I/O error. Tests replace the whole interface, or wrap the real one, to
+// make one chosen call fail.
+class FileSystem {
+ public:
+  enum class Access { kRead, kReadWrite };
+  enum class Links { kFollow, kRefuse };
+
+  struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+
+  virtual ~FileSystem() = default;
+
+  // A file that grants write permission to no one is read-only, whoever asks: opening it for
+  // reading and writing, or creating over it, is refused as access denied.
+  virtual int Open(const char* path, Access access, int& handle) = 0;
+  // Makes a missing file empty, or empties an existing one.
+  virtual int Create(const char* path, Links links, int& handle) = 0;
+  // `delivered` is 0 at the end of the file. A single call may deliver or take fewer bytes than
+  // asked for.
+  virtual int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) = 0;
+  virtual int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) = 0;
+  virtual int Close(int handle) = 0;
+  virtual int Remove(const char* path) = 0;
+  // The entry at the path itself, or with kFollow the file a symbolic link leads to.
+  virtual int Inspect(const char* path, Links links, Identity& identity) = 0;
+};
+
+// The file system every file service uses: the real one unless a test has put another in place.
+FileSystem& CurrentFileSystem();
+
+// Puts `replacement` in place until the returned value is handed back to RestoreFileSystem.
+FileSystem* ReplaceFileSystem(FileSystem* replacement);
+void RestoreFileSystem(FileSystem* previous);
+
+}  // namespace descfix::platform

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+
+namespace descfix::platform {
+
+// What a failing call was doing; a few error numbers mean different things for each.
+enum class IoAction { kRead, kWrite, kOther };
+
+// The run-time code for an operating-system error number.
+std::uint16_t IoCodeFor(int error, IoAction action);
+
+// True for the error numbers that mean the file cannot grow: a block write treats them as a
+// write that took fewer bytes than offered.
+bool IsOutOfSpace(int error);
+
+// The pending I/O error: 0 when there is none. While it is not 0, every file service does
+// nothing and leaves it as it is.
+std::uint16_t PendingIoError();
+void RecordIoError(std::uint16_t code);
+
+// Reads the pending code and clears it, for the caller that takes a failure as its result.
+std::uint16_t TakeIoError();
+
+}  // namespace descfix::platform

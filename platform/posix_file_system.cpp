@@ -1,0 +1,146 @@
+#include "platform/posix_file_system.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace descfix::platform {
+namespace {
+
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+int LastError() {
+  return errno;
+}
+
+// Root may write where the permission bits forbid it; the read-only mark must hold for everyone.
+bool IsReadOnly(int fd) {
+  struct stat status {};
+  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & kAnyWrite) == 0;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  int fd;
+  do {
+    fd = open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int RefuseIfReadOnly(int fd, int& handle) {
+  if (IsReadOnly(fd)) {
+    close(fd);
+    return EACCES;
+  }
+  handle = fd;
+  return 0;
+}
+
+int NewFile(const char* path, int& handle) {
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
+  if (fd < 0) {
+    return LastError();
+  }
+  handle = fd;
+  return 0;
+}
+
+// An existing file is checked for the read-only mark before it is emptied, so that a refused
+// create leaves it as it was.
+int EmptiedFile(const char* path, int extraFlags, int& handle) {
+  const int fd = OpenRetrying(path, O_WRONLY | extraFlags);
+  if (fd < 0) {
+    return LastError();
+  }
+  if (const int refused = RefuseIfReadOnly(fd, handle); refused != 0) {
+    return refused;
+  }
+  if (ftruncate(fd, 0) != 0) {
+    const int error = LastError();
+    close(fd);
+    return error;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int PosixFileSystem::Open(const char* path, Access access, int& handle) {
+  const int fd = OpenRetrying(path, access == Access::kRead ? O_RDONLY : O_RDWR);
+  if (fd < 0) {
+    return LastError();
+  }
+  if (access == Access::kRead) {
+    handle = fd;
+    return 0;
+  }
+  return RefuseIfReadOnly(fd, handle);
+}
+
+int PosixFileSystem::Create(const char* path, Links links, int& handle) {
+  const int extraFlags = links == Links::kRefuse ? O_NOFOLLOW : 0;
+  // Two attempts cover a file that is removed between them; a third race is reported.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (const int created = NewFile(path, handle); created != EEXIST) {
+      return created;
+    }
+    if (const int emptied = EmptiedFile(path, extraFlags, handle); emptied != ENOENT) {
+      return emptied;
+    }
+  }
+  return ENOENT;
+}
+
+int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
+  ssize_t count;
+  do {
+    count = read(handle, buffer, size);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    return LastError();
+  }
+  delivered = static_cast<std::size_t>(count);
+  return 0;
+}
+
+int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
+  ssize_t count;
+  do {
+    count = write(handle, buffer, size);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) {
+    return LastError();
+  }
+  taken = static_cast<std::size_t>(count);
+  return 0;
+}
+
+int PosixFileSystem::Close(int handle) {
+  // Linux releases the descriptor even when close reports EINTR, so it must not be retried.
+  if (close(handle) != 0 && errno != EINTR) {
+    return LastError();
+  }
+  return 0;
+}
+
+int PosixFileSystem::Remove(const char* path) {
+  if (unlink(path) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+int PosixFileSystem::Inspect(const char* path, Links links, Identity& identity) {
+  struct stat status {};
+  const int result = links == Links::kFollow ? stat(path, &status) : lstat(path, &status);
+  if (result != 0) {
+    return LastError();
+  }
+  identity.device = status.st_dev;
+  identity.inode = status.st_ino;
+  return 0;
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "platform/file_services.h"
+
+namespace descfix::platform {
+
+// Large enough that a list costs few system calls; both buffers live in their owner's frame.
+inline constexpr std::size_t kTextBufferSize = 16 * 1024;
+
+struct TextInput {
+  File file;
+  std::array<char, kTextBufferSize> buffer;
+  std::size_t next = 0;
+  std::size_t end = 0;
+};
+
+struct TextOutput {
+  File file;
+  std::array<char, kTextBufferSize> buffer;
+  std::size_t used = 0;
+};
+
+// Like the file services, every operation here does nothing while an I/O error is pending and
+// records the code of its own failure.
+void OpenTextInput(TextInput& input, const char* path);
+
+// The bytes read ahead and not yet consumed, reading more when none are left; empty at the end
+// of the file or when an I/O error is pending.
+std::string_view BufferedInput(TextInput& input);
+void ConsumeInput(TextInput& input, std::size_t count);
+void CloseTextInput(TextInput& input);
+
+// Refuses to follow a symbolic link at the path.
+void CreateTextOutput(TextOutput& output, const char* path);
+void PutOutput(TextOutput& output, std::string_view bytes);
+
+// Writes out what is still buffered before closing. A program that ends without closing leaves
+// that output unwritten.
+void CloseTextOutput(TextOutput& output);
+
+}  // namespace descfix::platform

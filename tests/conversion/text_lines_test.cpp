@@ -1,0 +1,190 @@
+#include "conversion/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/io_error.h"
+#include "testing/faulty_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+using testing::Call;
+using testing::FaultyFileSystem;
+using testing::ScopedFileSystem;
+
+struct Line {
+  std::string text;
+  bool cut;
+  friend bool operator==(const Line&, const Line&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Line& line) {
+    return out << '"' << line.text << '"' << (line.cut ? " (cut)" : "");
+  }
+};
+
+class TextLinesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::TakeIoError(); }
+
+  std::vector<Line> ReadAll(const std::string& bytes) {
+    const std::string path = scratch_.Path("list");
+    testing::WriteBytes(path, bytes);
+    platform::OpenTextInput(input_, path.c_str());
+    std::vector<Line> lines;
+    while (!AtTextEnd(input_)) {
+      const LineRead read = ReadTextLine(input_);
+      lines.push_back({std::string(read.text.View()), read.cut});
+    }
+    platform::CloseTextInput(input_);
+    EXPECT_EQ(platform::PendingIoError(), 0);
+    return lines;
+  }
+
+  testing::ScratchDirectory scratch_;
+  platform::TextInput input_;
+};
+
+struct ReadCase {
+  std::string name;
+  std::string bytes;
+  std::vector<Line> lines;
+  friend std::ostream& operator<<(std::ostream& out, const ReadCase& c) { return out << c.name; }
+};
+
+class ReadTextLineTest : public TextLinesTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadTextLineTest, SplitsTheBytesIntoLines) {
+  EXPECT_EQ(ReadAll(GetParam().bytes), GetParam().lines);
+}
+
+const std::string k255(255, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, ReadTextLineTest,
+    ::testing::Values(
+        ReadCase{"Empty", "", {}}, ReadCase{"OnlyEndOfData", "\x1A", {}},
+        ReadCase{"CrLf", "one\r\ntwo\r\n", {{"one", false}, {"two", false}}},
+        ReadCase{"LoneCr", "one\rtwo\r", {{"one", false}, {"two", false}}},
+        ReadCase{"CrCrLf", "abc\r\r\n", {{"abc", false}, {"", false}}},
+        ReadCase{"LoneLfIsText", "a\nb\r\nc", {{"a\nb", false}, {"c", false}}},
+        ReadCase{"LastLineWithoutEnd", "one\r\ntwo", {{"one", false}, {"two", false}}},
+        ReadCase{
+            "EndOfDataInTheMiddle", "one\r\ntw\x1Ao\r\nthree\r\n", {{"one", false}, {"tw", false}}},
+        ReadCase{"EndOfDataAfterLastLine", "one\r\n\x1A", {{"one", false}}},
+        ReadCase{"OtherBytesAreText",
+                 std::string("\t\0\xFF\r\n", 5),
+                 {{std::string("\t\0\xFF", 3), false}}},
+        ReadCase{"FullLength", k255 + "\r\nnext\r\n", {{k255, false}, {"next", false}}},
+        ReadCase{"OneTooLong", k255 + "b\r\nnext\r\n", {{k255, true}, {"next", false}}},
+        ReadCase{"TooLongAtTheEnd", k255 + "bcd", {{k255, true}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(TextLinesTest, FollowsLinesAcrossBufferRefills) {
+  // The CR is the last byte of the first fill and its LF the first of the next.
+  const std::string first(platform::kTextBufferSize - 1, 'x');
+  const std::vector<Line> lines = ReadAll(first + "\r\nafter\r\n");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (Line{std::string(255, 'x'), true}));
+  EXPECT_EQ(lines[1], (Line{"after", false}));
+}
+
+TEST_F(TextLinesTest, ReadsAnLfOnlyListAsOneTooLongLine) {
+  std::string bytes;
+  for (int line = 0; line < 100; ++line) {
+    bytes += "entry " + std::to_string(line) + "\n";
+  }
+  const std::vector<Line> lines = ReadAll(bytes);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].cut);
+}
+
+TEST_F(TextLinesTest, AReadFailureIsPendingAndTheSkipDoesNothing) {
+  const std::string path = scratch_.Path("list");
+  testing::WriteBytes(path, "one\r\ntwo\r\n");
+  FaultyFileSystem files;
+  ScopedFileSystem scope(files);
+  files.FailAt(Call::kRead, 1, EIO);
+  platform::OpenTextInput(input_, path.c_str());
+  const LineRead read = ReadTextLine(input_);
+  EXPECT_EQ(platform::PendingIoError(), 161);
+  EXPECT_EQ(read.text.Length(), 0u);
+  EXPECT_EQ(files.Count(Call::kRead), 1);
+}
+
+class WriteTextLineTest : public ::testing::Test {
+ protected:
+  void TearDown() override { platform::TakeIoError(); }
+
+  testing::ScratchDirectory scratch_;
+  platform::TextOutput output_;
+  std::string path_ = scratch_.Path("out");
+};
+
+TEST_F(WriteTextLineTest, WritesEachLineAsItIsWithCrLf) {
+  platform::CreateTextOutput(output_, path_.c_str());
+  for (const char* line : {"+one", "", " two ", "a\nb"}) {
+    WriteTextLine(output_, Text(line));
+  }
+  platform::CloseTextOutput(output_);
+  EXPECT_EQ(platform::PendingIoError(), 0);
+  EXPECT_EQ(testing::ReadBytes(path_), "+one\r\n\r\n two \r\na\nb\r\n");
+}
+
+TEST_F(WriteTextLineTest, LeavesOutputUnwrittenUntilClosed) {
+  platform::CreateTextOutput(output_, path_.c_str());
+  WriteTextLine(output_, Text("buffered"));
+  EXPECT_EQ(testing::ReadBytes(path_), "");
+}
+
+TEST_F(WriteTextLineTest, WritesOutEveryByteOfALongOutput) {
+  platform::CreateTextOutput(output_, path_.c_str());
+  std::string expected;
+  for (int line = 0; line < 3000; ++line) {
+    const std::string text = "line " + std::to_string(line);
+    WriteTextLine(output_, Text(text));
+    expected += text + "\r\n";
+  }
+  platform::CloseTextOutput(output_);
+  EXPECT_EQ(testing::ReadBytes(path_), expected);
+}
+
+struct WriteFault {
+  std::string name;
+  int error;
+  std::size_t shortenTo;
+  std::uint16_t code;
+  friend std::ostream& operator<<(std::ostream& out, const WriteFault& f) { return out << f.name; }
+};
+
+class WriteFaultTest : public WriteTextLineTest,
+                       public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(WriteFaultTest, AFailedFlushIsPendingWithItsCode) {
+  FaultyFileSystem files;
+  ScopedFileSystem scope(files);
+  if (GetParam().error != 0) {
+    files.FailAt(Call::kWrite, 1, GetParam().error);
+  } else {
+    files.ShortenWriteAt(1, GetParam().shortenTo);
+    files.FailAt(Call::kWrite, 2, ENOSPC);
+  }
+  platform::CreateTextOutput(output_, path_.c_str());
+  WriteTextLine(output_, Text("a line"));
+  platform::CloseTextOutput(output_);
+  EXPECT_EQ(platform::PendingIoError(), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest,
+                         ::testing::Values(WriteFault{"NoSpace", ENOSPC, 0, 101},
+                                           WriteFault{"QuotaExceeded", EDQUOT, 0, 101},
+                                           WriteFault{"TooLarge", EFBIG, 0, 101},
+                                           WriteFault{"ShortThenNoSpace", 0, 3, 101},
+                                           WriteFault{"DeviceError", EIO, 0, 160}),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace descfix

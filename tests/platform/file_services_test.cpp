@@ -1,0 +1,149 @@
+#include "platform/file_services.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/io_error.h"
+#include "testing/faulty_file_system.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using descfix::testing::Call;
+using descfix::testing::FaultyFileSystem;
+using descfix::testing::ReadBytes;
+using descfix::testing::ScopedFileSystem;
+using descfix::testing::WriteBytes;
+
+class FileServicesTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    TakeIoError();
+    if (file_.handle != File::kClosed) {
+      CloseFile(file_);
+    }
+  }
+
+  std::string MakeFile(const char* name, std::string_view bytes) {
+    const std::string path = scratch_.Path(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  void MakeReadOnly(const std::string& path) {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  }
+
+  descfix::testing::ScratchDirectory scratch_;
+  File file_;
+};
+
+TEST_F(FileServicesTest, AReadOnlyFileCannotBeOpenedForWritingByAnyone) {
+  const std::string path = MakeFile("list", "kept");
+  MakeReadOnly(path);
+  OpenFile(file_, path.c_str(), FileSystem::Access::kReadWrite);
+  EXPECT_EQ(TakeIoError(), 5);
+  OpenFile(file_, path.c_str(), FileSystem::Access::kRead);
+  EXPECT_EQ(TakeIoError(), 0);
+}
+
+TEST_F(FileServicesTest, CreatingOverAReadOnlyFileFailsAndLeavesIt) {
+  const std::string path = MakeFile("old", "kept");
+  MakeReadOnly(path);
+  CreateFile(file_, path.c_str(), FileSystem::Links::kFollow);
+  EXPECT_EQ(TakeIoError(), 5);
+  EXPECT_EQ(ReadBytes(path), "kept");
+}
+
+TEST_F(FileServicesTest, CreatingEmptiesAnExistingFile) {
+  const std::string path = MakeFile("old", "previous content");
+  CreateFile(file_, path.c_str(), FileSystem::Links::kFollow);
+  ASSERT_EQ(TakeIoError(), 0);
+  EXPECT_EQ(WriteBlock(file_, "new", 3), 3u);
+  CloseFile(file_);
+  EXPECT_EQ(ReadBytes(path), "new");
+}
+
+TEST_F(FileServicesTest, CreatingOverADirectoryIsAccessDenied) {
+  fs::create_directory(scratch_.Path("dir"));
+  CreateFile(file_, scratch_.Path("dir").c_str(), FileSystem::Links::kFollow);
+  EXPECT_EQ(TakeIoError(), 5);
+}
+
+TEST_F(FileServicesTest, CreatingWithoutFollowingRefusesALinkAndLeavesItsTarget) {
+  const std::string target = MakeFile("target", "precious");
+  fs::create_symlink(target, scratch_.Path("link"));
+  CreateFile(file_, scratch_.Path("link").c_str(), FileSystem::Links::kRefuse);
+  EXPECT_EQ(TakeIoError(), 5);
+  EXPECT_EQ(ReadBytes(target), "precious");
+}
+
+TEST_F(FileServicesTest, OpeningAMissingFileIsFileNotFound) {
+  OpenFile(file_, scratch_.Path("missing").c_str(), FileSystem::Access::kRead);
+  EXPECT_EQ(TakeIoError(), 2);
+  OpenFile(file_, scratch_.Path("missing/deeper").c_str(), FileSystem::Access::kRead);
+  EXPECT_EQ(TakeIoError(), 2);
+  const std::string file = MakeFile("file", "x");
+  OpenFile(file_, (file + "/deeper").c_str(), FileSystem::Access::kRead);
+  EXPECT_EQ(TakeIoError(), 3);
+}
+
+TEST_F(FileServicesTest, DoNothingWhileAnErrorIsPending) {
+  const std::string path = MakeFile("list", "abc");
+  FaultyFileSystem files;
+  ScopedFileSystem scope(files);
+  RecordIoError(5);
+  OpenFile(file_, path.c_str(), FileSystem::Access::kRead);
+  char buffer[4];
+  EXPECT_EQ(ReadBlock(file_, buffer, sizeof buffer), 0u);
+  EXPECT_EQ(WriteBlock(file_, "x", 1), 0u);
+  DeleteFile(path.c_str());
+  EXPECT_EQ(files.Count(Call::kOpen) + files.Count(Call::kRead) + files.Count(Call::kWrite) +
+                files.Count(Call::kRemove),
+            0);
+  EXPECT_EQ(PendingIoError(), 5);
+  EXPECT_TRUE(descfix::testing::Exists(path));
+}
+
+TEST_F(FileServicesTest, AWriteThatRunsOutOfSpaceIsAShortCountNotAnError) {
+  FaultyFileSystem files;
+  ScopedFileSystem scope(files);
+  files.ShortenWriteAt(1, 2);
+  files.FailAt(Call::kWrite, 2, ENOSPC);
+  CreateFile(file_, scratch_.Path("out").c_str(), FileSystem::Links::kFollow);
+  EXPECT_EQ(WriteBlock(file_, "abcdef", 6), 2u);
+  EXPECT_EQ(PendingIoError(), 0);
+}
+
+TEST_F(FileServicesTest, EntryExistsForEveryKindOfEntry) {
+  const std::string file = MakeFile("file", "");
+  fs::create_directory(scratch_.Path("dir"));
+  fs::create_symlink(scratch_.Path("nowhere"), scratch_.Path("dangling"));
+  EXPECT_TRUE(EntryExists(file.c_str()));
+  EXPECT_TRUE(EntryExists(scratch_.Path("dir").c_str()));
+  EXPECT_TRUE(EntryExists(scratch_.Path("dangling").c_str()));
+  EXPECT_FALSE(EntryExists(scratch_.Path("nowhere").c_str()));
+  EXPECT_FALSE(EntryExists(scratch_.Path("fi*").c_str()));
+  EXPECT_EQ(PendingIoError(), 0);
+}
+
+TEST_F(FileServicesTest, SameFileSeesThroughLinksAndSpellings) {
+  const std::string file = MakeFile("file", "x");
+  const std::string other = MakeFile("other", "x");
+  fs::create_hard_link(file, scratch_.Path("hard"));
+  fs::create_symlink(file, scratch_.Path("soft"));
+  EXPECT_TRUE(SameFile(file.c_str(), file.c_str()));
+  EXPECT_TRUE(SameFile(file.c_str(), scratch_.Path("hard").c_str()));
+  EXPECT_TRUE(SameFile(scratch_.Path("soft").c_str(), file.c_str()));
+  EXPECT_TRUE(SameFile(file.c_str(), scratch_.Path("./file").c_str()));
+  EXPECT_FALSE(SameFile(file.c_str(), other.c_str()));
+  EXPECT_FALSE(SameFile(file.c_str(), scratch_.Path("missing").c_str()));
+  EXPECT_TRUE(SameFile(scratch_.Path("missing").c_str(), scratch_.Path("missing").c_str()));
+}
+
+}  // namespace
+}  // namespace descfix::platform

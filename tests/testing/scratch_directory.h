@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace descfix::testing {
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, std::string_view bytes);
+bool Exists(const std::string& path);
+
+// A fresh directory under the system's temporary directory, removed with all it holds.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+
+  const std::string& Root() const { return root_; }
+  std::string Path(std::string_view name) const { return root_ + "/" + std::string(name); }
+
+ private:
+  std::string root_;
+};
+
+// A tmpfs of a given size, mounted on a fresh directory for as long as the object lives. Mounting
+// needs privileges that a machine may not grant; then Mounted() is false and Reason() says why.
+class SmallDisk {
+ public:
+  explicit SmallDisk(std::uint64_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+
+  bool Mounted() const { return mounted_; }
+  const std::string& Reason() const { return reason_; }
+  std::string Path(std::string_view name) const { return mountPoint_.Path(name); }
+
+ private:
+  ScratchDirectory mountPoint_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
+// Caps the size of every file this process writes, with SIGXFSZ ignored so that a write past
+// the cap fails with EFBIG instead of killing the process; both are restored afterwards.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(std::uint64_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  std::uint64_t previousSoftLimit_;
+  void (*previousHandler_)(int);
+};
+
+}  // namespace descfix::testing
