@@ -19,22 +19,22 @@ void OpenFile(File& file, const char* path, FileSystem::Access access) {
   if (PendingIoError() != 0) {
     return;
   }
-  Record(CurrentFileSystem().Open(path, access, file.handle), IoAction::kOther);
+  Record(Installed<FileSystem>().Open(path, access, file.handle), IoAction::kOther);
 }
 
 void CreateFile(File& file, const char* path, FileSystem::Links links) {
   if (PendingIoError() != 0) {
     return;
   }
-  Record(CurrentFileSystem().Create(path, links, file.handle), IoAction::kOther);
+  Record(Installed<FileSystem>().Create(path, links, file.handle), IoAction::kOther);
 }
 
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
   std::size_t total = 0;
   while (PendingIoError() == 0 && total < size) {
     std::size_t delivered = 0;
-    const int error = CurrentFileSystem().Read(file.handle, static_cast<char*>(buffer) + total,
-                                               size - total, delivered);
+    const int error = Installed<FileSystem>().Read(file.handle, static_cast<char*>(buffer) + total,
+                                                   size - total, delivered);
     Record(error, IoAction::kRead);
     if (error != 0 || delivered == 0) {
       break;
@@ -48,7 +48,7 @@ std::size_t WriteBlock(File& file, const void* buffer, std::size_t size) {
   std::size_t total = 0;
   while (PendingIoError() == 0 && total < size) {
     std::size_t taken = 0;
-    const int error = CurrentFileSystem().Write(
+    const int error = Installed<FileSystem>().Write(
         file.handle, static_cast<const char*>(buffer) + total, size - total, taken);
     if (IsOutOfSpace(error) || (error == 0 && taken == 0)) {
       break;
@@ -64,7 +64,7 @@ void CloseFile(File& file) {
     return;
   }
   // Closing is where a file system may first report that written data did not fit.
-  Record(CurrentFileSystem().Close(file.handle), IoAction::kWrite);
+  Record(Installed<FileSystem>().Close(file.handle), IoAction::kWrite);
   file.handle = File::kClosed;
 }
 
@@ -72,12 +72,12 @@ void DeleteFile(const char* path) {
   if (PendingIoError() != 0) {
     return;
   }
-  Record(CurrentFileSystem().Remove(path), IoAction::kOther);
+  Record(Installed<FileSystem>().Remove(path), IoAction::kOther);
 }
 
 bool EntryExists(const char* path) {
   FileSystem::Identity identity;
-  return CurrentFileSystem().Inspect(path, FileSystem::Links::kRefuse, identity) == 0;
+  return Installed<FileSystem>().Inspect(path, FileSystem::Links::kRefuse, identity) == 0;
 }
 
 bool SameFile(const char* first, const char* second) {
@@ -86,7 +86,7 @@ bool SameFile(const char* first, const char* second) {
   }
   FileSystem::Identity firstIdentity;
   FileSystem::Identity secondIdentity;
-  FileSystem& files = CurrentFileSystem();
+  FileSystem& files = Installed<FileSystem>();
   return files.Inspect(first, FileSystem::Links::kFollow, firstIdentity) == 0 &&
          files.Inspect(second, FileSystem::Links::kFollow, secondIdentity) == 0 &&
          firstIdentity == secondIdentity;

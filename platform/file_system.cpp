@@ -3,28 +3,12 @@
 #include "platform/posix_file_system.h"
 
 namespace descfix::platform {
-namespace {
 
-FileSystem*& Installed() {
+template <>
+FileSystem*& InstalledSlot<FileSystem>() {
   static PosixFileSystem real;
   static FileSystem* installed = &real;
   return installed;
-}
-
-}  // namespace
-
-FileSystem& CurrentFileSystem() {
-  return *Installed();
-}
-
-FileSystem* ReplaceFileSystem(FileSystem* replacement) {
-  FileSystem* previous = Installed();
-  Installed() = replacement;
-  return previous;
-}
-
-void RestoreFileSystem(FileSystem* previous) {
-  Installed() = previous;
 }
 
 }  // namespace descfix::platform

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/replaceable.h"
+
 namespace descfix::platform {
 
 // The raw file services the system runs on. Every operation reports the operating system's error
@@ -37,11 +39,7 @@ class FileSystem {
   virtual int Inspect(const char* path, Links links, Identity& identity) = 0;
 };
 
-// The file system every file service uses: the real one unless a test has put another in place.
-FileSystem& CurrentFileSystem();
-
-// Puts `replacement` in place until the returned value is handed back to RestoreFileSystem.
-FileSystem* ReplaceFileSystem(FileSystem* replacement);
-void RestoreFileSystem(FileSystem* previous);
+template <>
+FileSystem*& InstalledSlot<FileSystem>();
 
 }  // namespace descfix::platform

@@ -51,17 +51,6 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::vector<std::size_t> writeSizes_;
 };
 
-// Puts a file system in place for the lifetime of a test.
-class ScopedFileSystem {
- public:
-  explicit ScopedFileSystem(platform::FileSystem& replacement)
-      : previous_(platform::ReplaceFileSystem(&replacement)) {}
-  ~ScopedFileSystem() { platform::RestoreFileSystem(previous_); }
-  ScopedFileSystem(const ScopedFileSystem&) = delete;
-  ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
-
- private:
-  platform::FileSystem* previous_;
-};
+using ScopedFileSystem = platform::ScopedReplacement<platform::FileSystem>;
 
 }  // namespace descfix::testing
