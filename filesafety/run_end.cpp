@@ -1,12 +1,16 @@
 #include "filesafety/run_end.h"
 
+#include "platform/console.h"
+#include "platform/interruption.h"
 #include "platform/io_error.h"
 #include "platform/process.h"
+#include "platform/speaker.h"
 
 namespace descfix {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr std::uint8_t kInterruptedStatus = 255;
 
 void AppendHex(Text& text, std::uint16_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) {
@@ -14,14 +18,28 @@ void AppendHex(Text& text, std::uint16_t value) {
   }
 }
 
+void EndInterrupted() {
+  EndRun(kInterruptedStatus);
+}
+
+// The report goes out at the cursor, which the screen never moves, and so lands on the first
+// row; only then is the cursor put below the screen's messages.
 [[noreturn]] void Finish(std::uint8_t status, const Text* report) {
+  platform::ToneOff();
+  platform::StopInterruptCatching();
+  platform::ShowFinalScreen();
   if (report != nullptr) {
     platform::WriteStandardOutput(report->View());
   }
+  platform::CloseConsole();
   platform::ExitProcess(status);
 }
 
 }  // namespace
+
+void StartRunTime() {
+  platform::StartInterruptCatching(EndInterrupted);
+}
 
 void EndRun(std::uint8_t status) {
   Finish(status, nullptr);

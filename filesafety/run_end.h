@@ -18,6 +18,9 @@ struct ErrorStop {
   CodeLocation where;
 };
 
+// The run time's start-up: from here on a Ctrl-C ends the run with status 255.
+void StartRunTime();
+
 // The single exit path of the program. An error stop ends with its code as the status, after
 // the run-time error report on standard output.
 [[noreturn]] void EndRun(std::uint8_t status);

@@ -3,9 +3,16 @@
 #include <cstring>
 
 #include "platform/io_error.h"
+#include "platform/safe_point.h"
 
 namespace descfix::platform {
 namespace {
+
+// Every file service is a safe point; then it goes ahead only when no error is pending.
+bool Ready() {
+  AtSafePoint();
+  return PendingIoError() == 0;
+}
 
 void Record(int error, IoAction action) {
   if (error != 0) {
@@ -16,14 +23,14 @@ void Record(int error, IoAction action) {
 }  // namespace
 
 void OpenFile(File& file, const char* path, FileSystem::Access access) {
-  if (PendingIoError() != 0) {
+  if (!Ready()) {
     return;
   }
   Record(Installed<FileSystem>().Open(path, access, file.handle), IoAction::kOther);
 }
 
 void CreateFile(File& file, const char* path, FileSystem::Links links) {
-  if (PendingIoError() != 0) {
+  if (!Ready()) {
     return;
   }
   Record(Installed<FileSystem>().Create(path, links, file.handle), IoAction::kOther);
@@ -31,7 +38,7 @@ void CreateFile(File& file, const char* path, FileSystem::Links links) {
 
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
   std::size_t total = 0;
-  while (PendingIoError() == 0 && total < size) {
+  while (Ready() && total < size) {
     std::size_t delivered = 0;
     const int error = Installed<FileSystem>().Read(file.handle, static_cast<char*>(buffer) + total,
                                                    size - total, delivered);
@@ -46,7 +53,7 @@ std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
 
 std::size_t WriteBlock(File& file, const void* buffer, std::size_t size) {
   std::size_t total = 0;
-  while (PendingIoError() == 0 && total < size) {
+  while (Ready() && total < size) {
     std::size_t taken = 0;
     const int error = Installed<FileSystem>().Write(
         file.handle, static_cast<const char*>(buffer) + total, size - total, taken);
@@ -60,7 +67,7 @@ std::size_t WriteBlock(File& file, const void* buffer, std::size_t size) {
 }
 
 void CloseFile(File& file) {
-  if (PendingIoError() != 0) {
+  if (!Ready()) {
     return;
   }
   // Closing is where a file system may first report that written data did not fit.
@@ -69,7 +76,7 @@ void CloseFile(File& file) {
 }
 
 void DeleteFile(const char* path) {
-  if (PendingIoError() != 0) {
+  if (!Ready()) {
     return;
   }
   Record(Installed<FileSystem>().Remove(path), IoAction::kOther);

@@ -68,10 +68,10 @@ std::uint8_t CharPos(char ch, const Text& text) {
   return found == std::string_view::npos ? 0 : static_cast<std::uint8_t>(found + 1);
 }
 
-Text IntToText(std::int32_t value) {
-  // The magnitude is taken in 64 bits so that the smallest value has one too.
-  std::int64_t magnitude = value < 0 ? -static_cast<std::int64_t>(value) : value;
-  char digits[11];
+Text IntToText(std::int64_t value) {
+  // Unsigned, so that the smallest value has a magnitude too.
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
+  char digits[20];
   std::size_t first = sizeof digits;
   do {
     digits[--first] = static_cast<char>('0' + magnitude % 10);

@@ -20,6 +20,6 @@ Text StripChar(char mode, char ch, const Text& text);
 std::uint8_t CharPos(char ch, const Text& text);
 
 // Decimal, with a leading "-" for negative values and no padding.
-Text IntToText(std::int32_t value);
+Text IntToText(std::int64_t value);
 
 }  // namespace descfix

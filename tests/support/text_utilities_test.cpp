@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CharPosTest,
                                            CharPosCase{'a', "AbA", 0}));
 
 struct IntCase {
-  std::int32_t value;
+  std::int64_t value;
   std::string expected;
   friend std::ostream& operator<<(std::ostream& out, const IntCase& c) { return out << c.value; }
 };
@@ -138,7 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, IntToTextTest,
                          ::testing::Values(IntCase{0, "0"}, IntCase{7, "7"}, IntCase{10, "10"},
                                            IntCase{65535, "65535"}, IntCase{-1, "-1"},
                                            IntCase{2147483647, "2147483647"},
-                                           IntCase{-2147483647 - 1, "-2147483648"}));
+                                           IntCase{-2147483647 - 1, "-2147483648"},
+                                           IntCase{4294967295, "4294967295"},
+                                           IntCase{INT64_MIN, "-9223372036854775808"}));
 
 }  // namespace
 }  // namespace descfix

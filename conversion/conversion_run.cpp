@@ -1,0 +1,135 @@
+#include "conversion/conversion_run.h"
+
+#include <cstdint>
+#include <string>
+
+#include "conversion/rewrite_line.h"
+#include "conversion/text_lines.h"
+#include "filesafety/backup.h"
+#include "filesafety/copy_file_blocks.h"
+#include "filesafety/refusal.h"
+#include "filesafety/run_end.h"
+#include "platform/console.h"
+#include "platform/file_services.h"
+#include "platform/text_file.h"
+#include "support/screen_writer.h"
+#include "support/text_utilities.h"
+
+namespace descfix {
+namespace {
+
+constexpr std::uint8_t kSuccessStatus = 0;
+
+constexpr std::uint16_t kSegment = 0x0001;
+constexpr CodeLocation kAfterOpenList{kSegment, 0x0010};
+constexpr CodeLocation kAfterCreateTemporary{kSegment, 0x0020};
+constexpr CodeLocation kAfterAtTextEnd{kSegment, 0x0030};
+constexpr CodeLocation kAfterReadLine{kSegment, 0x0040};
+constexpr CodeLocation kAfterWriteLine{kSegment, 0x0050};
+constexpr CodeLocation kAfterCloseList{kSegment, 0x0060};
+constexpr CodeLocation kAfterCloseTemporary{kSegment, 0x0070};
+constexpr CodeLocation kAfterDeleteTemporary{kSegment, 0x0080};
+
+constexpr std::uint8_t kCountColumn = 21;
+
+const Text kTitle("DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
+const Text kUsage("Usage: DESCFIX <filename>");
+
+void Show(std::uint8_t column, std::uint8_t row, const Text& text) {
+  PutTextAt(column, row, kMessageForeground, kMessageBackground, text);
+}
+
+Text Counted(std::uint32_t count, const char* singular, const char* plural) {
+  return IntToText(count) + Text(count == 1 ? singular : plural);
+}
+
+struct Conversion {
+  platform::TextInput list;
+  platform::TextOutput temporary;
+  std::uint32_t LineCount = 0;
+  std::uint32_t RewrittenCount = 0;
+};
+
+void CloseBoth(Conversion& run) {
+  platform::CloseTextInput(run.list);
+  StopOnIoError(kAfterCloseList);
+  platform::CloseTextOutput(run.temporary);
+  StopOnIoError(kAfterCloseTemporary);
+}
+
+void DeleteTemporary() {
+  platform::DeleteFile(kTemporaryFileName);
+  StopOnIoError(kAfterDeleteTemporary);
+}
+
+// A line that does not fit a text would lose its end: the list is left as it is.
+[[noreturn]] void RefuseLongLine(Conversion& run) {
+  CloseBoth(run);
+  DeleteTemporary();
+  RefuseRun(11, Text("Line ") + IntToText(run.LineCount) +
+                    Text(" is longer than 255 characters.. list not changed!"));
+}
+
+void ConvertLines(Conversion& run) {
+  for (;;) {
+    const bool atEnd = AtTextEnd(run.list);
+    StopOnIoError(kAfterAtTextEnd);
+    if (atEnd) {
+      return;
+    }
+    const LineRead line = ReadTextLine(run.list);
+    StopOnIoError(kAfterReadLine);
+    ++run.LineCount;
+    Show(kCountColumn, 9, IntToText(run.LineCount));
+    if (line.cut) {
+      RefuseLongLine(run);
+    }
+    const Text rewritten = RewriteLine(line.text);
+    if (!(rewritten == line.text)) {
+      ++run.RewrittenCount;
+    }
+    WriteTextLine(run.temporary, rewritten);
+    StopOnIoError(kAfterWriteLine);
+  }
+}
+
+Text ClosingNotice(const Conversion& run) {
+  return Text(" Finished: ") + Counted(run.LineCount, " line read, ", " lines read, ") +
+         IntToText(run.RewrittenCount) + Text(" rewritten.");
+}
+
+}  // namespace
+
+void RunConversion(std::string_view argument) {
+  platform::ClearScreen();
+  const std::string listPath(argument);
+  const Text ListName = UpperText(Text(argument));
+  Show(2, 3, kTitle);
+  if (argument.empty()) {
+    Show(2, 5, kUsage);
+    EndRun(kSuccessStatus);
+  }
+  if (platform::SameFile(listPath.c_str(), kTemporaryFileName)) {
+    RefuseRun(5, ListName + Text(" is the temporary file!"));
+  }
+  MakeBackup(listPath, ListName);
+
+  Conversion run;
+  platform::OpenTextInput(run.list, listPath.c_str());
+  StopOnIoError(kAfterOpenList);
+  platform::CreateTextOutput(run.temporary, kTemporaryFileName);
+  StopOnIoError(kAfterCreateTemporary);
+  Show(2, 8, Text(" Processing File: ") + ListName);
+  Show(2, 9, Text(" Processing Line: "));
+  ConvertLines(run);
+  CloseBoth(run);
+
+  if (CopyFileBlocks(kTemporaryFileName, listPath.c_str()) != CopyDone) {
+    RefuseRun(11, Text("Error Copying TempFile.. Restore .BAK file!"));
+  }
+  DeleteTemporary();
+  Show(2, 11, ClosingNotice(run));
+  EndRun(kSuccessStatus);
+}
+
+}  // namespace descfix

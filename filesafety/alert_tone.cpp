@@ -1,0 +1,41 @@
+#include "filesafety/alert_tone.h"
+
+#include "platform/speaker.h"
+
+namespace descfix {
+
+std::int32_t ClockReading(const platform::TimeOfDay& time) {
+  return time.hours * 360'000 + time.minutes * 6'000 + time.seconds * 100 + time.hundredths;
+}
+
+std::int32_t ReadClock() {
+  return ClockReading(platform::Installed<platform::Clock>().Now());
+}
+
+std::int32_t ElapsedTimer::Elapsed() {
+  const std::int32_t now = ReadClock();
+  // A start later than now means the day has turned since; moving the start back once keeps
+  // later readings right without another correction.
+  if (start_ > now) {
+    start_ -= kReadingsPerDay;
+  }
+  return now - start_;
+}
+
+void WaitHundredths(std::int16_t hundredths) {
+  ElapsedTimer timer;
+  timer.Start();
+  while (timer.Elapsed() <= hundredths) {
+    platform::Installed<platform::Clock>().Pause();
+  }
+}
+
+void AlertTone() {
+  platform::ToneOn(100);
+  WaitHundredths(50);
+  platform::ToneOn(40);
+  WaitHundredths(90);
+  platform::ToneOff();
+}
+
+}  // namespace descfix

@@ -1,0 +1,15 @@
+#include "filesafety/refusal.h"
+
+#include "filesafety/alert_tone.h"
+#include "filesafety/run_end.h"
+#include "support/screen_writer.h"
+
+namespace descfix {
+
+void RefuseRun(std::uint8_t row, const Text& message) {
+  AlertTone();
+  PutTextAt(2, row, kMessageForeground, kMessageBackground, message);
+  EndRun(kRefusedStatus);
+}
+
+}  // namespace descfix

@@ -1,0 +1,124 @@
+#include "platform/console.h"
+
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <string_view>
+
+#include "platform/terminal_rendering.h"
+#include "platform/text_screen.h"
+
+namespace descfix::platform {
+namespace {
+
+constexpr long kRedrawIntervalMicroseconds = 50'000;
+
+bool live = false;
+volatile std::sig_atomic_t redrawDue = 1;
+struct sigaction previousAlarmHandling {};
+
+extern "C" void MarkRedrawDue(int) {
+  redrawDue = 1;
+}
+
+void WriteConsole(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) {
+      continue;
+    }
+    if (written <= 0) {
+      return;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+void SetRedrawTimer(long microseconds) {
+  itimerval timer{};
+  timer.it_interval.tv_usec = microseconds;
+  timer.it_value.tv_usec = microseconds;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void StartRedrawTimer() {
+  struct sigaction handling {};
+  handling.sa_handler = MarkRedrawDue;
+  handling.sa_flags = SA_RESTART;
+  sigemptyset(&handling.sa_mask);
+  sigaction(SIGALRM, &handling, &previousAlarmHandling);
+  SetRedrawTimer(kRedrawIntervalMicroseconds);
+}
+
+void StopRedrawTimer() {
+  SetRedrawTimer(0);
+  sigaction(SIGALRM, &previousAlarmHandling, nullptr);
+}
+
+void DrawChanges() {
+  static std::array<char, kRenderedScreenSize> rendered;
+  const std::size_t size = RenderRows(Screen(), Screen().TakeChangedRows(), rendered.data());
+  WriteConsole({rendered.data(), size});
+}
+
+void PutCursorBelowRow(int row) {
+  char sequence[16] = "\x1b[";
+  char* end = std::to_chars(sequence + 2, sequence + sizeof sequence - 3, row + 1).ptr;
+  std::memcpy(end, ";1H", 3);
+  WriteConsole({sequence, static_cast<std::size_t>(end + 3 - sequence)});
+}
+
+}  // namespace
+
+void StartConsole() {
+  live = isatty(STDERR_FILENO) == 1;
+  if (live) {
+    StartRedrawTimer();
+  }
+}
+
+void ClearScreen() {
+  Screen().Fill(TextScreen::kBlankCell);
+  if (live) {
+    // The terminal is now in step with the screen.
+    Screen().TakeChangedRows();
+    WriteConsole("\x1b[0m\x1b[H\x1b[2J");
+  }
+}
+
+void RefreshConsole() {
+  if (live && redrawDue != 0 && Screen().HasChanges()) {
+    redrawDue = 0;
+    DrawChanges();
+  }
+}
+
+void ShowFinalScreen() {
+  if (live && Screen().HasChanges()) {
+    DrawChanges();
+  }
+}
+
+void CloseConsole() {
+  if (live) {
+    StopRedrawTimer();
+    PutCursorBelowRow(Screen().LastUsedRow());
+    live = false;
+    return;
+  }
+  static std::array<char, kRenderedScreenSize> text;
+  WriteConsole({text.data(), RenderPlainText(Screen(), text.data())});
+}
+
+void RingBell() {
+  if (live) {
+    WriteConsole("\a");
+  }
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,27 @@
+#pragma once
+
+namespace descfix::platform {
+
+// The console on which the emulated screen is shown, on standard error. On a terminal the screen
+// is drawn live, at most about 20 times a second; anywhere else nothing is drawn until the end,
+// when the screen's content is written out as plain text.
+void StartConsole();
+
+// Every cell becomes a blank in the console's text colour and the cursor goes to the top-left
+// corner, where it stays: nothing in the program moves it.
+void ClearScreen();
+
+// Draws what changed on the screen when a redraw is due; called at safe points.
+void RefreshConsole();
+
+// Draws whatever is not drawn yet, before anything else is written at the cursor.
+void ShowFinalScreen();
+
+// Ends the console's part in the program: on a terminal the cursor goes below the last used
+// row; elsewhere the screen is written out as plain text.
+void CloseConsole();
+
+// One audible bell, on a terminal only.
+void RingBell();
+
+}  // namespace descfix::platform

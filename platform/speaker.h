@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/replaceable.h"
+
+namespace descfix::platform {
+
+// The PC speaker: ToneOn sounds a pitch until ToneOff; a second ToneOn while it sounds changes
+// the pitch without a gap.
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void ToneOn(std::uint16_t hertz) = 0;
+  virtual void ToneOff() = 0;
+};
+
+// The PC speaker where Linux lets a program drive it, on the virtual console or through the
+// pcspkr input device; elsewhere one terminal bell for each sounding.
+class LinuxSpeaker final : public Speaker {
+ public:
+  void ToneOn(std::uint16_t hertz) override;
+  void ToneOff() override;
+
+ private:
+  enum class Kind { kUnknown, kConsole, kInputDevice, kBell };
+  void Choose();
+
+  Kind kind_ = Kind::kUnknown;
+  int inputDevice_ = -1;
+  bool sounding_ = false;
+};
+
+template <>
+Speaker*& InstalledSlot<Speaker>();
+
+void ToneOn(std::uint16_t hertz);
+void ToneOff();
+
+}  // namespace descfix::platform

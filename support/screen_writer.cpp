@@ -1,0 +1,124 @@
+#include "support/screen_writer.h"
+
+#include "platform/video_hardware.h"
+
+namespace descfix {
+namespace {
+
+using platform::VideoHardware;
+
+constexpr std::uint8_t kMonochromeTextMode = 7;
+constexpr std::size_t kWidestText = 80;
+constexpr std::uint16_t kRowStride = 160;
+constexpr std::uint8_t kVerticalRetrace = 0x08;
+constexpr std::uint8_t kRetraceInterval = 0x01;
+
+ScreenWriterState state;
+
+VideoHardware& Video() {
+  return platform::Installed<VideoHardware>();
+}
+
+std::uint8_t CurrentVideoMode() {
+  VideoHardware::Registers registers;
+  registers.ah = 0x0F;
+  Video().CallVideoBios(registers);
+  return registers.al;
+}
+
+bool AnswersVideoStateSize() {
+  VideoHardware::Registers registers;
+  registers.ah = 0x1C;
+  registers.al = 0x00;
+  registers.cx = 0x0007;
+  Video().CallVideoBios(registers);
+  return registers.al == 0x1C;
+}
+
+bool AnswersVideoAddressing() {
+  VideoHardware::Registers registers;
+  registers.ah = 0x12;
+  registers.al = 0x00;
+  registers.bl = 0x32;
+  Video().CallVideoBios(registers);
+  return registers.al == 0x12;
+}
+
+bool AnswersEgaInformation() {
+  VideoHardware::Registers registers;
+  registers.ah = 0x12;
+  registers.bl = 0x10;
+  registers.cx = 0xFFFF;
+  Video().CallVideoBios(registers);
+  return registers.cx != 0xFFFF;
+}
+
+// Waits for the start of the next horizontal retrace, unless a vertical retrace is under way,
+// with interrupts held off so that the store falls into the interval waited for.
+void StoreInRetrace(std::uint16_t offset, std::uint16_t word) {
+  VideoHardware& video = Video();
+  video.DisableInterrupts();
+  for (;;) {
+    const std::uint8_t status = video.ReadStatusPort();
+    if ((status & kVerticalRetrace) != 0) {
+      break;
+    }
+    // An interval already under way may be too far gone for the store: wait for its end.
+    if ((status & kRetraceInterval) == 0) {
+      while ((video.ReadStatusPort() & kRetraceInterval) == 0) {
+      }
+      break;
+    }
+  }
+  video.StoreWord(state.TargetSegment, offset, word);
+  video.EnableInterrupts();
+}
+
+}  // namespace
+
+const ScreenWriterState& ScreenWriter() {
+  return state;
+}
+
+bool ProbeEgaClass() {
+  return AnswersVideoStateSize() || AnswersVideoAddressing() || AnswersEgaInformation();
+}
+
+void InitScreenWriter() {
+  if (CurrentVideoMode() == kMonochromeTextMode) {
+    state.VideoSegment = VideoHardware::kMonochromeSegment;
+    state.RetraceWait = 0;
+  } else {
+    state.VideoSegment = VideoHardware::kColourSegment;
+    state.RetraceWait = ProbeEgaClass() ? 0 : 1;
+  }
+  state.TargetSegment = state.VideoSegment;
+  state.TargetOffset = 0;
+}
+
+std::uint8_t ColorAttr(std::uint8_t foreground, std::uint8_t background) {
+  return static_cast<std::uint8_t>(foreground | (background << 4));
+}
+
+void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
+               std::uint8_t background, const Text& text) {
+  const std::string_view chars = text.View().substr(0, kWidestText);
+  const std::uint16_t attribute =
+      static_cast<std::uint16_t>(ColorAttr(foreground, background) << 8);
+  if (chars.empty()) {
+    return;
+  }
+  auto offset =
+      static_cast<std::uint16_t>(state.TargetOffset + (row - 1) * kRowStride + (column - 1) * 2);
+  for (const char ch : chars) {
+    const auto word = static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(ch));
+    if (state.RetraceWait == 1) {
+      StoreInRetrace(offset, word);
+    } else {
+      Video().StoreWord(state.TargetSegment, offset, word);
+    }
+    offset = static_cast<std::uint16_t>(offset + 2);
+  }
+}
+
+}  // namespace descfix

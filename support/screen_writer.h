@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "support/text.h"
+
+namespace descfix {
+
+// Set once by InitScreenWriter and only read afterwards.
+struct ScreenWriterState {
+  std::uint16_t VideoSegment = 0;
+  std::uint16_t TargetSegment = 0;
+  std::uint16_t TargetOffset = 0;
+  // Every cell store waits for the display's retrace, so that it does not show as snow.
+  std::uint8_t RetraceWait = 0;
+};
+
+const ScreenWriterState& ScreenWriter();
+
+// Chooses the video memory from the current video mode, and the retrace wait for colour
+// adapters older than the EGA.
+void InitScreenWriter();
+
+// True when the video BIOS answers any of three EGA/VGA-class probes.
+bool ProbeEgaClass();
+
+// Every message of the program is bright white on black.
+inline constexpr std::uint8_t kMessageForeground = 15;
+inline constexpr std::uint8_t kMessageBackground = 0;
+
+std::uint8_t ColorAttr(std::uint8_t foreground, std::uint8_t background);
+
+// Writes at most the first 80 characters of the text into consecutive cells from the column and
+// row on, going on at the start of the next row past column 80. The cursor does not move, and
+// no character has a special meaning.
+void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
+               std::uint8_t background, const Text& text);
+
+}  // namespace descfix
