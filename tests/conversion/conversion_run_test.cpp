@@ -1,0 +1,319 @@
+#include "conversion/conversion_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DirectoryEntries;
+using testing::PlainScreen;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+const std::string kTitle = " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
+const std::string kTemporary = "DESCFIX.$$$";
+
+std::map<int, std::string> SuccessRows(const std::string& list, const std::string& backup,
+                                       const std::string& lineCount, const std::string& notice) {
+  std::map<int, std::string> rows = {
+      {3, kTitle},
+      {6, "  Making Backup: " + list + " --> " + backup},
+      {8, "  Processing File: " + list},
+      {9, lineCount.empty() ? "  Processing Line:" : "  Processing Line:  " + lineCount}};
+  rows[11] = notice;
+  return rows;
+}
+
+// A list with every kind of line: entries, dash and bar continuations, lines already in the
+// plus form, look-alikes that are not continuations, empty and blank lines, a lone CR line end,
+// an LF inside a line and a last line without a line end.
+const std::string kList =
+    "PKZ204G.EXE  202574 02-01-93  PKZip 2.04g, the compression utility\r\n"
+    "                              - Compresses and archives files\r\n"
+    "                              | from the PKWARE team\r\n"
+    "ARJ241A.EXE  230103 05-10-93  ARJ archiver\r\n"
+    "    --- with many dashes\r\n"
+    " -| dashes then a bar\r\n"
+    " |-x keeps the dash after the bar\r\n"
+    "+Already in the plus form\r\n"
+    " +Plus after a blank stays\r\n"
+    "\t- a tab is not a blank\r\n"
+    " x - the first character is not a mark\r\n"
+    "\r\n"
+    "     \r\n"
+    "LHA213.EXE    52000 01-01-92  LHarc\r"
+    " - lone CR line end\r"
+    "a\nb with an LF inside\r\n"
+    "   | last line without a line end";
+
+const std::string kConverted =
+    "PKZ204G.EXE  202574 02-01-93  PKZip 2.04g, the compression utility\r\n"
+    "+Compresses and archives files\r\n"
+    "+from the PKWARE team\r\n"
+    "ARJ241A.EXE  230103 05-10-93  ARJ archiver\r\n"
+    "+with many dashes\r\n"
+    "+dashes then a bar\r\n"
+    "+-x keeps the dash after the bar\r\n"
+    "+Already in the plus form\r\n"
+    " +Plus after a blank stays\r\n"
+    "\t- a tab is not a blank\r\n"
+    " x - the first character is not a mark\r\n"
+    "\r\n"
+    "     \r\n"
+    "LHA213.EXE    52000 01-01-92  LHarc\r\n"
+    "+lone CR line end\r\n"
+    "a\nb with an LF inside\r\n"
+    "+last line without a line end\r\n";
+
+class ConversionRunTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return work_.Path(name); }
+  ProgramResult Run(const std::vector<std::string>& arguments) {
+    return testing::RunDescfix(arguments, work_.Root());
+  }
+  std::vector<std::string> Entries() const { return DirectoryEntries(work_.Root()); }
+
+  testing::ScratchDirectory work_;
+};
+
+TEST_F(ConversionRunTest, ConvertsEveryKindOfLine) {
+  WriteBytes(Path("files.bbs"), kList);
+  const ProgramResult result = Run({"files.bbs"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            PlainScreen(SuccessRows("FILES.BBS", "FILES.BAK", "17",
+                                    "  Finished: 17 lines read, 7 rewritten.")));
+  EXPECT_EQ(ReadBytes(Path("files.bbs")), kConverted);
+  EXPECT_EQ(ReadBytes(Path("files.BAK")), kList);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"files.BAK", "files.bbs"}));
+}
+
+TEST_F(ConversionRunTest, ConvertingTwiceChangesNothingMore) {
+  WriteBytes(Path("FILES.BBS"), kList);
+  ASSERT_EQ(Run({"FILES.BBS"}).status, 0);
+  const ProgramResult again = Run({"FILES.BBS"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kConverted);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kConverted);
+  EXPECT_NE(again.standardError.find("  Finished: 17 lines read, 0 rewritten."), std::string::npos);
+}
+
+TEST_F(ConversionRunTest, WithoutAnArgumentShowsTheUsage) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{}, std::vector<std::string>{""}}) {
+    const ProgramResult result = Run(arguments);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle}, {5, " Usage: DESCFIX <filename>"}}));
+    EXPECT_LT(result.seconds, 1.0) << "no alert for a missing argument";
+    EXPECT_TRUE(Entries().empty());
+  }
+}
+
+TEST_F(ConversionRunTest, AMissingListIsReportedAfterTheAlert) {
+  const ProgramResult result = Run({"files.bbs"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle}, {5, " FILES.BBS Dosen't Exist!"}}));
+  EXPECT_GE(result.seconds, 1.4) << "the alert comes before the message";
+  EXPECT_TRUE(Entries().empty());
+}
+
+TEST_F(ConversionRunTest, UsesOnlyTheFirstArgument) {
+  WriteBytes(Path("list.bbs"), " - x\r\n");
+  WriteBytes(Path("extra"), " - y\r\n");
+  const ProgramResult result = Run({"list.bbs", "extra"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.standardError.find("  Processing File: LIST.BBS\n"), std::string::npos);
+  EXPECT_EQ(ReadBytes(Path("list.bbs")), "+x\r\n");
+  EXPECT_EQ(ReadBytes(Path("extra")), " - y\r\n");
+}
+
+struct ListCase {
+  std::string name;
+  std::string list;
+  std::string converted;
+  std::string lineCount;
+  std::string notice;
+  friend std::ostream& operator<<(std::ostream& out, const ListCase& c) { return out << c.name; }
+};
+
+class ListContentTest : public ConversionRunTest, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(ListContentTest, RewritesTheListAndKeepsTheOriginalInTheBackup) {
+  WriteBytes(Path("FILES.BBS"), GetParam().list);
+  const ProgramResult result = Run({"FILES.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(
+      result.standardError,
+      PlainScreen(SuccessRows("FILES.BBS", "FILES.BAK", GetParam().lineCount, GetParam().notice)));
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), GetParam().converted);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), GetParam().list);
+  EXPECT_FALSE(testing::Exists(Path(kTemporary)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, ListContentTest,
+    ::testing::Values(ListCase{"Empty", "", "", "", "  Finished: 0 lines read, 0 rewritten."},
+                      ListCase{"OnlyEndOfData", "\x1A", "", "",
+                               "  Finished: 0 lines read, 0 rewritten."},
+                      ListCase{"EndOfDataAfterTheLastLine", "A.ZIP\r\n - b\r\n\x1A",
+                               "A.ZIP\r\n+b\r\n", "2", "  Finished: 2 lines read, 1 rewritten."},
+                      ListCase{"TextAfterEndOfDataIsDropped", "A.ZIP\r\n\x1A - lost\r\n",
+                               "A.ZIP\r\n", "1", "  Finished: 1 line read, 0 rewritten."},
+                      ListCase{"CrCrLf", "abc\r\r\n", "abc\r\n\r\n", "2",
+                               "  Finished: 2 lines read, 0 rewritten."},
+                      ListCase{"FullLengthLine", " -" + std::string(253, 'd') + "\r\n",
+                               "+" + std::string(253, 'd') + "\r\n", "1",
+                               "  Finished: 1 line read, 1 rewritten."}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ConversionRunTest, CountsPast65535Lines) {
+  std::string list;
+  std::string converted;
+  for (int line = 1; line <= 70000; ++line) {
+    list += line % 2 == 0 ? " - continued\r\n" : "FILE.ZIP\r\n";
+    converted += line % 2 == 0 ? "+continued\r\n" : "FILE.ZIP\r\n";
+  }
+  WriteBytes(Path("FILES.BBS"), list);
+  const ProgramResult result = Run({"FILES.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError,
+            PlainScreen(SuccessRows("FILES.BBS", "FILES.BAK", "70000",
+                                    "  Finished: 70000 lines read, 35000 rewritten.")));
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), converted);
+}
+
+struct RefusedLineCase {
+  std::string name;
+  std::string list;
+  std::string lineCount;
+};
+
+class LongLineTest : public ConversionRunTest,
+                     public ::testing::WithParamInterface<RefusedLineCase> {};
+
+TEST_P(LongLineTest, ALineLongerThan255IsRefusedAndTheListLeft) {
+  WriteBytes(Path("FILES.BBS"), GetParam().list);
+  const ProgramResult result = Run({"FILES.BBS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  std::map<int, std::string> rows = SuccessRows(
+      "FILES.BBS", "FILES.BAK", GetParam().lineCount,
+      " Line " + GetParam().lineCount + " is longer than 255 characters.. list not changed!");
+  EXPECT_EQ(result.standardError, PlainScreen(rows));
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), GetParam().list);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), GetParam().list);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, LongLineTest,
+    ::testing::Values(
+        RefusedLineCase{"Line256", "A.ZIP\r\n - " + std::string(253, 'x') + "\r\n", "2"},
+        RefusedLineCase{"LfOnly", "A.ZIP  first\n - more\n" + std::string(300, 'y') + "\n", "1"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(ConversionRunTest, AListNamedBakIsNeverConverted) {
+  WriteBytes(Path("FILES.BAK"), " - x\r\n");
+  const ProgramResult result = Run({"FILES.BAK"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle},
+                                               {5, " Error Making Backup!"},
+                                               {6, "  Making Backup: FILES.BAK --> FILES.BAK"}}));
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK"}));
+}
+
+TEST_F(ConversionRunTest, ConvertsALowerCaseListInAnotherDirectory) {
+  fs::create_directories(Path("bbs/area1"));
+  WriteBytes(Path("bbs/area1/files.bbs"), "A.ZIP\r\n | b\r\n");
+  const ProgramResult result = Run({"bbs/area1/files.bbs"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError,
+            PlainScreen(SuccessRows("BBS/AREA1/FILES.BBS", "BBS/AREA1/FILES.BAK", "2",
+                                    "  Finished: 2 lines read, 1 rewritten.")));
+  EXPECT_EQ(ReadBytes(Path("bbs/area1/files.bbs")), "A.ZIP\r\n+b\r\n");
+  EXPECT_EQ(ReadBytes(Path("bbs/area1/files.BAK")), "A.ZIP\r\n | b\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"bbs"}));
+}
+
+struct BackupCase {
+  std::string list;
+  std::string backup;
+};
+
+TEST_F(ConversionRunTest, PutsTheBackupBesideTheList) {
+  fs::create_directories(Path("BBS.2"));
+  for (const BackupCase& c : {BackupCase{"FILES", "FILES.BAK"}, BackupCase{"FILES.", "FILES.BAK"},
+                              BackupCase{"LIST.B", "LIST.BAK"}, BackupCase{"A.B.C", "A.B.BAK"},
+                              BackupCase{"BBS.2/FILES", "BBS.2/FILES.BAK"}}) {
+    WriteBytes(Path(c.list), " - x\r\n");
+    const ProgramResult result = Run({c.list});
+    EXPECT_EQ(result.status, 0) << c.list;
+    EXPECT_NE(result.standardError.find(" --> " + c.backup + "\n"), std::string::npos) << c.list;
+    EXPECT_EQ(ReadBytes(Path(c.backup)), " - x\r\n") << c.list;
+    EXPECT_EQ(ReadBytes(Path(c.list)), "+x\r\n") << c.list;
+  }
+  EXPECT_FALSE(testing::Exists(Path("BAK")));
+  EXPECT_FALSE(testing::Exists(Path("BBS.BAK")));
+}
+
+TEST_F(ConversionRunTest, ReplacesAnExistingBackup) {
+  WriteBytes(Path("FILES.BBS"), " - new\r\n");
+  WriteBytes(Path("FILES.BAK"), std::string(5000, 'o'));
+  ASSERT_EQ(Run({"FILES.BBS"}).status, 0);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - new\r\n");
+}
+
+TEST_F(ConversionRunTest, RefusesAListThatIsTheTemporaryFile) {
+  WriteBytes(Path(kTemporary), " - x\r\n");
+  fs::create_hard_link(Path(kTemporary), Path("FILES.BBS"));
+  for (const std::string& name : {kTemporary, std::string("FILES.BBS")}) {
+    const ProgramResult result = Run({name});
+    EXPECT_EQ(result.status, 1) << name;
+    EXPECT_EQ(result.standardError,
+              PlainScreen({{3, kTitle}, {5, " " + name + " is the temporary file!"}}))
+        << name;
+  }
+  EXPECT_EQ(ReadBytes(Path(kTemporary)), " - x\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{kTemporary, "FILES.BBS"}));
+}
+
+TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
+  WriteBytes(Path("FILES.BBS"), " - x\r\n");
+  WriteBytes(Path("precious"), "keep me");
+  fs::create_symlink("precious", Path(kTemporary));
+  const ProgramResult result = Run({"FILES.BBS"});
+  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(result.standardOutput, "Runtime error 005 at 0001:0020.\r\n");
+  EXPECT_EQ(result.standardError,
+            PlainScreen({{3, kTitle}, {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+  EXPECT_EQ(ReadBytes(Path("precious")), "keep me");
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - x\r\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
+}
+
+TEST_F(ConversionRunTest, CtrlCEndsTheRunWithStatus255) {
+  // The alert for a missing list lasts 1.4 seconds: the interruption comes during it.
+  const ProgramResult result =
+      testing::RunDescfix({"FILES.BBS"}, work_.Root(), {.interruptAfterSeconds = 0.4});
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle}}));
+  EXPECT_LT(result.seconds, 1.4);
+}
+
+}  // namespace
+}  // namespace descfix

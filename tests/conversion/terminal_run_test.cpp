@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/scratch_directory.h"
+#include "testing/terminal_session.h"
+
+namespace descfix {
+namespace {
+
+using testing::TerminalSession;
+
+std::vector<std::string> Rows(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(line.substr(0, line.find_last_not_of(' ') + 1));
+  }
+  rows.resize(25);
+  return rows;
+}
+
+class TerminalRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TerminalSession::Available()) {
+      GTEST_SKIP() << "tmux is not installed: the run on a real terminal is not tested";
+    }
+  }
+
+  std::vector<std::string> RunInTerminal(const std::string& list) {
+    const std::string command =
+        "cd " + work_.Root() + " && " + DESCFIX_BINARY + " " + list + "; echo EXIT=$?; sleep 30";
+    TerminalSession terminal(command);
+    return Rows(terminal.WaitFor("EXIT=", 20));
+  }
+
+  testing::ScratchDirectory work_;
+};
+
+TEST_F(TerminalRunTest, DrawsEveryMessageInPlaceAndLeavesThePromptBelow) {
+  testing::WriteBytes(work_.Path("FILES.BBS"), "A.ZIP\r\n - b\r\n | c\r\n");
+  const std::vector<std::string> rows = RunInTerminal("FILES.BBS");
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[2], " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
+  EXPECT_EQ(rows[5], "  Making Backup: FILES.BBS --> FILES.BAK");
+  EXPECT_EQ(rows[7], "  Processing File: FILES.BBS");
+  EXPECT_EQ(rows[8], "  Processing Line:  3");
+  EXPECT_EQ(rows[10], "  Finished: 3 lines read, 2 rewritten.");
+  EXPECT_EQ(rows[11], "EXIT=0");
+  EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), "A.ZIP\r\n+b\r\n+c\r\n");
+}
+
+TEST_F(TerminalRunTest, TheRuntimeErrorReportLandsOnTheFirstRow) {
+  testing::WriteBytes(work_.Path("FILES.BBS"), " - b\r\n");
+  testing::WriteBytes(work_.Path("DESCFIX.$$$"), "");
+  std::filesystem::permissions(work_.Path("DESCFIX.$$$"), std::filesystem::perms::owner_read);
+  const std::vector<std::string> rows = RunInTerminal("FILES.BBS");
+  EXPECT_EQ(rows[0], "Runtime error 005 at 0001:0020.");
+  EXPECT_EQ(rows[2], " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
+  EXPECT_EQ(rows[5], "  Making Backup: FILES.BBS --> FILES.BAK");
+  EXPECT_EQ(rows[6], "EXIT=5");
+}
+
+}  // namespace
+}  // namespace descfix
