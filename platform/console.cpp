@@ -4,12 +4,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <csignal>
 #include <cstring>
 #include <string_view>
 
+#include "platform/process.h"
 #include "platform/terminal_rendering.h"
 #include "platform/text_screen.h"
 
@@ -24,19 +24,6 @@ struct sigaction previousAlarmHandling {};
 
 extern "C" void MarkRedrawDue(int) {
   redrawDue = 1;
-}
-
-void WriteConsole(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDERR_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
 }
 
 void SetRedrawTimer(long microseconds) {
@@ -63,14 +50,14 @@ void StopRedrawTimer() {
 void DrawChanges() {
   static std::array<char, kRenderedScreenSize> rendered;
   const std::size_t size = RenderRows(Screen(), Screen().TakeChangedRows(), rendered.data());
-  WriteConsole({rendered.data(), size});
+  WriteStandardError({rendered.data(), size});
 }
 
 void PutCursorBelowRow(int row) {
   char sequence[16] = "\x1b[";
   char* end = std::to_chars(sequence + 2, sequence + sizeof sequence - 3, row + 1).ptr;
   std::memcpy(end, ";1H", 3);
-  WriteConsole({sequence, static_cast<std::size_t>(end + 3 - sequence)});
+  WriteStandardError({sequence, static_cast<std::size_t>(end + 3 - sequence)});
 }
 
 }  // namespace
@@ -87,7 +74,7 @@ void ClearScreen() {
   if (live) {
     // The terminal is now in step with the screen.
     Screen().TakeChangedRows();
-    WriteConsole("\x1b[0m\x1b[H\x1b[2J");
+    WriteStandardError("\x1b[0m\x1b[H\x1b[2J");
   }
 }
 
@@ -112,12 +99,12 @@ void CloseConsole() {
     return;
   }
   static std::array<char, kRenderedScreenSize> text;
-  WriteConsole({text.data(), RenderPlainText(Screen(), text.data())});
+  WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
 }
 
 void RingBell() {
   if (live) {
-    WriteConsole("\a");
+    WriteStandardError("\a");
   }
 }
 

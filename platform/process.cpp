@@ -6,9 +6,11 @@
 
 namespace descfix::platform {
 
-void WriteStandardOutput(std::string_view bytes) {
+namespace {
+
+void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0 && errno == EINTR) {
       continue;
     }
@@ -18,6 +20,12 @@ void WriteStandardOutput(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
 }
+
+}  // namespace
+
+void WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+
+void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
 
 void ExitProcess(std::uint8_t status) {
   _exit(status);

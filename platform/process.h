@@ -5,8 +5,9 @@
 
 namespace descfix::platform {
 
-// Writes the bytes to standard output unbuffered, in full unless standard output fails.
+// Write the bytes unbuffered, in full unless the stream fails.
 void WriteStandardOutput(std::string_view bytes);
+void WriteStandardError(std::string_view bytes);
 
 // Ends the process at once with the status; nothing buffered in the program is written.
 [[noreturn]] void ExitProcess(std::uint8_t status);
