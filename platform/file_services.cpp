@@ -37,18 +37,12 @@ void CreateFile(File& file, const char* path, FileSystem::Links links) {
 }
 
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
-  std::size_t total = 0;
-  while (Ready() && total < size) {
-    std::size_t delivered = 0;
-    const int error = Installed<FileSystem>().Read(file.handle, static_cast<char*>(buffer) + total,
-                                                   size - total, delivered);
-    Record(error, IoAction::kRead);
-    if (error != 0 || delivered == 0) {
-      break;
-    }
-    total += delivered;
+  if (!Ready()) {
+    return 0;
   }
-  return total;
+  std::size_t delivered = 0;
+  Record(Installed<FileSystem>().Read(file.handle, buffer, size, delivered), IoAction::kRead);
+  return delivered;
 }
 
 std::size_t WriteBlock(File& file, const void* buffer, std::size_t size) {
@@ -70,8 +64,7 @@ void CloseFile(File& file) {
   if (!Ready()) {
     return;
   }
-  // Closing is where a file system may first report that written data did not fit.
-  Record(Installed<FileSystem>().Close(file.handle), IoAction::kWrite);
+  Record(Installed<FileSystem>().Close(file.handle), IoAction::kOther);
   file.handle = File::kClosed;
 }
 

@@ -17,7 +17,7 @@ struct File {
 void OpenFile(File& file, const char* path, FileSystem::Access access);
 void CreateFile(File& file, const char* path, FileSystem::Links links);
 
-// Delivers fewer than `size` bytes only at the end of the file; 0 there.
+// One read of up to `size` bytes; 0 at the end of the file.
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size);
 
 // Takes fewer bytes than offered only when the file cannot grow: that is a short count, not an

@@ -307,8 +307,9 @@ TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
 
 TEST_F(ConversionRunTest, CtrlCEndsTheRunWithStatus255) {
   // The alert for a missing list lasts 1.4 seconds: the interruption comes during it.
-  const ProgramResult result =
-      testing::RunDescfix({"FILES.BBS"}, work_.Root(), {.interruptAfterSeconds = 0.4});
+  testing::RunOptions options;
+  options.interruptAfterSeconds = 0.4;
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root(), options);
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle}}));

@@ -188,8 +188,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, CopyStopTest,
                                                     "Runtime error 160 at 0002:0030.\r\n"},
                                            StopCase{"SourceClose", Call::kClose, 1, EBADF, 6,
                                                     "Runtime error 006 at 0002:0040.\r\n"},
-                                           StopCase{"DestinationClose", Call::kClose, 2, EIO, 160,
-                                                    "Runtime error 160 at 0002:0050.\r\n"}),
+                                           StopCase{"DestinationClose", Call::kClose, 2, EIO, 162,
+                                                    "Runtime error 162 at 0002:0050.\r\n"}),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

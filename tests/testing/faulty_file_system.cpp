@@ -2,51 +2,85 @@
 
 namespace descfix::testing {
 
-void FaultyFileSystem::FailAt(Call call, int nth, int error) {
-  faults_.push_back({call, nth, error});
+void FaultyFileSystem::FailAt(Call call, int nth, int error, const std::string& path) {
+  faults_.push_back({{call, nth, path}, error});
 }
 
 void FaultyFileSystem::ShortenWriteAt(int nth, std::size_t bytes) {
   shortWrite_ = {nth, bytes};
 }
 
-int FaultyFileSystem::Arrive(Call call) {
-  const int ordinal = ++counts_[static_cast<std::size_t>(call)];
+void FaultyFileSystem::BeforeCall(Call call, int nth, const std::string& path,
+                                  std::function<void()> action) {
+  hooks_.push_back({{call, nth, path}, std::move(action)});
+}
+
+bool FaultyFileSystem::Hits(const Target& target, Call call, const std::string& path) const {
+  if (target.call != call) {
+    return false;
+  }
+  if (target.path.empty()) {
+    return target.nth == Count(call);
+  }
+  const auto counted = pathCounts_.find({call, path});
+  return target.path == path && counted != pathCounts_.end() && counted->second == target.nth;
+}
+
+int FaultyFileSystem::Arrive(Call call, const std::string& path) {
+  ++counts_[static_cast<std::size_t>(call)];
+  ++pathCounts_[{call, path}];
+  for (const Hook& hook : hooks_) {
+    if (Hits(hook.target, call, path)) {
+      hook.action();
+    }
+  }
   for (const Fault& fault : faults_) {
-    if (fault.call == call && fault.nth == ordinal) {
+    if (Hits(fault.target, call, path)) {
       return fault.error;
     }
   }
   return 0;
 }
 
+int FaultyFileSystem::ArriveOnHandle(Call call, int handle) {
+  const auto opened = handlePaths_.find(handle);
+  return Arrive(call, opened == handlePaths_.end() ? std::string() : opened->second);
+}
+
+void FaultyFileSystem::Opened(int error, int handle, const char* path) {
+  if (error == 0) {
+    ++openHandles_;
+    handlePaths_[handle] = path;
+  }
+}
+
 int FaultyFileSystem::Open(const char* path, Access access, int& handle) {
-  if (const int error = Arrive(Call::kOpen)) {
+  if (const int error = Arrive(Call::kOpen, path)) {
     return error;
   }
   const int error = real_.Open(path, access, handle);
-  openHandles_ += error == 0 ? 1 : 0;
+  Opened(error, handle, path);
   return error;
 }
 
 int FaultyFileSystem::Create(const char* path, Links links, int& handle) {
-  if (const int error = Arrive(Call::kCreate)) {
+  if (const int error = Arrive(Call::kCreate, path)) {
     return error;
   }
   const int error = real_.Create(path, links, handle);
-  openHandles_ += error == 0 ? 1 : 0;
+  Opened(error, handle, path);
   return error;
 }
 
 int FaultyFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
-  if (const int error = Arrive(Call::kRead)) {
+  if (const int error = ArriveOnHandle(Call::kRead, handle)) {
     return error;
   }
   return real_.Read(handle, buffer, size, delivered);
 }
 
 int FaultyFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
-  if (const int error = Arrive(Call::kWrite)) {
+  if (const int error = ArriveOnHandle(Call::kWrite, handle)) {
     return error;
   }
   if (shortWrite_ && shortWrite_->first == Count(Call::kWrite) && shortWrite_->second < size) {
@@ -57,24 +91,23 @@ int FaultyFileSystem::Write(int handle, const void* buffer, std::size_t size, st
 }
 
 int FaultyFileSystem::Close(int handle) {
+  const int error = ArriveOnHandle(Call::kClose, handle);
   // A failed close still releases the handle, as on Linux.
   --openHandles_;
-  if (const int error = Arrive(Call::kClose)) {
-    real_.Close(handle);
-    return error;
-  }
-  return real_.Close(handle);
+  handlePaths_.erase(handle);
+  const int closed = real_.Close(handle);
+  return error != 0 ? error : closed;
 }
 
 int FaultyFileSystem::Remove(const char* path) {
-  if (const int error = Arrive(Call::kRemove)) {
+  if (const int error = Arrive(Call::kRemove, path)) {
     return error;
   }
   return real_.Remove(path);
 }
 
 int FaultyFileSystem::Inspect(const char* path, Links links, Identity& identity) {
-  if (const int error = Arrive(Call::kInspect)) {
+  if (const int error = Arrive(Call::kInspect, path)) {
     return error;
   }
   return real_.Inspect(path, links, identity);

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -12,14 +15,18 @@ namespace descfix::testing {
 
 enum class Call { kOpen, kCreate, kRead, kWrite, kClose, kRemove, kInspect };
 
-// The real file system with one call, chosen by kind and ordinal, made to fail; it also counts
-// the calls and the handles left open.
+// The real file system with chosen calls made to fail; it also counts the calls and the handles
+// left open. A call is chosen by its kind and its ordinal, counted from 1 over all calls of that
+// kind, or over those on one path only: a read, write or close counts for the path its file was
+// opened or created with.
 class FaultyFileSystem final : public platform::FileSystem {
  public:
-  // The `nth` call (counting from 1) of `call` fails with `error` and does nothing.
-  void FailAt(Call call, int nth, int error);
+  // The `nth` call of `call` fails with `error` and does nothing.
+  void FailAt(Call call, int nth, int error, const std::string& path = "");
   // The `nth` write hands only `bytes` to the real file system and reports that count.
   void ShortenWriteAt(int nth, std::size_t bytes);
+  // Runs `action` just before the `nth` call of `call` goes ahead.
+  void BeforeCall(Call call, int nth, const std::string& path, std::function<void()> action);
 
   int Count(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
   int OpenHandles() const { return openHandles_; }
@@ -34,19 +41,33 @@ class FaultyFileSystem final : public platform::FileSystem {
   int Inspect(const char* path, Links links, Identity& identity) override;
 
  private:
-  struct Fault {
+  struct Target {
     Call call;
     int nth;
+    std::string path;
+  };
+  struct Fault {
+    Target target;
     int error;
   };
+  struct Hook {
+    Target target;
+    std::function<void()> action;
+  };
 
-  // Counts the call and gives the error it must fail with, or 0.
-  int Arrive(Call call);
+  // Counts the call, runs its hooks and gives the error it must fail with, or 0.
+  int Arrive(Call call, const std::string& path);
+  int ArriveOnHandle(Call call, int handle);
+  bool Hits(const Target& target, Call call, const std::string& path) const;
+  void Opened(int error, int handle, const char* path);
 
   platform::PosixFileSystem real_;
   std::vector<Fault> faults_;
+  std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;
   std::array<int, 7> counts_{};
+  std::map<std::pair<Call, std::string>, int> pathCounts_;
+  std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;
   std::vector<std::size_t> writeSizes_;
 };

@@ -1,6 +1,7 @@
 #include "testing/run_program.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,14 +12,20 @@
 #include <filesystem>
 #include <thread>
 
+#include "conversion/conversion_run.h"
+#include "filesafety/run_end.h"
+#include "platform/console.h"
+#include "support/screen_writer.h"
+#include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix::testing {
 namespace {
 
-[[noreturn]] void StartChild(const std::vector<std::string>& arguments,
-                             const std::string& directory, const std::string& out,
-                             const std::string& err) {
+using Clock = std::chrono::steady_clock;
+
+// Points the standard streams at /dev/null and the two capture files, then enters `directory`.
+void PrepareChild(const std::string& directory, const std::string& out, const std::string& err) {
   const int input = open("/dev/null", O_RDONLY);
   const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -26,10 +33,18 @@ namespace {
       dup2(error, 2) < 0 || chdir(directory.c_str()) != 0) {
     _exit(127);
   }
-  std::vector<char*> argv;
+}
+
+[[noreturn]] void ExecDescfix(const std::vector<std::string>& arguments,
+                              const RunOptions& options) {
+  if (options.fileSizeLimit != 0) {
+    const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    signal(SIGXFSZ, SIG_IGN);
+  }
   std::string program = DESCFIX_BINARY;
-  argv.push_back(program.data());
   std::vector<std::string> copies = arguments;
+  std::vector<char*> argv = {program.data()};
   for (std::string& argument : copies) {
     argv.push_back(argument.data());
   }
@@ -38,31 +53,61 @@ namespace {
   _exit(127);
 }
 
-}  // namespace
+[[noreturn]] void ConvertInChild(const std::vector<std::string>& arguments,
+                                 FaultyFileSystem& files) {
+  platform::ScopedReplacement<platform::FileSystem> scope(files);
+  StartRunTime();
+  platform::StartConsole();
+  InitScreenWriter();
+  RunConversion(arguments.empty() ? "" : arguments.front());
+}
 
-ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
-                         const RunOptions& options) {
-  ScratchDirectory streams;
-  const std::string out = streams.Path("stdout");
-  const std::string err = streams.Path("stderr");
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    StartChild(arguments, directory, out, err);
-  }
+void InterruptWhenAsked(pid_t child, const RunOptions& options) {
   if (options.interruptAfterSeconds > 0) {
     std::this_thread::sleep_for(std::chrono::duration<double>(options.interruptAfterSeconds));
     kill(child, SIGINT);
   }
+  if (options.interruptWhen) {
+    while (waitpid(child, nullptr, WNOHANG | WNOWAIT) == 0 && !options.interruptWhen()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, SIGINT);
+  }
+}
+
+// Forks, lets `child` run in the new process with its streams captured, and collects the end.
+template <typename Child>
+ProgramResult RunChild(const std::string& directory, const RunOptions& options, Child child) {
+  ScratchDirectory streams;
+  const std::string out = streams.Path("stdout");
+  const std::string err = streams.Path("stderr");
+  const auto started = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    PrepareChild(directory, out, err);
+    child();
+  }
+  InterruptWhenAsked(pid, options);
   int wait = 0;
-  waitpid(child, &wait, 0);
+  waitpid(pid, &wait, 0);
   ProgramResult result;
-  result.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
   result.standardOutput = ReadBytes(out);
   result.standardError = ReadBytes(err);
   return result;
+}
+
+}  // namespace
+
+ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
+                         const RunOptions& options) {
+  return RunChild(directory, options, [&] { ExecDescfix(arguments, options); });
+}
+
+ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
+                           FaultyFileSystem& files) {
+  return RunChild(directory, {}, [&] { ConvertInChild(arguments, files); });
 }
 
 std::string PlainScreen(const std::map<int, std::string>& rows) {
