@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
 
 namespace descfix {
 namespace {
@@ -28,6 +34,101 @@ TEST(BackupNameTest, ReplacesTheExtensionOfTheFileItself) {
 TEST(BackupNameTest, KeepsANameLongerThanAText) {
   const std::string directory(300, 'd');
   EXPECT_EQ(BackupName(directory + "/files.bbs"), directory + "/files.BAK");
+}
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+const std::string kList = " - a continuation\r\n";
+const std::string kOldBackup = "the backup of last week";
+
+void MakeReadOnly(const std::string& path) {
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+struct RefusedCase {
+  std::string name;
+  // Makes the fault in the directory, where the list FILES.BBS has been written.
+  std::function<void(const testing::ScratchDirectory&)> arrange;
+  // What the backup name holds afterwards; empty when it names no file.
+  std::string backupLeft;
+  friend std::ostream& operator<<(std::ostream& out, const RefusedCase& c) { return out << c.name; }
+};
+
+class BackupRefusedTest : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  testing::ScratchDirectory work_;
+};
+
+TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
+  WriteBytes(work_.Path("FILES.BBS"), kList);
+  GetParam().arrange(work_);
+  const testing::ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            testing::PlainScreen(
+                {{3, " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)"},
+                 {5, " Error Making Backup!"},
+                 {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+  if (fs::is_regular_file(work_.Path("FILES.BBS"))) {
+    EXPECT_EQ(ReadBytes(work_.Path("FILES.BBS")), kList);
+  }
+  if (fs::is_regular_file(work_.Path("FILES.BAK"))) {
+    EXPECT_EQ(ReadBytes(work_.Path("FILES.BAK")), GetParam().backupLeft);
+  } else {
+    EXPECT_EQ(GetParam().backupLeft, "");
+  }
+  EXPECT_FALSE(testing::Exists(work_.Path("DESCFIX.$$$")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BackupRefusedTest,
+    ::testing::Values(
+        RefusedCase{"ReadOnlyList", [](const auto& work) { MakeReadOnly(work.Path("FILES.BBS")); },
+                    ""},
+        RefusedCase{"ListIsADirectory",
+                    [](const auto& work) {
+                      fs::remove(work.Path("FILES.BBS"));
+                      fs::create_directory(work.Path("FILES.BBS"));
+                    },
+                    ""},
+        RefusedCase{"ReadOnlyBackup",
+                    [](const auto& work) {
+                      WriteBytes(work.Path("FILES.BAK"), kOldBackup);
+                      MakeReadOnly(work.Path("FILES.BAK"));
+                    },
+                    kOldBackup},
+        RefusedCase{"BackupIsADirectory",
+                    [](const auto& work) { fs::create_directory(work.Path("FILES.BAK")); }, ""},
+        RefusedCase{"BackupIsAHardLinkToTheList",
+                    [](const auto& work) {
+                      fs::create_hard_link(work.Path("FILES.BBS"), work.Path("FILES.BAK"));
+                    },
+                    kList}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(BackupOnAFullDiskTest, KeepsThePartialBackupAndTheList) {
+  testing::ScratchDirectory work;
+  testing::SmallDisk disk(64 * 1024, work.Path("disk"));
+  if (!disk.Mounted()) {
+    GTEST_SKIP() << disk.Reason();
+  }
+  std::string list;
+  while (list.size() < 40000) {
+    list += "FILE.ZIP  a file\r\n - more about it\r\n";
+  }
+  WriteBytes(disk.Path("FILES.BBS"), list);
+  const testing::ProgramResult result = testing::RunDescfix({"disk/FILES.BBS"}, work.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.standardError.find("\n Error Making Backup!\n"), std::string::npos);
+  EXPECT_TRUE(ReadBytes(disk.Path("FILES.BBS")) == list);
+  const std::string backup = ReadBytes(disk.Path("FILES.BAK"));
+  EXPECT_GT(backup.size(), 0u);
+  EXPECT_LT(backup.size(), list.size());
+  EXPECT_TRUE(backup == list.substr(0, backup.size()));
+  EXPECT_FALSE(testing::Exists(work.Path("DESCFIX.$$$")));
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(CopyFileBlocksTest, ADestinationThatRunsOutOfSpaceIsAShortWrite) {
 }
 
 TEST_F(CopyFileBlocksTest, AFullDiskIsAShortWrite) {
-  testing::SmallDisk disk(64 * 1024);
+  testing::SmallDisk disk(64 * 1024, scratch_.Path("disk"));
   if (!disk.Mounted()) {
     GTEST_SKIP() << disk.Reason();
   }

@@ -62,13 +62,20 @@ void PrepareChild(const std::string& directory, const std::string& out, const st
   RunConversion(arguments.empty() ? "" : arguments.front());
 }
 
+// Looks without reaping, so that the end is still there for waitpid.
+bool StillRunning(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
+}
+
 void InterruptWhenAsked(pid_t child, const RunOptions& options) {
   if (options.interruptAfterSeconds > 0) {
     std::this_thread::sleep_for(std::chrono::duration<double>(options.interruptAfterSeconds));
     kill(child, SIGINT);
   }
   if (options.interruptWhen) {
-    while (waitpid(child, nullptr, WNOHANG | WNOWAIT) == 0 && !options.interruptWhen()) {
+    while (StillRunning(child) && !options.interruptWhen()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     kill(child, SIGINT);

@@ -50,9 +50,10 @@ ScratchDirectory::~ScratchDirectory() {
   fs::remove_all(root_, ignored);
 }
 
-SmallDisk::SmallDisk(std::uint64_t bytes) {
+SmallDisk::SmallDisk(std::uint64_t bytes, const std::string& mountPoint) : mountPoint_(mountPoint) {
+  fs::create_directories(mountPoint_);
   const std::string options = "size=" + std::to_string(bytes);
-  if (mount("tmpfs", mountPoint_.Root().c_str(), "tmpfs", 0, options.c_str()) == 0) {
+  if (mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
     mounted_ = true;
   } else {
     reason_ = std::string("mounting a tmpfs is not permitted here: ") + std::strerror(errno);
@@ -61,7 +62,7 @@ SmallDisk::SmallDisk(std::uint64_t bytes) {
 
 SmallDisk::~SmallDisk() {
   if (mounted_) {
-    umount2(mountPoint_.Root().c_str(), MNT_DETACH);
+    umount2(mountPoint_.c_str(), MNT_DETACH);
   }
 }
 

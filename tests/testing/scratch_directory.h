@@ -25,21 +25,22 @@ class ScratchDirectory {
   std::string root_;
 };
 
-// A tmpfs of a given size, mounted on a fresh directory for as long as the object lives. Mounting
-// needs privileges that a machine may not grant; then Mounted() is false and Reason() says why.
+// A tmpfs of a given size, mounted on a new directory at `mountPoint` for as long as the object
+// lives. Mounting needs privileges that a machine may not grant; then Mounted() is false and
+// Reason() says why.
 class SmallDisk {
  public:
-  explicit SmallDisk(std::uint64_t bytes);
+  SmallDisk(std::uint64_t bytes, const std::string& mountPoint);
   ~SmallDisk();
   SmallDisk(const SmallDisk&) = delete;
   SmallDisk& operator=(const SmallDisk&) = delete;
 
   bool Mounted() const { return mounted_; }
   const std::string& Reason() const { return reason_; }
-  std::string Path(std::string_view name) const { return mountPoint_.Path(name); }
+  std::string Path(std::string_view name) const { return mountPoint_ + "/" + std::string(name); }
 
  private:
-  ScratchDirectory mountPoint_;
+  std::string mountPoint_;
   bool mounted_ = false;
   std::string reason_;
 };

@@ -1,0 +1,344 @@
+// Every end of the run leaves the list, its backup and the temporary file as the sysop needs to
+// find them. Faults the operating system can make are made for real, on the built program; an
+// I/O error at one exact call is put there through the file system seam.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "conversion/rewrite_line.h"
+#include "testing/faulty_file_system.h"
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Call;
+using testing::FaultyFileSystem;
+using testing::PlainScreen;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+const std::string kTitle = " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
+const std::string kList = "FILES.BBS";
+const std::string kBackup = "FILES.BAK";
+const std::string kTemporary = "DESCFIX.$$$";
+const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
+
+// 1000 lines of 30 bytes, entries and dash continuations in turn: more than one read and one
+// write buffer, with the first read's end in the middle of line 547.
+constexpr std::size_t kLargeListSize = 30000;
+// The backup copy reads the list first, in blocks of 2048 bytes and a last read of none.
+constexpr int kBackupReads = kLargeListSize / 2048 + 2;
+
+std::string LargeList() {
+  std::string list;
+  for (int line = 0; line < 1000; ++line) {
+    list += line % 2 == 0 ? "FILE0000.ZIP  Some file here\r\n" : "     - continued description\r\n";
+  }
+  return list;
+}
+
+std::string Converted(const std::string& list) {
+  std::string converted;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    const std::size_t end = list.find('\r', start);
+    converted += std::string(RewriteLine(Text(list.substr(start, end - start))).View()) + "\r\n";
+    start = list.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+  }
+  return converted;
+}
+
+// Entries ended by a lone CR, which the conversion ends with CR LF: the list grows by half.
+std::string LoneCrList(std::size_t lines) {
+  std::string list;
+  for (std::size_t line = 0; line < lines; ++line) {
+    list += "A\r";
+  }
+  return list;
+}
+
+// Compares file contents without printing megabytes when they differ.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) {
+    return ::testing::AssertionSuccess();
+  }
+  std::size_t first = 0;
+  while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) {
+    ++first;
+  }
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected, differing from byte " << first;
+}
+
+// True when `actual` is a proper beginning of `whole`: a file that was cut short.
+::testing::AssertionResult CutShort(const std::string& actual, const std::string& whole) {
+  if (actual.size() < whole.size()) {
+    return SameBytes(actual, whole.substr(0, actual.size()));
+  }
+  return ::testing::AssertionFailure()
+         << actual.size() << " bytes, not fewer than " << whole.size();
+}
+
+std::map<int, std::string> Rows(const std::string& lineCount = "", bool processing = true) {
+  std::map<int, std::string> rows = {{3, kTitle}, {6, "  Making Backup: FILES.BBS --> FILES.BAK"}};
+  if (processing) {
+    rows[8] = "  Processing File: FILES.BBS";
+    rows[9] = lineCount.empty() ? "  Processing Line:" : "  Processing Line:  " + lineCount;
+  }
+  return rows;
+}
+
+std::map<int, std::string> With(std::map<int, std::string> rows, int row, const std::string& text) {
+  rows[row] = text;
+  return rows;
+}
+
+std::string Report(const std::string& code, const std::string& location) {
+  return "Runtime error " + code + " at " + location + ".\r\n";
+}
+
+class RunFailureTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return work_.Path(name); }
+  std::string Read(const std::string& name) const { return ReadBytes(Path(name)); }
+  bool Exists(const std::string& name) const { return testing::Exists(Path(name)); }
+
+  void ExpectEnd(const ProgramResult& result, int status, const std::string& report,
+                 const std::map<int, std::string>& rows) {
+    EXPECT_EQ(result.status, status);
+    EXPECT_EQ(result.standardOutput, report);
+    EXPECT_EQ(result.standardError, PlainScreen(rows));
+  }
+
+  testing::ScratchDirectory work_;
+};
+
+// --- Faults at one exact call, through the seam -------------------------------------------
+
+enum class ListLeft { kUntouched, kConverted, kEmpty };
+enum class BackupLeft { kComplete, kEmpty };
+enum class TemporaryLeft { kAbsent, kIncomplete, kComplete };
+
+struct SeamCase {
+  std::string name;
+  Call call;
+  int nth;
+  std::string path;
+  int error;
+  int status;
+  std::string report;
+  std::map<int, std::string> rows;
+  ListLeft list;
+  BackupLeft backup;
+  TemporaryLeft temporary;
+  friend std::ostream& operator<<(std::ostream& out, const SeamCase& c) { return out << c.name; }
+};
+
+class SeamFaultTest : public RunFailureTest, public ::testing::WithParamInterface<SeamCase> {};
+
+TEST_P(SeamFaultTest, LeavesTheFilesAsTheEndRequires) {
+  const SeamCase& c = GetParam();
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.FailAt(c.call, c.nth, c.error, c.path);
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  ExpectEnd(result, c.status, c.report, c.rows);
+
+  const std::map<ListLeft, std::string> lists = {{ListLeft::kUntouched, list},
+                                                 {ListLeft::kConverted, Converted(list)},
+                                                 {ListLeft::kEmpty, ""}};
+  EXPECT_TRUE(SameBytes(Read(kList), lists.at(c.list)));
+  EXPECT_TRUE(SameBytes(Read(kBackup), c.backup == BackupLeft::kComplete ? list : ""));
+  switch (c.temporary) {
+    case TemporaryLeft::kAbsent:
+      EXPECT_FALSE(Exists(kTemporary));
+      break;
+    case TemporaryLeft::kIncomplete:
+      EXPECT_TRUE(Exists(kTemporary));
+      EXPECT_TRUE(CutShort(Read(kTemporary), Converted(list)));
+      break;
+    case TemporaryLeft::kComplete:
+      EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCheckedCall, SeamFaultTest,
+    ::testing::Values(
+        // The backup copy: a read or a write of the list's copy fails.
+        SeamCase{"BackupRead", Call::kRead, 1, kList, EIO, 161, Report("161", "0002:0020"),
+                 Rows("", false), ListLeft::kUntouched, BackupLeft::kEmpty, TemporaryLeft::kAbsent},
+        SeamCase{"BackupWrite", Call::kWrite, 1, kBackup, EIO, 160, Report("160", "0002:0030"),
+                 Rows("", false), ListLeft::kUntouched, BackupLeft::kEmpty, TemporaryLeft::kAbsent},
+        // The conversion: opening, reading, writing and closing.
+        SeamCase{"OpenList", Call::kOpen, 2, kList, EIO, 162, Report("162", "0001:0010"),
+                 Rows("", false), ListLeft::kUntouched, BackupLeft::kComplete,
+                 TemporaryLeft::kAbsent},
+        SeamCase{"CreateTemporary", Call::kCreate, 1, kTemporary, EIO, 162,
+                 Report("162", "0001:0020"), Rows("", false), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
+        SeamCase{"ReadAtTextEnd", Call::kRead, kBackupReads + 1, kList, EIO, 161,
+                 Report("161", "0001:0030"), Rows(), ListLeft::kUntouched, BackupLeft::kComplete,
+                 TemporaryLeft::kIncomplete},
+        SeamCase{"ReadInsideALine", Call::kRead, kBackupReads + 2, kList, EIO, 161,
+                 Report("161", "0001:0040"), Rows("546"), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kIncomplete},
+        SeamCase{"WriteLine", Call::kWrite, 1, kTemporary, EIO, 160, Report("160", "0001:0050"),
+                 Rows("607"), ListLeft::kUntouched, BackupLeft::kComplete,
+                 TemporaryLeft::kIncomplete},
+        SeamCase{"CloseList", Call::kClose, 2, kList, EIO, 162, Report("162", "0001:0060"),
+                 Rows("1000"), ListLeft::kUntouched, BackupLeft::kComplete,
+                 TemporaryLeft::kIncomplete},
+        SeamCase{"CloseTemporary", Call::kClose, 1, kTemporary, EIO, 162,
+                 Report("162", "0001:0070"), Rows("1000"), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+        // The copy back over the list.
+        SeamCase{"CopyBackRead", Call::kRead, 1, kTemporary, EIO, 161, Report("161", "0002:0020"),
+                 Rows("1000"), ListLeft::kEmpty, BackupLeft::kComplete, TemporaryLeft::kComplete},
+        SeamCase{"CopyBackWrite", Call::kWrite, 1, kList, EIO, 160, Report("160", "0002:0030"),
+                 Rows("1000"), ListLeft::kEmpty, BackupLeft::kComplete, TemporaryLeft::kComplete},
+        SeamCase{"CopyBackSourceClose", Call::kClose, 2, kTemporary, EIO, 162,
+                 Report("162", "0002:0040"), Rows("1000"), ListLeft::kConverted,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+        SeamCase{"CopyBackDestinationClose", Call::kClose, 3, kList, EIO, 162,
+                 Report("162", "0002:0050"), Rows("1000"), ListLeft::kConverted,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+        SeamCase{"CopyBackNotOpened", Call::kOpen, 1, kTemporary, EACCES, 1, "",
+                 With(Rows("1000"), 11, kCopyBackFailed), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+        SeamCase{"CopyBackNotCreated", Call::kCreate, 1, kList, EACCES, 1, "",
+                 With(Rows("1000"), 11, kCopyBackFailed), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+        // The clean-up.
+        SeamCase{"DeleteTemporary", Call::kRemove, 1, kTemporary, EIO, 162,
+                 Report("162", "0001:0080"), Rows("1000"), ListLeft::kConverted,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(RunFailureTest, AListRemovedAfterItsBackupCannotBeOpened) {
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.BeforeCall(Call::kOpen, 2, kList, [this] { fs::remove(Path(kList)); });
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  ExpectEnd(result, 2, Report("002", "0001:0010"), Rows("", false));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_FALSE(Exists(kList));
+  EXPECT_FALSE(Exists(kTemporary));
+}
+
+// --- Faults made for real, on the built program ---------------------------------------------
+
+TEST_F(RunFailureTest, ATemporaryFileThatCannotBeCreatedStopsBeforeConverting) {
+  for (const bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "a directory of that name" : "a read-only file of that name");
+    fs::remove_all(Path(kTemporary));
+    if (directory) {
+      fs::create_directory(Path(kTemporary));
+    } else {
+      WriteBytes(Path(kTemporary), "old");
+      fs::permissions(Path(kTemporary), fs::perms::owner_read);
+    }
+    WriteBytes(Path(kList), " - x\r\n");
+    const ProgramResult result = testing::RunDescfix({kList}, work_.Root());
+    ExpectEnd(result, 5, Report("005", "0001:0020"), Rows("", false));
+    EXPECT_EQ(Read(kList), " - x\r\n");
+    EXPECT_EQ(Read(kBackup), " - x\r\n");
+    if (!directory) {
+      EXPECT_EQ(Read(kTemporary), "old");
+    }
+  }
+}
+
+TEST_F(RunFailureTest, AFullDiskWhileConvertingLeavesTheListUntouched) {
+  // The current directory, where the temporary file goes, is a small disk of its own.
+  testing::SmallDisk disk(64 * 1024, Path("cwd"));
+  if (!disk.Mounted()) {
+    GTEST_SKIP() << disk.Reason();
+  }
+  std::string list;
+  while (list.size() < 200 * 1024) {
+    list += LargeList();
+  }
+  WriteBytes(Path(kList), list);
+  const ProgramResult result = testing::RunDescfix({"../" + kList}, Path("cwd"));
+  EXPECT_EQ(result.status, 101);
+  EXPECT_EQ(result.standardOutput, Report("101", "0001:0050"));
+  EXPECT_TRUE(SameBytes(Read(kList), list));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_TRUE(CutShort(ReadBytes(disk.Path(kTemporary)), Converted(list)));
+}
+
+TEST_F(RunFailureTest, AFileSizeLimitWhileConvertingLeavesTheListUntouched) {
+  const std::string list = LoneCrList(10000);
+  WriteBytes(Path(kList), list);
+  testing::RunOptions options;
+  options.fileSizeLimit = 25000;
+  const ProgramResult result = testing::RunDescfix({kList}, work_.Root(), options);
+  EXPECT_EQ(result.status, 101);
+  // The part of the output that did not fit is the rest written out when the file is closed.
+  EXPECT_EQ(result.standardOutput, Report("101", "0001:0070"));
+  EXPECT_TRUE(SameBytes(Read(kList), list));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list).substr(0, 25000)));
+}
+
+TEST_F(RunFailureTest, ACopyBackThatDoesNotFitKeepsBackupAndTemporaryFile) {
+  // The list's disk holds the list and its backup, but not the longer converted list as well.
+  testing::SmallDisk disk(48 * 1024, Path("disk"));
+  if (!disk.Mounted()) {
+    GTEST_SKIP() << disk.Reason();
+  }
+  const std::string list = LoneCrList(10000);
+  WriteBytes(disk.Path(kList), list);
+  const ProgramResult result = testing::RunDescfix({"disk/" + kList}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            PlainScreen({{3, kTitle},
+                         {6, "  Making Backup: DISK/FILES.BBS --> DISK/FILES.BAK"},
+                         {8, "  Processing File: DISK/FILES.BBS"},
+                         {9, "  Processing Line:  10000"},
+                         {11, kCopyBackFailed}}));
+  EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kBackup)), list));
+  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+  EXPECT_TRUE(CutShort(ReadBytes(disk.Path(kList)), Converted(list)));
+}
+
+TEST_F(RunFailureTest, CtrlCInTheMiddleOfALargeListEndsWithStatus255) {
+  std::string list;
+  for (int block = 0; block < 1000; ++block) {
+    list += LargeList();
+  }
+  WriteBytes(Path(kList), list);
+  testing::RunOptions options;
+  // The first block of converted output shows that the conversion is under way.
+  options.interruptWhen = [this] {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(Path(kTemporary), missing);
+    return !missing && size > 0;
+  };
+  const ProgramResult result = testing::RunDescfix({kList}, work_.Root(), options);
+  EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(result.standardOutput, "");
+  const std::string expectedStart = PlainScreen(Rows("X")).substr(0, PlainScreen(Rows()).size());
+  EXPECT_EQ(result.standardError.substr(0, expectedStart.size()), expectedStart);
+  EXPECT_EQ(result.standardError.find("Finished"), std::string::npos);
+  EXPECT_TRUE(SameBytes(Read(kList), list));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_GT(Read(kTemporary).size(), 0u);
+  EXPECT_TRUE(CutShort(Read(kTemporary), Converted(list)));
+}
+
+}  // namespace
+}  // namespace descfix
