@@ -92,6 +92,14 @@ TEST_F(TextLinesTest, FollowsLinesAcrossBufferRefills) {
   EXPECT_EQ(lines[1], (Line{"after", false}));
 }
 
+TEST_F(TextLinesTest, KeepsAShortLineWholeAcrossARefill) {
+  const std::string filler(platform::kTextBufferSize - 6, 'x');
+  const std::vector<Line> lines = ReadAll(filler + "\r\nabcdefgh\r\nlast\r\n");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], (Line{"abcdefgh", false}));
+  EXPECT_EQ(lines[2], (Line{"last", false}));
+}
+
 TEST_F(TextLinesTest, ReadsAnLfOnlyListAsOneTooLongLine) {
   std::string bytes;
   for (int line = 0; line < 100; ++line) {
