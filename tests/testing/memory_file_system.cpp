@@ -1,0 +1,63 @@
+#include "testing/memory_file_system.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace descfix::testing {
+
+int MemoryFileSystem::Handle(const char* path) {
+  open_[nextHandle_] = {path, 0};
+  return nextHandle_++;
+}
+
+int MemoryFileSystem::Open(const char* path, Access, int& handle) {
+  if (files.count(path) == 0) {
+    return ENOENT;
+  }
+  handle = Handle(path);
+  return 0;
+}
+
+int MemoryFileSystem::Create(const char* path, Links, int& handle) {
+  files[path].clear();
+  handle = Handle(path);
+  return 0;
+}
+
+int MemoryFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
+  OpenFile& file = open_.at(handle);
+  const std::string& bytes = files.at(file.path);
+  delivered = file.position < bytes.size() ? std::min(size, bytes.size() - file.position) : 0;
+  std::memcpy(buffer, bytes.data() + file.position, delivered);
+  file.position += delivered;
+  return 0;
+}
+
+int MemoryFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
+  OpenFile& file = open_.at(handle);
+  std::string& bytes = files.at(file.path);
+  bytes.replace(file.position, size, static_cast<const char*>(buffer), size);
+  file.position += size;
+  taken = size;
+  return 0;
+}
+
+int MemoryFileSystem::Close(int handle) {
+  open_.erase(handle);
+  return 0;
+}
+
+int MemoryFileSystem::Remove(const char* path) {
+  return files.erase(path) == 1 ? 0 : ENOENT;
+}
+
+int MemoryFileSystem::Inspect(const char* path, Links, Identity& identity) {
+  const auto found = files.find(path);
+  if (found == files.end()) {
+    return ENOENT;
+  }
+  identity.inode = static_cast<std::uint64_t>(std::distance(files.begin(), found)) + 1;
+  return 0;
+}
+
+}  // namespace descfix::testing

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace descfix::testing {
+
+// Files held in memory by name, for fuzz targets that must not touch the disk. Reads and writes
+// go from and to the position of an open handle; nothing ever fails.
+class MemoryFileSystem final : public platform::FileSystem {
+ public:
+  std::map<std::string, std::string> files;
+
+  int Open(const char* path, Access access, int& handle) override;
+  int Create(const char* path, Links links, int& handle) override;
+  int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
+  int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int Close(int handle) override;
+  int Remove(const char* path) override;
+  int Inspect(const char* path, Links links, Identity& identity) override;
+
+ private:
+  struct OpenFile {
+    std::string path;
+    std::size_t position = 0;
+  };
+  int Handle(const char* path);
+
+  std::map<int, OpenFile> open_;
+  int nextHandle_ = 3;
+};
+
+}  // namespace descfix::testing
