@@ -12,24 +12,17 @@ constexpr char kBlank = ' ';
 const Text kBlankText(" ");
 const Text kPlusText("+");
 
+// The line begins with a blank and its first character that is not a blank is a mark. Only
+// blanks and marks may come before a mark for it to count, so the first other character
+// decides.
 bool IsContinuationLine(const Text& line) {
   if (!(LeftPart(1, line) == kBlankText)) {
     return false;
   }
-  // The scan always runs to the end: a mark counts only while nothing else has been seen after
-  // the opening blank.
-  bool markSeen = false;
-  bool otherSeen = false;
-  for (std::size_t position = 1; position <= line.Length(); ++position) {
-    const unsigned char c = line.At(position);
-    if (position > 1 && c != kBlank && !ContinuationMarks.Contains(c)) {
-      otherSeen = true;
-    }
-    if (!otherSeen && ContinuationMarks.Contains(c)) {
-      markSeen = true;
-    }
-  }
-  return markSeen;
+  const std::string_view chars = line.View();
+  const std::size_t firstOther = chars.find_first_not_of(kBlank);
+  return firstOther != std::string_view::npos &&
+         ContinuationMarks.Contains(static_cast<unsigned char>(chars[firstOther]));
 }
 
 }  // namespace

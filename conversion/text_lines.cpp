@@ -1,5 +1,6 @@
 #include "conversion/text_lines.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace descfix {
@@ -8,13 +9,17 @@ namespace {
 using platform::BufferedInput;
 using platform::ConsumeInput;
 
+// Lines are short and buffers long: two vectorised searches beat one byte-by-byte scan.
 std::size_t LineEndIn(std::string_view bytes) {
-  for (std::size_t index = 0; index < bytes.size(); ++index) {
-    if (bytes[index] == kCarriageReturn || bytes[index] == kEndOfData) {
-      return index;
-    }
-  }
-  return bytes.size();
+  const void* carriageReturn = std::memchr(bytes.data(), kCarriageReturn, bytes.size());
+  const std::size_t end =
+      carriageReturn == nullptr
+          ? bytes.size()
+          : static_cast<std::size_t>(static_cast<const char*>(carriageReturn) - bytes.data());
+  const void* endOfData = std::memchr(bytes.data(), kEndOfData, end);
+  return endOfData == nullptr
+             ? end
+             : static_cast<std::size_t>(static_cast<const char*>(endOfData) - bytes.data());
 }
 
 // Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.

@@ -23,11 +23,14 @@ void SystemClock::Pause() {
   nanosleep(&pause, nullptr);
 }
 
+namespace {
+SystemClock realClock;
+constinit Clock* installedClock = &realClock;
+}  // namespace
+
 template <>
 Clock*& InstalledSlot<Clock>() {
-  static SystemClock real;
-  static Clock* installed = &real;
-  return installed;
+  return installedClock;
 }
 
 }  // namespace descfix::platform

@@ -4,11 +4,14 @@
 
 namespace descfix::platform {
 
+namespace {
+PosixFileSystem realFileSystem;
+constinit FileSystem* installedFileSystem = &realFileSystem;
+}  // namespace
+
 template <>
 FileSystem*& InstalledSlot<FileSystem>() {
-  static PosixFileSystem real;
-  static FileSystem* installed = &real;
-  return installed;
+  return installedFileSystem;
 }
 
 }  // namespace descfix::platform

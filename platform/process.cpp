@@ -23,9 +23,13 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void WriteStandardOutput(std::string_view bytes) { WriteAll(STDOUT_FILENO, bytes); }
+void WriteStandardOutput(std::string_view bytes) {
+  WriteAll(STDOUT_FILENO, bytes);
+}
 
-void WriteStandardError(std::string_view bytes) { WriteAll(STDERR_FILENO, bytes); }
+void WriteStandardError(std::string_view bytes) {
+  WriteAll(STDERR_FILENO, bytes);
+}
 
 void ExitProcess(std::uint8_t status) {
   _exit(status);

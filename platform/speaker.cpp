@@ -68,11 +68,14 @@ void LinuxSpeaker::ToneOff() {
   sounding_ = false;
 }
 
+namespace {
+LinuxSpeaker realSpeaker;
+constinit Speaker* installedSpeaker = &realSpeaker;
+}  // namespace
+
 template <>
 Speaker*& InstalledSlot<Speaker>() {
-  static LinuxSpeaker real;
-  static Speaker* installed = &real;
-  return installed;
+  return installedSpeaker;
 }
 
 void ToneOn(std::uint16_t hertz) {

@@ -24,9 +24,6 @@ std::bitset<TextScreen::kRows> TextScreen::TakeChangedRows() {
   return changed;
 }
 
-TextScreen& Screen() {
-  static TextScreen screen;
-  return screen;
-}
+constinit TextScreen theScreen;
 
 }  // namespace descfix::platform

@@ -17,7 +17,7 @@ class TextScreen {
   // A blank in the console's text colour, light grey on black.
   static constexpr std::uint16_t kBlankCell = 0x0720;
 
-  TextScreen() { cells_.fill(kBlankCell); }
+  constexpr TextScreen() { cells_.fill(kBlankCell); }
 
   void Fill(std::uint16_t word);
   void Store(std::size_t cell, std::uint16_t word) {
@@ -47,7 +47,10 @@ class TextScreen {
   std::bitset<kRows> changedRows_;
 };
 
-// The one screen of the machine.
-TextScreen& Screen();
+// The one screen of the machine, set up before anything runs.
+extern constinit TextScreen theScreen;
+inline TextScreen& Screen() {
+  return theScreen;
+}
 
 }  // namespace descfix::platform

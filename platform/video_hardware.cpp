@@ -57,11 +57,14 @@ std::uint8_t EmulatedVideo::ReadStatusPort() {
   return horizontalRetrace | verticalRetrace;
 }
 
+namespace {
+EmulatedVideo realVideoHardware;
+constinit VideoHardware* installedVideoHardware = &realVideoHardware;
+}  // namespace
+
 template <>
 VideoHardware*& InstalledSlot<VideoHardware>() {
-  static EmulatedVideo real;
-  static VideoHardware* installed = &real;
-  return installed;
+  return installedVideoHardware;
 }
 
 }  // namespace descfix::platform

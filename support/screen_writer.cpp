@@ -110,12 +110,13 @@ void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
   }
   auto offset =
       static_cast<std::uint16_t>(state.TargetOffset + (row - 1) * kRowStride + (column - 1) * 2);
+  VideoHardware& video = Video();
   for (const char ch : chars) {
     const auto word = static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(ch));
     if (state.RetraceWait == 1) {
       StoreInRetrace(offset, word);
     } else {
-      Video().StoreWord(state.TargetSegment, offset, word);
+      video.StoreWord(state.TargetSegment, offset, word);
     }
     offset = static_cast<std::uint16_t>(offset + 2);
   }

@@ -1,5 +1,6 @@
 #include "support/text_utilities.h"
 
+#include <charconv>
 #include <string_view>
 
 namespace descfix {
@@ -69,18 +70,9 @@ std::uint8_t CharPos(char ch, const Text& text) {
 }
 
 Text IntToText(std::int64_t value) {
-  // Unsigned, so that the smallest value has a magnitude too.
-  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
   char digits[20];
-  std::size_t first = sizeof digits;
-  do {
-    digits[--first] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (value < 0) {
-    digits[--first] = '-';
-  }
-  return std::string_view(digits + first, sizeof digits - first);
+  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 
 }  // namespace descfix
