@@ -1,0 +1,62 @@
+#include "conversion/information_request.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+class InformationRequestTest : public ::testing::Test {
+ protected:
+  testing::ProgramResult Run(const std::vector<std::string>& arguments) {
+    return testing::RunDescfix(arguments, work_.Root());
+  }
+
+  testing::ScratchDirectory work_;
+};
+
+TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
+  testing::WriteBytes(work_.Path("FILES.BBS"), " - x\r\n");
+  const testing::ProgramResult help = Run({"--help", "FILES.BBS"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: DESCFIX <filename>\n\n", 0), 0u);
+  EXPECT_NE(help.standardOutput.find("\n  -h, --help     show this help and exit\n"),
+            std::string::npos);
+  EXPECT_NE(help.standardOutput.find("\n      --version  show the version and exit\n"),
+            std::string::npos);
+  EXPECT_EQ(help.standardError, "");
+  EXPECT_EQ(Run({"-h"}).standardOutput, help.standardOutput);
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), " - x\r\n");
+}
+
+TEST_F(InformationRequestTest, VersionShowsTheProjectVersion) {
+  const testing::ProgramResult version = Run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.standardOutput, "descfix " DESCFIX_VERSION "\n");
+  EXPECT_EQ(version.standardError, "");
+  EXPECT_TRUE(testing::DirectoryEntries(work_.Root()).empty());
+}
+
+TEST_F(InformationRequestTest, AListNamedLikeAnOptionIsReachedThroughItsPath) {
+  testing::WriteBytes(work_.Path("--help"), " - x\r\n");
+  const testing::ProgramResult result = Run({"./--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(testing::ReadBytes(work_.Path("--help")), "+x\r\n");
+  EXPECT_EQ(testing::ReadBytes(work_.Path("--help.BAK")), " - x\r\n");
+}
+
+TEST(AnswerInformationRequestTest, EveryOtherArgumentIsAListName) {
+  for (const char* argument : {"", "FILES.BBS", "--HELP", "-help", "--version=1", "-v", "--"}) {
+    EXPECT_FALSE(AnswerInformationRequest(argument)) << argument;
+  }
+}
+
+}  // namespace
+}  // namespace descfix
