@@ -10,7 +10,7 @@
 namespace descfix {
 namespace {
 
-using platform::File;
+using platform::BlockFile;
 using platform::FileSystem;
 
 constexpr std::uint16_t kSegment = 0x0002;
@@ -32,15 +32,15 @@ CopyResult CopyFileBlocks(const char* source, const char* destination) {
   if (platform::SameFile(source, destination)) {
     return CopySameName;
   }
-  File from;
-  platform::OpenFile(from, source, FileSystem::Access::kReadWrite);
+  BlockFile from;
+  platform::OpenBlockFile(from, source, FileSystem::Access::kReadWrite);
   if (!Succeeded()) {
     return CopySourceNotOpened;
   }
-  File to;
-  platform::CreateFile(to, destination, FileSystem::Links::kFollow);
+  BlockFile to;
+  platform::CreateBlockFile(to, destination);
   if (!Succeeded()) {
-    platform::CloseFile(from);
+    platform::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;
   }
@@ -53,11 +53,14 @@ CopyResult CopyFileBlocks(const char* source, const char* destination) {
     taken = platform::WriteBlock(to, block.data(), delivered);
     StopOnIoError(kAfterWrite);
   } while (delivered != 0 && taken == delivered);
-  platform::CloseFile(from);
+  // The blocks gathered last reach the file system only now, and may not all fit.
+  const bool complete = delivered == taken && platform::FlushBlocks(to);
+  StopOnIoError(kAfterWrite);
+  platform::CloseBlockFile(from);
   StopOnIoError(kAfterSourceClose);
-  platform::CloseFile(to);
+  platform::CloseBlockFile(to);
   StopOnIoError(kAfterDestinationClose);
-  return delivered == taken ? CopyDone : CopyShortWrite;
+  return complete ? CopyDone : CopyShortWrite;
 }
 
 }  // namespace descfix

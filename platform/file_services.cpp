@@ -1,5 +1,8 @@
 #include "platform/file_services.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <cstring>
 
 #include "platform/io_error.h"
@@ -66,6 +69,59 @@ void CloseFile(File& file) {
   }
   Record(Installed<FileSystem>().Close(file.handle), IoAction::kOther);
   file.handle = File::kClosed;
+}
+
+void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access) {
+  OpenFile(file.file, path, access);
+  file.next = file.end = 0;
+  file.full = false;
+}
+
+void CreateBlockFile(BlockFile& file, const char* path) {
+  CreateFile(file.file, path, FileSystem::Links::kFollow);
+  file.next = file.end = 0;
+  file.full = false;
+}
+
+std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size) {
+  if (file.next == file.end) {
+    file.next = 0;
+    file.end = ReadBlock(file.file, file.buffer.data(), file.buffer.size());
+  }
+  const std::size_t delivered = std::min(size, file.end - file.next);
+  std::memcpy(buffer, file.buffer.data() + file.next, delivered);
+  file.next += delivered;
+  return delivered;
+}
+
+std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size) {
+  if (file.full) {
+    return 0;
+  }
+  const char* bytes = static_cast<const char*>(buffer);
+  std::size_t taken = 0;
+  while (taken < size) {
+    if (file.end == file.buffer.size() && !FlushBlocks(file)) {
+      return 0;
+    }
+    const std::size_t chunk = std::min(size - taken, file.buffer.size() - file.end);
+    std::memcpy(file.buffer.data() + file.end, bytes + taken, chunk);
+    file.end += chunk;
+    taken += chunk;
+  }
+  return taken;
+}
+
+bool FlushBlocks(BlockFile& file) {
+  if (!file.full && file.end != 0) {
+    file.full = WriteBlock(file.file, file.buffer.data(), file.end) != file.end;
+    file.end = 0;
+  }
+  return !file.full && PendingIoError() == 0;
+}
+
+void CloseBlockFile(BlockFile& file) {
+  CloseFile(file.file);
 }
 
 void DeleteFile(const char* path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "platform/file_system.h"
@@ -25,6 +26,33 @@ std::size_t ReadBlock(File& file, void* buffer, std::size_t size);
 std::size_t WriteBlock(File& file, const void* buffer, std::size_t size);
 
 void CloseFile(File& file);
+
+// A file read or written a block at a time, whose transfers to the operating system are
+// gathered into large ones: the blocks a caller moves may be small without costing a system
+// call each.
+struct BlockFile {
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  File file;
+  std::array<char, kBufferSize> buffer;
+  std::size_t next = 0;
+  std::size_t end = 0;
+  // A transfer came up short: the file takes no more.
+  bool full = false;
+};
+
+void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
+void CreateBlockFile(BlockFile& file, const char* path);
+
+// Up to `size` bytes; 0 at the end of the file.
+std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
+
+// Takes the whole block, or nothing once the file system has stopped taking bytes because the
+// file cannot grow; a failure is recorded like any other.
+std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
+
+// Hands everything written so far to the file system; false when it did not all fit.
+bool FlushBlocks(BlockFile& file);
+void CloseBlockFile(BlockFile& file);
 void DeleteFile(const char* path);
 
 // True when the path names a directory entry of any kind, a dangling link included. It records

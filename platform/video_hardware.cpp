@@ -1,6 +1,5 @@
 #include "platform/video_hardware.h"
 
-#include "platform/safe_point.h"
 #include "platform/text_screen.h"
 
 namespace descfix::platform {
@@ -45,7 +44,6 @@ void EmulatedVideo::StoreWord(std::uint16_t segment, std::uint16_t offset, std::
   if (screenSegment && offset % 2 == 0 && cell < TextScreen::kCells) {
     Screen().Store(cell, word);
   }
-  AtSafePoint();
 }
 
 // Alternates between display time and horizontal retrace, with a vertical retrace now and then,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversion/rewrite_line.h"
+#include "platform/file_services.h"
 #include "testing/faulty_file_system.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -34,8 +35,9 @@ const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file
 // 1000 lines of 30 bytes, entries and dash continuations in turn: more than one read and one
 // write buffer, with the first read's end in the middle of line 547.
 constexpr std::size_t kLargeListSize = 30000;
-// The backup copy reads the list first, in blocks of 2048 bytes and a last read of none.
-constexpr int kBackupReads = kLargeListSize / 2048 + 2;
+// The backup copy reads the list first: all of it at once, then a read of nothing.
+constexpr int kBackupReads = 2;
+static_assert(kLargeListSize < platform::BlockFile::kBufferSize);
 
 std::string LargeList() {
   std::string list;

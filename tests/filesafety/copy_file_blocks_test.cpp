@@ -48,7 +48,8 @@ class CopyFileBlocksTest : public ::testing::Test {
 
 struct SizeCase {
   std::size_t size;
-  std::vector<std::size_t> blocks;
+  // The transfers to the file system: the 2048-byte blocks are gathered into 64 KiB ones.
+  std::vector<std::size_t> writes;
   friend std::ostream& operator<<(std::ostream& out, const SizeCase& c) {
     return out << c.size << " bytes";
   }
@@ -56,20 +57,21 @@ struct SizeCase {
 
 class CopySizeTest : public CopyFileBlocksTest, public ::testing::WithParamInterface<SizeCase> {};
 
-TEST_P(CopySizeTest, CopiesEveryByteInBlocksOf2048) {
+TEST_P(CopySizeTest, CopiesEveryByte) {
   const std::string bytes = Pattern(GetParam().size);
   WriteBytes(source_, bytes);
   ScopedFileSystem scope(files_);
   EXPECT_EQ(Copy(), CopyDone);
   EXPECT_EQ(ReadBytes(destination_), bytes);
-  EXPECT_EQ(files_.WriteSizes(), GetParam().blocks);
+  EXPECT_EQ(files_.WriteSizes(), GetParam().writes);
   EXPECT_EQ(files_.OpenHandles(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, CopySizeTest,
                          ::testing::Values(SizeCase{0, {}}, SizeCase{1, {1}},
-                                           SizeCase{2048, {2048}}, SizeCase{2049, {2048, 1}},
-                                           SizeCase{4096, {2048, 2048}}));
+                                           SizeCase{2048, {2048}}, SizeCase{2049, {2049}},
+                                           SizeCase{4096, {4096}},
+                                           SizeCase{2 * 65536 + 5, {65536, 65536, 5}}));
 
 TEST_F(CopyFileBlocksTest, ReplacesALongerDestinationWhole) {
   WriteBytes(source_, "short");
@@ -119,8 +121,8 @@ TEST_F(CopyFileBlocksTest, ADestinationThatCannotBeCreatedIsLeftAndTheSourceClos
 TEST_F(CopyFileBlocksTest, ADestinationThatRunsOutOfSpaceIsAShortWrite) {
   WriteBytes(source_, Pattern(5000));
   ScopedFileSystem scope(files_);
-  files_.ShortenWriteAt(2, 100);
-  files_.FailAt(Call::kWrite, 3, ENOSPC);
+  files_.ShortenWriteAt(1, 2148);
+  files_.FailAt(Call::kWrite, 2, ENOSPC);
   EXPECT_EQ(Copy(), CopyShortWrite);
   EXPECT_EQ(ReadBytes(destination_), Pattern(5000).substr(0, 2148));
   EXPECT_EQ(files_.OpenHandles(), 0);

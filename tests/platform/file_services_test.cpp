@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <vector>
 
 #include "platform/io_error.h"
 #include "testing/faulty_file_system.h"
@@ -117,6 +118,53 @@ TEST_F(FileServicesTest, AWriteThatRunsOutOfSpaceIsAShortCountNotAnError) {
   CreateFile(file_, scratch_.Path("out").c_str(), FileSystem::Links::kFollow);
   EXPECT_EQ(WriteBlock(file_, "abcdef", 6), 2u);
   EXPECT_EQ(PendingIoError(), 0);
+}
+
+class BlockFileTest : public FileServicesTest {
+ protected:
+  FaultyFileSystem files_;
+  BlockFile block_;
+};
+
+TEST_F(BlockFileTest, GathersSmallBlocksIntoLargeTransfers) {
+  const std::string path = scratch_.Path("out");
+  ScopedFileSystem scope(files_);
+  CreateBlockFile(block_, path.c_str());
+  std::string written;
+  for (int count = 0; count < 40; ++count) {
+    const std::string chunk(2048, static_cast<char>('a' + count % 26));
+    EXPECT_EQ(WriteBlock(block_, chunk.data(), chunk.size()), chunk.size());
+    written += chunk;
+  }
+  EXPECT_TRUE(FlushBlocks(block_));
+  CloseBlockFile(block_);
+  EXPECT_EQ(files_.WriteSizes(), (std::vector<std::size_t>{65536, 40 * 2048 - 65536}));
+  EXPECT_EQ(ReadBytes(path), written);
+
+  OpenBlockFile(block_, path.c_str(), FileSystem::Access::kRead);
+  std::string read(2048, '\0');
+  EXPECT_EQ(ReadBlock(block_, read.data(), read.size()), 2048u);
+  EXPECT_EQ(read, written.substr(0, 2048));
+  CloseBlockFile(block_);
+  EXPECT_EQ(files_.Count(Call::kRead), 1);
+}
+
+TEST_F(BlockFileTest, TakesNothingMoreOnceTheFileCannotGrow) {
+  const std::string path = scratch_.Path("out");
+  ScopedFileSystem scope(files_);
+  files_.ShortenWriteAt(1, 1000);
+  files_.FailAt(Call::kWrite, 2, ENOSPC);
+  CreateBlockFile(block_, path.c_str());
+  const std::string block(2048, 'x');
+  for (std::size_t written = 0; written < BlockFile::kBufferSize; written += block.size()) {
+    ASSERT_EQ(WriteBlock(block_, block.data(), block.size()), block.size());
+  }
+  EXPECT_EQ(WriteBlock(block_, block.data(), block.size()), 0u);
+  EXPECT_EQ(WriteBlock(block_, block.data(), block.size()), 0u);
+  EXPECT_FALSE(FlushBlocks(block_));
+  EXPECT_EQ(PendingIoError(), 0);
+  CloseBlockFile(block_);
+  EXPECT_EQ(ReadBytes(path), std::string(1000, 'x'));
 }
 
 TEST_F(FileServicesTest, EntryExistsForEveryKindOfEntry) {
