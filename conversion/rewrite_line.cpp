@@ -33,11 +33,13 @@ Text RewriteLine(const Text& line) {
   }
   // The four removals run once each and in this order, so a dash after a bar, or a second group
   // of marks after a blank, belongs to the description and stays.
-  Text rest = StripChar('L', kBlank, line);
-  rest = StripChar('L', '-', rest);
-  rest = StripChar('L', '|', rest);
-  rest = StripChar('L', kBlank, rest);
-  return kPlusText + rest;
+  std::string_view rest = StripLeading(kBlank, line.View());
+  rest = StripLeading('-', rest);
+  rest = StripLeading('|', rest);
+  rest = StripLeading(kBlank, rest);
+  Text rewritten = kPlusText;
+  rewritten.Append(rest);
+  return rewritten;
 }
 
 }  // namespace descfix

@@ -17,9 +17,11 @@ constexpr std::uint16_t kWriteFault = 160;
 constexpr std::uint16_t kReadFault = 161;
 constexpr std::uint16_t kGeneralFailure = 162;
 
-std::uint16_t pendingCode = 0;
-
 }  // namespace
+
+namespace detail {
+std::uint16_t pendingIoError = 0;
+}  // namespace detail
 
 bool IsOutOfSpace(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
@@ -63,17 +65,13 @@ std::uint16_t IoCodeFor(int error, IoAction action) {
   }
 }
 
-std::uint16_t PendingIoError() {
-  return pendingCode;
-}
-
 void RecordIoError(std::uint16_t code) {
-  pendingCode = code;
+  detail::pendingIoError = code;
 }
 
 std::uint16_t TakeIoError() {
-  const std::uint16_t code = pendingCode;
-  pendingCode = 0;
+  const std::uint16_t code = detail::pendingIoError;
+  detail::pendingIoError = 0;
   return code;
 }
 

@@ -14,9 +14,15 @@ std::uint16_t IoCodeFor(int error, IoAction action);
 // write that took fewer bytes than offered.
 bool IsOutOfSpace(int error);
 
+namespace detail {
+extern std::uint16_t pendingIoError;
+}  // namespace detail
+
 // The pending I/O error: 0 when there is none. While it is not 0, every file service does
-// nothing and leaves it as it is.
-std::uint16_t PendingIoError();
+// nothing and leaves it as it is. Read several times a line, so it is read inline.
+inline std::uint16_t PendingIoError() {
+  return detail::pendingIoError;
+}
 void RecordIoError(std::uint16_t code);
 
 // Reads the pending code and clears it, for the caller that takes a failure as its result.

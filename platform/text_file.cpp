@@ -1,9 +1,5 @@
 #include "platform/text_file.h"
 
-#include <cstring>
-
-#include "platform/io_error.h"
-
 namespace descfix::platform {
 namespace {
 
@@ -29,7 +25,7 @@ void OpenTextInput(TextInput& input, const char* path) {
   input.end = 0;
 }
 
-std::string_view BufferedInput(TextInput& input) {
+std::string_view RefilledInput(TextInput& input) {
   if (input.next == input.end && PendingIoError() == 0) {
     input.next = 0;
     input.end = ReadBlock(input.file, input.buffer.data(), input.buffer.size());
@@ -38,10 +34,6 @@ std::string_view BufferedInput(TextInput& input) {
     return {};
   }
   return {input.buffer.data() + input.next, input.end - input.next};
-}
-
-void ConsumeInput(TextInput& input, std::size_t count) {
-  input.next += count;
 }
 
 void CloseTextInput(TextInput& input) {
@@ -53,7 +45,7 @@ void CreateTextOutput(TextOutput& output, const char* path) {
   output.used = 0;
 }
 
-void PutOutput(TextOutput& output, std::string_view bytes) {
+void PutOutputSlowly(TextOutput& output, std::string_view bytes) {
   while (PendingIoError() == 0 && !bytes.empty()) {
     if (output.used == output.buffer.size()) {
       FlushOutput(output);

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "platform/file_services.h"
+#include "platform/io_error.h"
 
 namespace descfix::platform {
 
@@ -28,15 +30,35 @@ struct TextOutput {
 // records the code of its own failure.
 void OpenTextInput(TextInput& input, const char* path);
 
+std::string_view RefilledInput(TextInput& input);
+
 // The bytes read ahead and not yet consumed, reading more when none are left; empty at the end
-// of the file or when an I/O error is pending.
-std::string_view BufferedInput(TextInput& input);
-void ConsumeInput(TextInput& input, std::size_t count);
+// of the file or when an I/O error is pending. Called several times a line, so the common case
+// is inline.
+inline std::string_view BufferedInput(TextInput& input) {
+  if (input.next != input.end && PendingIoError() == 0) {
+    return {input.buffer.data() + input.next, input.end - input.next};
+  }
+  return RefilledInput(input);
+}
+
+inline void ConsumeInput(TextInput& input, std::size_t count) {
+  input.next += count;
+}
 void CloseTextInput(TextInput& input);
 
 // Refuses to follow a symbolic link at the path.
 void CreateTextOutput(TextOutput& output, const char* path);
-void PutOutput(TextOutput& output, std::string_view bytes);
+void PutOutputSlowly(TextOutput& output, std::string_view bytes);
+
+inline void PutOutput(TextOutput& output, std::string_view bytes) {
+  if (bytes.size() <= output.buffer.size() - output.used && PendingIoError() == 0) {
+    std::memcpy(output.buffer.data() + output.used, bytes.data(), bytes.size());
+    output.used += bytes.size();
+    return;
+  }
+  PutOutputSlowly(output, bytes);
+}
 
 // Writes out what is still buffered before closing. A program that ends without closing leaves
 // that output unwritten.

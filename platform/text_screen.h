@@ -22,8 +22,10 @@ class TextScreen {
   void Fill(std::uint16_t word);
   void Store(std::size_t cell, std::uint16_t word) {
     cells_[cell] = word;
-    changedRows_.set(cell / kColumns);
+    changedRows_[cell / kColumns] = true;
   }
+  // Consecutive cells from `cell` on; those past the last cell are dropped.
+  void StoreRun(std::size_t cell, const std::uint16_t* words, std::size_t count);
 
   std::uint16_t Cell(int column, int row) const { return cells_[Index(column, row)]; }
   char CharAt(int column, int row) const { return static_cast<char>(Cell(column, row) & 0xFF); }

@@ -12,6 +12,10 @@ constexpr std::uint8_t kEgaInformation = 0x10;
 constexpr std::uint8_t kVideoAddressing = 0x32;
 constexpr std::uint8_t kColourTextMode = 3;
 
+bool IsScreenSegment(std::uint16_t segment) {
+  return segment == VideoHardware::kMonochromeSegment || segment == VideoHardware::kColourSegment;
+}
+
 }  // namespace
 
 void EmulatedVideo::CallVideoBios(Registers& registers) {
@@ -38,10 +42,23 @@ void EmulatedVideo::CallVideoBios(Registers& registers) {
   }
 }
 
+void VideoHardware::StoreWords(std::uint16_t segment, std::uint16_t offset,
+                               const std::uint16_t* words, std::size_t count) {
+  for (std::size_t index = 0; index < count; ++index) {
+    StoreWord(segment, static_cast<std::uint16_t>(offset + 2 * index), words[index]);
+  }
+}
+
+void EmulatedVideo::StoreWords(std::uint16_t segment, std::uint16_t offset,
+                               const std::uint16_t* words, std::size_t count) {
+  if (IsScreenSegment(segment) && offset % 2 == 0 && count != 0) {
+    Screen().StoreRun(offset / 2, words, count);
+  }
+}
+
 void EmulatedVideo::StoreWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word) {
-  const bool screenSegment = segment == kMonochromeSegment || segment == kColourSegment;
   const std::size_t cell = offset / 2;
-  if (screenSegment && offset % 2 == 0 && cell < TextScreen::kCells) {
+  if (IsScreenSegment(segment) && offset % 2 == 0 && cell < TextScreen::kCells) {
     Screen().Store(cell, word);
   }
 }

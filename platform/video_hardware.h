@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/replaceable.h"
@@ -25,6 +26,9 @@ class VideoHardware {
   virtual ~VideoHardware() = default;
   virtual void CallVideoBios(Registers& registers) = 0;
   virtual void StoreWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word) = 0;
+  // Consecutive words from the offset on, as StoreWord would store them one by one.
+  virtual void StoreWords(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* words,
+                          std::size_t count);
   virtual std::uint8_t ReadStatusPort() = 0;
   virtual void DisableInterrupts() = 0;
   virtual void EnableInterrupts() = 0;
@@ -36,6 +40,8 @@ class EmulatedVideo final : public VideoHardware {
  public:
   void CallVideoBios(Registers& registers) override;
   void StoreWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word) override;
+  void StoreWords(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* words,
+                  std::size_t count) override;
   std::uint8_t ReadStatusPort() override;
   void DisableInterrupts() override {}
   void EnableInterrupts() override {}

@@ -1,5 +1,7 @@
 #include "support/screen_writer.h"
 
+#include <array>
+
 #include "platform/video_hardware.h"
 
 namespace descfix {
@@ -110,14 +112,16 @@ void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
   }
   auto offset =
       static_cast<std::uint16_t>(state.TargetOffset + (row - 1) * kRowStride + (column - 1) * 2);
-  VideoHardware& video = Video();
-  for (const char ch : chars) {
-    const auto word = static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(ch));
-    if (state.RetraceWait == 1) {
-      StoreInRetrace(offset, word);
-    } else {
-      video.StoreWord(state.TargetSegment, offset, word);
-    }
+  std::array<std::uint16_t, kWidestText> words;
+  for (std::size_t index = 0; index < chars.size(); ++index) {
+    words[index] = static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(chars[index]));
+  }
+  if (state.RetraceWait == 0) {
+    Video().StoreWords(state.TargetSegment, offset, words.data(), chars.size());
+    return;
+  }
+  for (std::size_t index = 0; index < chars.size(); ++index) {
+    StoreInRetrace(offset, words[index]);
     offset = static_cast<std::uint16_t>(offset + 2);
   }
 }

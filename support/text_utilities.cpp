@@ -10,13 +10,6 @@ char UpperChar(char ch) {
   return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch;
 }
 
-std::string_view WithoutLeading(char ch, std::string_view chars) {
-  while (!chars.empty() && chars.front() == ch) {
-    chars.remove_prefix(1);
-  }
-  return chars;
-}
-
 std::string_view WithoutTrailing(char ch, std::string_view chars) {
   while (!chars.empty() && chars.back() == ch) {
     chars.remove_suffix(1);
@@ -36,6 +29,13 @@ Text WithoutAny(char ch, std::string_view chars) {
 
 }  // namespace
 
+std::string_view StripLeading(char ch, std::string_view chars) {
+  while (!chars.empty() && chars.front() == ch) {
+    chars.remove_prefix(1);
+  }
+  return chars;
+}
+
 Text LeftPart(std::uint8_t count, const Text& text) {
   return text.View().substr(0, count);
 }
@@ -52,11 +52,11 @@ Text UpperText(const Text& text) {
 Text StripChar(char mode, char ch, const Text& text) {
   switch (UpperChar(mode)) {
     case 'L':
-      return WithoutLeading(ch, text.View());
+      return StripLeading(ch, text.View());
     case 'R':
       return WithoutTrailing(ch, text.View());
     case 'B':
-      return WithoutTrailing(ch, WithoutLeading(ch, text.View()));
+      return WithoutTrailing(ch, StripLeading(ch, text.View()));
     case 'A':
       return WithoutAny(ch, text.View());
     default:
@@ -71,7 +71,11 @@ std::uint8_t CharPos(char ch, const Text& text) {
 
 Text IntToText(std::int64_t value) {
   char digits[20];
-  const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  // A line count is the usual value: 32-bit arithmetic converts it faster.
+  const char* end =
+      (value >= 0 && value <= UINT32_MAX)
+          ? std::to_chars(digits, digits + sizeof digits, static_cast<std::uint32_t>(value)).ptr
+          : std::to_chars(digits, digits + sizeof digits, value).ptr;
   return std::string_view(digits, static_cast<std::size_t>(end - digits));
 }
 

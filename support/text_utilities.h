@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "support/text.h"
 
@@ -15,6 +16,10 @@ Text UpperText(const Text& text);
 // Mode letter (case-insensitive): L strips the leading run of `ch`, R the trailing run, B both,
 // A every occurrence. Any other mode letter returns the text unchanged.
 Text StripChar(char mode, char ch, const Text& text);
+
+// The characters after the leading run of `ch`, as a view into `chars`: StripChar's "L" mode
+// without a copy.
+std::string_view StripLeading(char ch, std::string_view chars);
 
 // Position of the last occurrence of `ch`, 0 when it does not occur.
 std::uint8_t CharPos(char ch, const Text& text);

@@ -1,0 +1,57 @@
+// The per-line path of a conversion: reading a line, rewriting it and writing it out, over a
+// list held in memory so that only the program's own work is measured.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "conversion/rewrite_line.h"
+#include "conversion/text_lines.h"
+#include "platform/io_error.h"
+#include "testing/memory_file_system.h"
+
+namespace {
+
+using descfix::platform::FileSystem;
+
+std::string SampleList(std::size_t bytes) {
+  std::string list;
+  while (list.size() < bytes) {
+    list +=
+        "PKZ204G.EXE   202574 02-01-93 PKZip 2.04g - the standard compression utility\r\n"
+        "                              | Compresses, archives and tests ZIP files.\r\n"
+        "                              - Shareware from PKWARE Inc.\r\n"
+        "   plain continuation text that stays as it is\r\n"
+        "+Already in the plus form\r\n";
+  }
+  return list;
+}
+
+void ConvertInMemory(benchmark::State& state) {
+  descfix::testing::MemoryFileSystem files;
+  descfix::platform::ScopedReplacement<FileSystem> scope(files);
+  const std::string list = SampleList(8 * 1024 * 1024);
+  descfix::platform::TextInput input;
+  descfix::platform::TextOutput output;
+  for (auto _ : state) {
+    files.files["LIST"] = list;
+    descfix::platform::OpenTextInput(input, "LIST");
+    descfix::platform::CreateTextOutput(output, "TEMP");
+    while (!descfix::AtTextEnd(input)) {
+      const descfix::LineRead line = descfix::ReadTextLine(input);
+      descfix::WriteTextLine(output, descfix::RewriteLine(line.text));
+    }
+    descfix::platform::CloseTextInput(input);
+    descfix::platform::CloseTextOutput(output);
+    benchmark::DoNotOptimize(files.files["TEMP"].data());
+  }
+  if (descfix::platform::TakeIoError() != 0) {
+    state.SkipWithError("an I/O error in memory");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));
+}
+
+BENCHMARK(ConvertInMemory)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
