@@ -21,12 +21,18 @@ bool IsReadOnly(int fd) {
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & kAnyWrite) == 0;
 }
 
-int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  int fd;
+// A call that a signal interrupted is made again: an interruption is never a failure.
+template <typename Call>
+auto Retrying(Call call) {
+  decltype(call()) result;
   do {
-    fd = open(path, flags | O_CLOEXEC, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
+    result = call();
+  } while (result < 0 && errno == EINTR);
+  return result;
+}
+
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  return Retrying([&] { return open(path, flags | O_CLOEXEC, mode); });
 }
 
 int RefuseIfReadOnly(int fd, int& handle) {
@@ -94,10 +100,7 @@ int PosixFileSystem::Create(const char* path, Links links, int& handle) {
 }
 
 int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
-  ssize_t count;
-  do {
-    count = read(handle, buffer, size);
-  } while (count < 0 && errno == EINTR);
+  const ssize_t count = Retrying([&] { return read(handle, buffer, size); });
   if (count < 0) {
     return LastError();
   }
@@ -106,10 +109,7 @@ int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_
 }
 
 int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
-  ssize_t count;
-  do {
-    count = write(handle, buffer, size);
-  } while (count < 0 && errno == EINTR);
+  const ssize_t count = Retrying([&] { return write(handle, buffer, size); });
   if (count < 0) {
     return LastError();
   }

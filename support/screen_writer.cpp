@@ -21,38 +21,35 @@ VideoHardware& Video() {
   return platform::Installed<VideoHardware>();
 }
 
+// A video BIOS call with the registers it takes; gives the registers it returns.
+VideoHardware::Registers CallBios(std::uint8_t ah, std::uint8_t al, std::uint8_t bl,
+                                  std::uint16_t cx) {
+  VideoHardware::Registers registers;
+  registers.ah = ah;
+  registers.al = al;
+  registers.bl = bl;
+  registers.cx = cx;
+  Video().CallVideoBios(registers);
+  return registers;
+}
+
 std::uint8_t CurrentVideoMode() {
-  VideoHardware::Registers registers;
-  registers.ah = 0x0F;
-  Video().CallVideoBios(registers);
-  return registers.al;
+  return CallBios(0x0F, 0x00, 0x00, 0x0000).al;
 }
 
+// Size of the video state buffer for all states.
 bool AnswersVideoStateSize() {
-  VideoHardware::Registers registers;
-  registers.ah = 0x1C;
-  registers.al = 0x00;
-  registers.cx = 0x0007;
-  Video().CallVideoBios(registers);
-  return registers.al == 0x1C;
+  return CallBios(0x1C, 0x00, 0x00, 0x0007).al == 0x1C;
 }
 
+// Alternate select: video addressing.
 bool AnswersVideoAddressing() {
-  VideoHardware::Registers registers;
-  registers.ah = 0x12;
-  registers.al = 0x00;
-  registers.bl = 0x32;
-  Video().CallVideoBios(registers);
-  return registers.al == 0x12;
+  return CallBios(0x12, 0x00, 0x32, 0x0000).al == 0x12;
 }
 
+// Alternate select: EGA information.
 bool AnswersEgaInformation() {
-  VideoHardware::Registers registers;
-  registers.ah = 0x12;
-  registers.bl = 0x10;
-  registers.cx = 0xFFFF;
-  Video().CallVideoBios(registers);
-  return registers.cx != 0xFFFF;
+  return CallBios(0x12, 0x00, 0x10, 0xFFFF).cx != 0xFFFF;
 }
 
 // Waits for the start of the next horizontal retrace, unless a vertical retrace is under way,
