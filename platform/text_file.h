@@ -11,7 +11,7 @@
 namespace descfix::platform {
 
 // Large enough that a list costs few system calls; both buffers live in their owner's frame.
-inline constexpr std::size_t kTextBufferSize = 16 * 1024;
+inline constexpr std::size_t kTextBufferSize = 64 * 1024;
 
 struct TextInput {
   File file;

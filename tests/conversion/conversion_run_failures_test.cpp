@@ -11,6 +11,7 @@
 
 #include "conversion/rewrite_line.h"
 #include "platform/file_services.h"
+#include "platform/text_file.h"
 #include "testing/faulty_file_system.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -32,19 +33,27 @@ const std::string kBackup = "FILES.BAK";
 const std::string kTemporary = "DESCFIX.$$$";
 const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
 
-// 1000 lines of 30 bytes, entries and dash continuations in turn: more than one read and one
-// write buffer, with the first read's end in the middle of line 547.
-constexpr std::size_t kLargeListSize = 30000;
-// The backup copy reads the list first: all of it at once, then a read of nothing.
-constexpr int kBackupReads = 2;
-static_assert(kLargeListSize < platform::BlockFile::kBufferSize);
+// Lines of 30 bytes, entries and dash continuations in turn: more than one read and one write
+// buffer of the conversion, with the first read's end in the middle of a line.
+constexpr std::size_t kLineSize = 30;
+constexpr std::size_t kLargeListLines = 3000;
+constexpr std::size_t kLargeListSize = kLargeListLines * kLineSize;
+static_assert(kLargeListSize > platform::kTextBufferSize &&
+              platform::kTextBufferSize % kLineSize != 0);
+// The backup copy reads the list first, a buffer at a time and a last read of nothing.
+constexpr int kBackupReads = kLargeListSize / platform::BlockFile::kBufferSize + 2;
 
 std::string LargeList() {
   std::string list;
-  for (int line = 0; line < 1000; ++line) {
+  for (std::size_t line = 0; line < kLargeListLines; ++line) {
     list += line % 2 == 0 ? "FILE0000.ZIP  Some file here\r\n" : "     - continued description\r\n";
   }
   return list;
+}
+
+// The lines read whole from the first buffer of the list.
+std::string LinesInTheFirstRead() {
+  return std::to_string(platform::kTextBufferSize / kLineSize);
 }
 
 std::string Converted(const std::string& list) {
@@ -87,6 +96,19 @@ std::string LoneCrList(std::size_t lines) {
   }
   return ::testing::AssertionFailure()
          << actual.size() << " bytes, not fewer than " << whole.size();
+}
+
+// The line during whose writing the converted output first overflows its buffer.
+std::string LineThatFillsTheOutput(const std::string& converted) {
+  std::size_t line = 0;
+  for (std::size_t end = converted.find("\r\n"); end != std::string::npos;
+       end = converted.find("\r\n", end + 2)) {
+    ++line;
+    if (end + 2 > platform::kTextBufferSize) {
+      break;
+    }
+  }
+  return std::to_string(line);
 }
 
 std::map<int, std::string> Rows(const std::string& lineCount = "", bool processing = true) {
@@ -193,38 +215,40 @@ INSTANTIATE_TEST_SUITE_P(
                  Report("161", "0001:0030"), Rows(), ListLeft::kUntouched, BackupLeft::kComplete,
                  TemporaryLeft::kIncomplete},
         SeamCase{"ReadInsideALine", Call::kRead, kBackupReads + 2, kList, EIO, 161,
-                 Report("161", "0001:0040"), Rows("546"), ListLeft::kUntouched,
+                 Report("161", "0001:0040"), Rows(LinesInTheFirstRead()), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kIncomplete},
         SeamCase{"WriteLine", Call::kWrite, 1, kTemporary, EIO, 160, Report("160", "0001:0050"),
-                 Rows("607"), ListLeft::kUntouched, BackupLeft::kComplete,
-                 TemporaryLeft::kIncomplete},
+                 Rows(LineThatFillsTheOutput(Converted(LargeList()))), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kIncomplete},
         SeamCase{"CloseList", Call::kClose, 2, kList, EIO, 162, Report("162", "0001:0060"),
-                 Rows("1000"), ListLeft::kUntouched, BackupLeft::kComplete,
+                 Rows(std::to_string(kLargeListLines)), ListLeft::kUntouched, BackupLeft::kComplete,
                  TemporaryLeft::kIncomplete},
         SeamCase{"CloseTemporary", Call::kClose, 1, kTemporary, EIO, 162,
-                 Report("162", "0001:0070"), Rows("1000"), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 Report("162", "0001:0070"), Rows(std::to_string(kLargeListLines)),
+                 ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kComplete},
         // The copy back over the list.
         SeamCase{"CopyBackRead", Call::kRead, 1, kTemporary, EIO, 161, Report("161", "0002:0020"),
-                 Rows("1000"), ListLeft::kEmpty, BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 Rows(std::to_string(kLargeListLines)), ListLeft::kEmpty, BackupLeft::kComplete,
+                 TemporaryLeft::kComplete},
         SeamCase{"CopyBackWrite", Call::kWrite, 1, kList, EIO, 160, Report("160", "0002:0030"),
-                 Rows("1000"), ListLeft::kEmpty, BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 Rows(std::to_string(kLargeListLines)), ListLeft::kEmpty, BackupLeft::kComplete,
+                 TemporaryLeft::kComplete},
         SeamCase{"CopyBackSourceClose", Call::kClose, 2, kTemporary, EIO, 162,
-                 Report("162", "0002:0040"), Rows("1000"), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 Report("162", "0002:0040"), Rows(std::to_string(kLargeListLines)),
+                 ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kComplete},
         SeamCase{"CopyBackDestinationClose", Call::kClose, 3, kList, EIO, 162,
-                 Report("162", "0002:0050"), Rows("1000"), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 Report("162", "0002:0050"), Rows(std::to_string(kLargeListLines)),
+                 ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kComplete},
         SeamCase{"CopyBackNotOpened", Call::kOpen, 1, kTemporary, EACCES, 1, "",
-                 With(Rows("1000"), 11, kCopyBackFailed), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 With(Rows(std::to_string(kLargeListLines)), 11, kCopyBackFailed),
+                 ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kComplete},
         SeamCase{"CopyBackNotCreated", Call::kCreate, 1, kList, EACCES, 1, "",
-                 With(Rows("1000"), 11, kCopyBackFailed), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 With(Rows(std::to_string(kLargeListLines)), 11, kCopyBackFailed),
+                 ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kComplete},
         // The clean-up.
         SeamCase{"DeleteTemporary", Call::kRemove, 1, kTemporary, EIO, 162,
-                 Report("162", "0001:0080"), Rows("1000"), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete}),
+                 Report("162", "0001:0080"), Rows(std::to_string(kLargeListLines)),
+                 ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kComplete}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RunFailureTest, AListRemovedAfterItsBackupCannotBeOpened) {
