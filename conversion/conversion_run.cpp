@@ -85,7 +85,9 @@ void ConvertLines(Conversion& run) {
       RefuseLongLine(run);
     }
     const Text rewritten = RewriteLine(line.text);
-    if (!(rewritten == line.text)) {
+    // A rewritten line begins with "+" where the line began with a blank; any other line comes
+    // back as it was.
+    if (!line.text.IsEmpty() && rewritten.At(1) != line.text.At(1)) {
       ++run.RewrittenCount;
     }
     WriteTextLine(run.temporary, rewritten);

@@ -12,28 +12,32 @@ constexpr char kBlank = ' ';
 const Text kBlankText(" ");
 const Text kPlusText("+");
 
-// The line begins with a blank and its first character that is not a blank is a mark. Only
-// blanks and marks may come before a mark for it to count, so the first other character
-// decides.
-bool IsContinuationLine(const Text& line) {
-  if (!(LeftPart(1, line) == kBlankText)) {
-    return false;
-  }
+// The position of the line's first character that is not a blank when that character is a mark
+// and the line begins with a blank; 0 for every other line. Only blanks and marks may come before
+// a mark for it to count, so the first other character decides.
+std::size_t ContinuationStart(const Text& line) {
   const std::string_view chars = line.View();
+  // The first character, compared with a blank as a text: an empty line has none.
+  if (chars.substr(0, 1) != kBlankText.View()) {
+    return 0;
+  }
   const std::size_t firstOther = chars.find_first_not_of(kBlank);
-  return firstOther != std::string_view::npos &&
-         ContinuationMarks.Contains(static_cast<unsigned char>(chars[firstOther]));
+  const bool marked = firstOther != std::string_view::npos &&
+                      ContinuationMarks.Contains(static_cast<unsigned char>(chars[firstOther]));
+  return marked ? firstOther : 0;
 }
 
 }  // namespace
 
 Text RewriteLine(const Text& line) {
-  if (!IsContinuationLine(line)) {
+  const std::size_t start = ContinuationStart(line);
+  if (start == 0) {
     return line;
   }
   // The four removals run once each and in this order, so a dash after a bar, or a second group
-  // of marks after a blank, belongs to the description and stays.
-  std::string_view rest = StripLeading(kBlank, line.View());
+  // of marks after a blank, belongs to the description and stays. The leading blanks end where
+  // the mark was found.
+  std::string_view rest = line.View().substr(start);
   rest = StripLeading('-', rest);
   rest = StripLeading('|', rest);
   rest = StripLeading(kBlank, rest);

@@ -9,17 +9,14 @@ namespace {
 using platform::BufferedInput;
 using platform::ConsumeInput;
 
-// Lines are short and buffers long: two vectorised searches beat one byte-by-byte scan.
-std::size_t LineEndIn(std::string_view bytes) {
-  const void* carriageReturn = std::memchr(bytes.data(), kCarriageReturn, bytes.size());
-  const std::size_t end =
-      carriageReturn == nullptr
-          ? bytes.size()
-          : static_cast<std::size_t>(static_cast<const char*>(carriageReturn) - bytes.data());
-  const void* endOfData = std::memchr(bytes.data(), kEndOfData, end);
-  return endOfData == nullptr
-             ? end
-             : static_cast<std::size_t>(static_cast<const char*>(endOfData) - bytes.data());
+// The length of the line's text within `bytes`, the unread part of the input's buffer: up to the
+// first CR, or to the end-of-data mark that the buffer was searched for when it was read.
+std::size_t LineEndIn(const platform::TextInput& input, std::string_view bytes) {
+  const std::size_t beforeEndOfData = input.endOfText - input.next;
+  const void* carriageReturn = std::memchr(bytes.data(), kCarriageReturn, beforeEndOfData);
+  return carriageReturn == nullptr
+             ? beforeEndOfData
+             : static_cast<std::size_t>(static_cast<const char*>(carriageReturn) - bytes.data());
 }
 
 // Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.
@@ -47,7 +44,7 @@ LineRead ReadTextLine(platform::TextInput& input) {
   // A line may run across several buffer fills.
   for (std::string_view bytes = BufferedInput(input); !bytes.empty();
        bytes = BufferedInput(input)) {
-    const std::size_t end = LineEndIn(bytes);
+    const std::size_t end = LineEndIn(input, bytes);
     const std::size_t room = Text::kCapacity - line.text.Length();
     if (end > room) {
       line.cut = true;

@@ -23,12 +23,17 @@ void OpenTextInput(TextInput& input, const char* path) {
   OpenFile(input.file, path, FileSystem::Access::kRead);
   input.next = 0;
   input.end = 0;
+  input.endOfText = 0;
 }
 
 std::string_view RefilledInput(TextInput& input) {
   if (input.next == input.end && PendingIoError() == 0) {
     input.next = 0;
     input.end = ReadBlock(input.file, input.buffer.data(), input.buffer.size());
+    const void* mark = std::memchr(input.buffer.data(), kEndOfText, input.end);
+    input.endOfText = mark == nullptr ? input.end
+                                      : static_cast<std::size_t>(static_cast<const char*>(mark) -
+                                                                 input.buffer.data());
   }
   if (PendingIoError() != 0) {
     return {};

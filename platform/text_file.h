@@ -13,11 +13,17 @@ namespace descfix::platform {
 // Large enough that a list costs few system calls; both buffers live in their owner's frame.
 inline constexpr std::size_t kTextBufferSize = 64 * 1024;
 
+// 1Ah, the end-of-text mark of a DOS text file.
+inline constexpr char kEndOfText = '\x1A';
+
 struct TextInput {
   File file;
   std::array<char, kTextBufferSize> buffer;
   std::size_t next = 0;
   std::size_t end = 0;
+  // Where the first end-of-text mark stands in the buffer; `end` when there is none. Looked for
+  // once a buffer, so that reading a line needs to look for its line end only.
+  std::size_t endOfText = 0;
 };
 
 struct TextOutput {
