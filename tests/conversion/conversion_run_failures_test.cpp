@@ -27,7 +27,7 @@ using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-const std::string kTitle = " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
+using testing::kTitleRow;
 const std::string kList = "FILES.BBS";
 const std::string kBackup = "FILES.BAK";
 const std::string kTemporary = "DESCFIX.$$$";
@@ -112,7 +112,8 @@ std::string LineThatFillsTheOutput(const std::string& converted) {
 }
 
 std::map<int, std::string> Rows(const std::string& lineCount = "", bool processing = true) {
-  std::map<int, std::string> rows = {{3, kTitle}, {6, "  Making Backup: FILES.BBS --> FILES.BAK"}};
+  std::map<int, std::string> rows = {{3, kTitleRow},
+                                     {6, "  Making Backup: FILES.BBS --> FILES.BAK"}};
   if (processing) {
     rows[8] = "  Processing File: FILES.BBS";
     rows[9] = lineCount.empty() ? "  Processing Line:" : "  Processing Line:  " + lineCount;
@@ -331,7 +332,7 @@ TEST_F(RunFailureTest, ACopyBackThatDoesNotFitKeepsBackupAndTemporaryFile) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitle},
+            PlainScreen({{3, kTitleRow},
                          {6, "  Making Backup: DISK/FILES.BBS --> DISK/FILES.BAK"},
                          {8, "  Processing File: DISK/FILES.BBS"},
                          {9, "  Processing Line:  10000"},

@@ -20,13 +20,13 @@ using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::WriteBytes;
 
-const std::string kTitle = " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
+using testing::kTitleRow;
 const std::string kTemporary = "DESCFIX.$$$";
 
 std::map<int, std::string> SuccessRows(const std::string& list, const std::string& backup,
                                        const std::string& lineCount, const std::string& notice) {
   std::map<int, std::string> rows = {
-      {3, kTitle},
+      {3, kTitleRow},
       {6, "  Making Backup: " + list + " --> " + backup},
       {8, "  Processing File: " + list},
       {9, lineCount.empty() ? "  Processing Line:" : "  Processing Line:  " + lineCount}};
@@ -115,7 +115,8 @@ TEST_F(ConversionRunTest, WithoutAnArgumentShowsTheUsage) {
     const ProgramResult result = Run(arguments);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle}, {5, " Usage: DESCFIX <filename>"}}));
+    EXPECT_EQ(result.standardError,
+              PlainScreen({{3, kTitleRow}, {5, " Usage: DESCFIX <filename>"}}));
     EXPECT_LT(result.seconds, 1.0) << "no alert for a missing argument";
     EXPECT_TRUE(Entries().empty());
   }
@@ -125,7 +126,7 @@ TEST_F(ConversionRunTest, AMissingListIsReportedAfterTheAlert) {
   const ProgramResult result = Run({"files.bbs"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle}, {5, " FILES.BBS Dosen't Exist!"}}));
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " FILES.BBS Dosen't Exist!"}}));
   EXPECT_GE(result.seconds, 1.4) << "the alert comes before the message";
   EXPECT_TRUE(Entries().empty());
 }
@@ -229,7 +230,7 @@ TEST_F(ConversionRunTest, AListNamedBakIsNeverConverted) {
   WriteBytes(Path("FILES.BAK"), " - x\r\n");
   const ProgramResult result = Run({"FILES.BAK"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle},
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow},
                                                {5, " Error Making Backup!"},
                                                {6, "  Making Backup: FILES.BAK --> FILES.BAK"}}));
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
@@ -284,7 +285,7 @@ TEST_F(ConversionRunTest, RefusesAListThatIsTheTemporaryFile) {
     const ProgramResult result = Run({name});
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.standardError,
-              PlainScreen({{3, kTitle}, {5, " " + name + " is the temporary file!"}}))
+              PlainScreen({{3, kTitleRow}, {5, " " + name + " is the temporary file!"}}))
         << name;
   }
   EXPECT_EQ(ReadBytes(Path(kTemporary)), " - x\r\n");
@@ -299,7 +300,7 @@ TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
   EXPECT_EQ(result.status, 5);
   EXPECT_EQ(result.standardOutput, "Runtime error 005 at 0001:0020.\r\n");
   EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitle}, {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+            PlainScreen({{3, kTitleRow}, {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
   EXPECT_EQ(ReadBytes(Path("precious")), "keep me");
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - x\r\n");
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
@@ -312,7 +313,7 @@ TEST_F(ConversionRunTest, CtrlCEndsTheRunWithStatus255) {
   const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root(), options);
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitle}}));
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}}));
   EXPECT_LT(result.seconds, 1.4);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 #include "testing/terminal_session.h"
 
@@ -45,7 +46,7 @@ TEST_F(TerminalRunTest, DrawsEveryMessageInPlaceAndLeavesThePromptBelow) {
   testing::WriteBytes(work_.Path("FILES.BBS"), "A.ZIP\r\n - b\r\n | c\r\n");
   const std::vector<std::string> rows = RunInTerminal("FILES.BBS");
   EXPECT_EQ(rows[0], "");
-  EXPECT_EQ(rows[2], " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
+  EXPECT_EQ(rows[2], testing::kTitleRow);
   EXPECT_EQ(rows[5], "  Making Backup: FILES.BBS --> FILES.BAK");
   EXPECT_EQ(rows[7], "  Processing File: FILES.BBS");
   EXPECT_EQ(rows[8], "  Processing Line:  3");
@@ -60,7 +61,7 @@ TEST_F(TerminalRunTest, TheRuntimeErrorReportLandsOnTheFirstRow) {
   std::filesystem::permissions(work_.Path("DESCFIX.$$$"), std::filesystem::perms::owner_read);
   const std::vector<std::string> rows = RunInTerminal("FILES.BBS");
   EXPECT_EQ(rows[0], "Runtime error 005 at 0001:0020.");
-  EXPECT_EQ(rows[2], " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
+  EXPECT_EQ(rows[2], testing::kTitleRow);
   EXPECT_EQ(rows[5], "  Making Backup: FILES.BBS --> FILES.BAK");
   EXPECT_EQ(rows[6], "EXIT=5");
 }

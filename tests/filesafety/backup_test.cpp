@@ -68,10 +68,9 @@ TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            testing::PlainScreen(
-                {{3, " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)"},
-                 {5, " Error Making Backup!"},
-                 {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+            testing::PlainScreen({{3, testing::kTitleRow},
+                                  {5, " Error Making Backup!"},
+                                  {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
   if (fs::is_regular_file(work_.Path("FILES.BBS"))) {
     EXPECT_EQ(ReadBytes(work_.Path("FILES.BBS")), kList);
   }

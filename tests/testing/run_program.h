@@ -38,6 +38,10 @@ class FaultyFileSystem;
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
                            FaultyFileSystem& files);
 
+// Row 3 of every run's screen: the title at column 2.
+inline const std::string kTitleRow =
+    " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
+
 // The plain screen that descfix writes to standard error when it is not a terminal: row r is
 // line r, and the rows after the last given one are left out.
 std::string PlainScreen(const std::map<int, std::string>& rows);
