@@ -16,11 +16,11 @@ const Text kPlusText("+");
 // and the line begins with a blank; 0 for every other line. Only blanks and marks may come before
 // a mark for it to count, so the first other character decides.
 std::size_t ContinuationStart(const Text& line) {
-  const std::string_view chars = line.View();
-  // The first character, compared with a blank as a text: an empty line has none.
-  if (chars.substr(0, 1) != kBlankText.View()) {
+  // An empty line has no first character: the empty text is not a blank.
+  if (!(LeftPart(1, line) == kBlankText)) {
     return 0;
   }
+  const std::string_view chars = line.View();
   const std::size_t firstOther = chars.find_first_not_of(kBlank);
   const bool marked = firstOther != std::string_view::npos &&
                       ContinuationMarks.Contains(static_cast<unsigned char>(chars[firstOther]));
