@@ -1,6 +1,5 @@
 #include "conversion/text_lines.h"
 
-#include <cstring>
 #include <string_view>
 
 namespace descfix {
@@ -12,11 +11,9 @@ using platform::ConsumeInput;
 // The length of the line's text within `bytes`, the unread part of the input's buffer: up to the
 // first CR, or to the end-of-data mark that the buffer was searched for when it was read.
 std::size_t LineEndIn(const platform::TextInput& input, std::string_view bytes) {
-  const std::size_t beforeEndOfData = input.endOfText - input.next;
-  const void* carriageReturn = std::memchr(bytes.data(), kCarriageReturn, beforeEndOfData);
-  return carriageReturn == nullptr
-             ? beforeEndOfData
-             : static_cast<std::size_t>(static_cast<const char*>(carriageReturn) - bytes.data());
+  const std::string_view text = bytes.substr(0, input.endOfText - input.next);
+  const std::size_t carriageReturn = text.find(kCarriageReturn);
+  return carriageReturn == std::string_view::npos ? text.size() : carriageReturn;
 }
 
 // Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.

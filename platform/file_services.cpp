@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include <cstring>
-
 #include "platform/io_error.h"
 #include "platform/safe_point.h"
 

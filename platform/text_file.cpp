@@ -30,10 +30,8 @@ std::string_view RefilledInput(TextInput& input) {
   if (input.next == input.end && PendingIoError() == 0) {
     input.next = 0;
     input.end = ReadBlock(input.file, input.buffer.data(), input.buffer.size());
-    const void* mark = std::memchr(input.buffer.data(), kEndOfText, input.end);
-    input.endOfText = mark == nullptr ? input.end
-                                      : static_cast<std::size_t>(static_cast<const char*>(mark) -
-                                                                 input.buffer.data());
+    const std::size_t mark = std::string_view(input.buffer.data(), input.end).find(kEndOfText);
+    input.endOfText = mark == std::string_view::npos ? input.end : mark;
   }
   if (PendingIoError() != 0) {
     return {};
