@@ -4,9 +4,7 @@
 #include <unistd.h>
 
 #include <array>
-#include <charconv>
 #include <csignal>
-#include <cstring>
 #include <string_view>
 
 #include "platform/process.h"
@@ -54,10 +52,8 @@ void DrawChanges() {
 }
 
 void PutCursorBelowRow(int row) {
-  char sequence[16] = "\x1b[";
-  char* end = std::to_chars(sequence + 2, sequence + sizeof sequence - 3, row + 1).ptr;
-  std::memcpy(end, ";1H", 3);
-  WriteStandardError({sequence, static_cast<std::size_t>(end + 3 - sequence)});
+  char sequence[16];
+  WriteStandardError({sequence, RenderCursorAtRow(row + 1, sequence)});
 }
 
 }  // namespace

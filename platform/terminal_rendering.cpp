@@ -65,10 +65,14 @@ void PutColour(Output& out, std::uint8_t attribute) {
   out.Put("m");
 }
 
-void PutRow(Output& out, const TextScreen& screen, int row) {
+void PutCursorAtRow(Output& out, int row) {
   out.Put("\x1b[");
   out.PutNumber(static_cast<unsigned>(row));
   out.Put(";1H");
+}
+
+void PutRow(Output& out, const TextScreen& screen, int row) {
+  PutCursorAtRow(out, row);
   int colour = -1;
   for (int column = 1; column <= TextScreen::kColumns; ++column) {
     const std::uint8_t attribute = screen.AttributeAt(column, row);
@@ -119,9 +123,16 @@ std::size_t RenderRows(const TextScreen& screen, std::bitset<TextScreen::kRows> 
   return output.Size();
 }
 
+std::size_t RenderCursorAtRow(int row, char* out) {
+  Output output(out);
+  PutCursorAtRow(output, row);
+  return output.Size();
+}
+
 std::size_t RenderPlainText(const TextScreen& screen, char* out) {
   Output output(out);
-  for (int row = 1; row <= screen.LastUsedRow(); ++row) {
+  const int lastRow = screen.LastUsedRow();
+  for (int row = 1; row <= lastRow; ++row) {
     int end = TextScreen::kColumns;
     while (end > 0 && screen.CharAt(end, row) == ' ') {
       --end;

@@ -19,6 +19,9 @@ inline constexpr std::size_t kRenderedScreenSize = 64 * 1024;
 // visible cursor. Returns the number of bytes put into `out`.
 std::size_t RenderRows(const TextScreen& screen, std::bitset<TextScreen::kRows> rows, char* out);
 
+// The terminal output that puts the visible cursor at column 1 of the row.
+std::size_t RenderCursorAtRow(int row, char* out);
+
 // The screen as plain text: rows 1 to the last used one, each without its trailing blanks and
 // ended by a newline.
 std::size_t RenderPlainText(const TextScreen& screen, char* out);
