@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <bitset>
 #include <csignal>
 #include <string_view>
 
@@ -18,6 +19,8 @@ constexpr long kRedrawIntervalMicroseconds = 50'000;
 
 bool live = false;
 volatile std::sig_atomic_t redrawDue = 1;
+// What the terminal shows: the screen as it was last drawn.
+constinit TextScreen drawn;
 struct sigaction previousAlarmHandling {};
 
 extern "C" void MarkRedrawDue(int) {
@@ -45,10 +48,22 @@ void StopRedrawTimer() {
   sigaction(SIGALRM, &previousAlarmHandling, nullptr);
 }
 
+std::bitset<TextScreen::kRows> RowsChangedSinceDrawn() {
+  std::bitset<TextScreen::kRows> changed;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    changed[static_cast<std::size_t>(row - 1)] = !Screen().RowEquals(drawn, row);
+  }
+  return changed;
+}
+
 void DrawChanges() {
+  const std::bitset<TextScreen::kRows> changed = RowsChangedSinceDrawn();
+  if (changed.none()) {
+    return;
+  }
   static std::array<char, kRenderedScreenSize> rendered;
-  const std::size_t size = RenderRows(Screen(), Screen().TakeChangedRows(), rendered.data());
-  WriteStandardError({rendered.data(), size});
+  WriteStandardError({rendered.data(), RenderRows(Screen(), changed, rendered.data())});
+  drawn = Screen();
 }
 
 void PutCursorBelowRow(int row) {
@@ -69,20 +84,21 @@ void ClearScreen() {
   Screen().Fill(TextScreen::kBlankCell);
   if (live) {
     // The terminal is now in step with the screen.
-    Screen().TakeChangedRows();
+    drawn = Screen();
     WriteStandardError("\x1b[0m\x1b[H\x1b[2J");
   }
 }
 
 void RefreshConsole() {
-  if (live && redrawDue != 0 && Screen().HasChanges()) {
+  // Looking for changes costs a pass over the screen, so it waits for a redraw to be due.
+  if (live && redrawDue != 0) {
     redrawDue = 0;
     DrawChanges();
   }
 }
 
 void ShowFinalScreen() {
-  if (live && Screen().HasChanges()) {
+  if (live) {
     DrawChanges();
   }
 }

@@ -4,22 +4,6 @@
 
 namespace descfix::platform {
 
-void TextScreen::Fill(std::uint16_t word) {
-  cells_.fill(word);
-  changedRows_.set();
-}
-
-void TextScreen::StoreRun(std::size_t cell, const std::uint16_t* words, std::size_t count) {
-  if (cell >= kCells) {
-    return;
-  }
-  const std::size_t stored = std::min(count, kCells - cell);
-  std::copy_n(words, stored, cells_.begin() + static_cast<std::ptrdiff_t>(cell));
-  for (std::size_t row = cell / kColumns; row <= (cell + stored - 1) / kColumns; ++row) {
-    changedRows_[row] = true;
-  }
-}
-
 int TextScreen::LastUsedRow() const {
   for (int row = kRows; row >= 1; --row) {
     for (int column = 1; column <= kColumns; ++column) {
@@ -31,10 +15,10 @@ int TextScreen::LastUsedRow() const {
   return 0;
 }
 
-std::bitset<TextScreen::kRows> TextScreen::TakeChangedRows() {
-  const std::bitset<kRows> changed = changedRows_;
-  changedRows_.reset();
-  return changed;
+bool TextScreen::RowEquals(const TextScreen& other, int row) const {
+  const std::size_t first = Index(1, row);
+  return std::equal(cells_.begin() + first, cells_.begin() + first + kColumns,
+                    other.cells_.begin() + first);
 }
 
 constinit TextScreen theScreen;

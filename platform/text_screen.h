@@ -1,9 +1,9 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace descfix::platform {
 
@@ -19,13 +19,10 @@ class TextScreen {
 
   constexpr TextScreen() { cells_.fill(kBlankCell); }
 
-  void Fill(std::uint16_t word);
-  void Store(std::size_t cell, std::uint16_t word) {
-    cells_[cell] = word;
-    changedRows_[cell / kColumns] = true;
-  }
-  // Consecutive cells from `cell` on; those past the last cell are dropped.
-  void StoreRun(std::size_t cell, const std::uint16_t* words, std::size_t count);
+  void Fill(std::uint16_t word) { cells_.fill(word); }
+  void Store(std::size_t cell, std::uint16_t word) { cells_[cell] = word; }
+  // The cells as video memory, row by row.
+  std::span<std::uint16_t> Words() { return cells_; }
 
   std::uint16_t Cell(int column, int row) const { return cells_[Index(column, row)]; }
   char CharAt(int column, int row) const { return static_cast<char>(Cell(column, row) & 0xFF); }
@@ -35,10 +32,7 @@ class TextScreen {
 
   // Rows counted from 1; 0 when every cell is a blank character.
   int LastUsedRow() const;
-
-  // The rows changed since the last call, bit r - 1 for row r.
-  std::bitset<kRows> TakeChangedRows();
-  bool HasChanges() const { return changedRows_.any(); }
+  bool RowEquals(const TextScreen& other, int row) const;
 
  private:
   static std::size_t Index(int column, int row) {
@@ -46,7 +40,6 @@ class TextScreen {
   }
 
   std::array<std::uint16_t, kCells> cells_;
-  std::bitset<kRows> changedRows_;
 };
 
 // The one screen of the machine, set up before anything runs.

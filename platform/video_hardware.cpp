@@ -42,18 +42,11 @@ void EmulatedVideo::CallVideoBios(Registers& registers) {
   }
 }
 
-void VideoHardware::StoreWords(std::uint16_t segment, std::uint16_t offset,
-                               const std::uint16_t* words, std::size_t count) {
-  for (std::size_t index = 0; index < count; ++index) {
-    StoreWord(segment, static_cast<std::uint16_t>(offset + 2 * index), words[index]);
+std::span<std::uint16_t> EmulatedVideo::Memory(std::uint16_t segment) {
+  if (IsScreenSegment(segment)) {
+    return Screen().Words();
   }
-}
-
-void EmulatedVideo::StoreWords(std::uint16_t segment, std::uint16_t offset,
-                               const std::uint16_t* words, std::size_t count) {
-  if (IsScreenSegment(segment) && offset % 2 == 0 && count != 0) {
-    Screen().StoreRun(offset / 2, words, count);
-  }
+  return {};
 }
 
 void EmulatedVideo::StoreWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/replaceable.h"
 
@@ -26,22 +27,21 @@ class VideoHardware {
   virtual ~VideoHardware() = default;
   virtual void CallVideoBios(Registers& registers) = 0;
   virtual void StoreWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word) = 0;
-  // Consecutive words from the offset on, as StoreWord would store them one by one.
-  virtual void StoreWords(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* words,
-                          std::size_t count);
+  // The words of the video memory at the segment, from offset 0 on, for a program that stores
+  // into it directly; empty where the segment holds none.
+  virtual std::span<std::uint16_t> Memory(std::uint16_t segment) = 0;
   virtual std::uint8_t ReadStatusPort() = 0;
   virtual void DisableInterrupts() = 0;
   virtual void EnableInterrupts() = 0;
 };
 
-// A VGA in colour text mode 3 whose memory is the emulated screen (text_screen.h). Stores that
-// fall outside the screen's cells are dropped.
+// A VGA in colour text mode 3 whose memory is the emulated screen (text_screen.h), at both text
+// segments. Stores that fall outside the screen's cells are dropped.
 class EmulatedVideo final : public VideoHardware {
  public:
   void CallVideoBios(Registers& registers) override;
   void StoreWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word) override;
-  void StoreWords(std::uint16_t segment, std::uint16_t offset, const std::uint16_t* words,
-                  std::size_t count) override;
+  std::span<std::uint16_t> Memory(std::uint16_t segment) override;
   std::uint8_t ReadStatusPort() override;
   void DisableInterrupts() override {}
   void EnableInterrupts() override {}

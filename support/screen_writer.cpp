@@ -1,6 +1,7 @@
 #include "support/screen_writer.h"
 
-#include <array>
+#include <algorithm>
+#include <span>
 
 #include "platform/video_hardware.h"
 
@@ -73,6 +74,20 @@ void StoreInRetrace(std::uint16_t offset, std::uint16_t word) {
   video.EnableInterrupts();
 }
 
+// One 16-bit store a character, straight into video memory; stores past its end are dropped.
+void StoreDirectly(std::uint16_t offset, std::uint16_t attribute, std::string_view chars) {
+  const std::span<std::uint16_t> memory = Video().Memory(state.TargetSegment);
+  const std::size_t first = offset / 2;
+  if (first >= memory.size()) {
+    return;
+  }
+  const std::size_t stored = std::min(chars.size(), memory.size() - first);
+  for (std::size_t index = 0; index < stored; ++index) {
+    memory[first + index] =
+        static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(chars[index]));
+  }
+}
+
 }  // namespace
 
 const ScreenWriterState& ScreenWriter() {
@@ -109,16 +124,12 @@ void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
   }
   auto offset =
       static_cast<std::uint16_t>(state.TargetOffset + (row - 1) * kRowStride + (column - 1) * 2);
-  std::array<std::uint16_t, kWidestText> words;
-  for (std::size_t index = 0; index < chars.size(); ++index) {
-    words[index] = static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(chars[index]));
-  }
   if (state.RetraceWait == 0) {
-    Video().StoreWords(state.TargetSegment, offset, words.data(), chars.size());
+    StoreDirectly(offset, attribute, chars);
     return;
   }
-  for (std::size_t index = 0; index < chars.size(); ++index) {
-    StoreInRetrace(offset, words[index]);
+  for (const char ch : chars) {
+    StoreInRetrace(offset, static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(ch)));
     offset = static_cast<std::uint16_t>(offset + 2);
   }
 }

@@ -110,6 +110,7 @@ class RecordingVideo final : public VideoHardware {
     events.push_back("store " + std::to_string(segment) + ":" + std::to_string(offset) + "=" +
                      std::to_string(word));
   }
+  std::span<std::uint16_t> Memory(std::uint16_t /*segment*/) override { return {}; }
   std::uint8_t ReadStatusPort() override {
     const std::uint8_t status = statusReadings.empty() ? 0x01 : statusReadings.front();
     if (!statusReadings.empty()) {
