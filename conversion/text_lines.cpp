@@ -46,7 +46,7 @@ LineRead ReadTextLine(platform::TextInput& input) {
     if (end > room) {
       line.cut = true;
     }
-    line.text.Append(bytes.substr(0, end));
+    line.text.AppendFromChunkedBuffer(bytes.substr(0, end));
     ConsumeInput(input, end);
     if (end < bytes.size()) {
       break;
@@ -57,7 +57,7 @@ LineRead ReadTextLine(platform::TextInput& input) {
 }
 
 void WriteTextLine(platform::TextOutput& output, const Text& line) {
-  platform::PutOutput(output, line.View());
+  platform::PutChunkedOutput(output, line.View());
   platform::PutOutput(output, "\r\n");
 }
 

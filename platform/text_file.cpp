@@ -29,7 +29,7 @@ void OpenTextInput(TextInput& input, const char* path) {
 std::string_view RefilledInput(TextInput& input) {
   if (input.next == input.end && PendingIoError() == 0) {
     input.next = 0;
-    input.end = ReadBlock(input.file, input.buffer.data(), input.buffer.size());
+    input.end = ReadBlock(input.file, input.buffer.data(), kTextBufferSize);
     const std::size_t mark = std::string_view(input.buffer.data(), input.end).find(kEndOfText);
     input.endOfText = mark == std::string_view::npos ? input.end : mark;
   }
@@ -50,11 +50,11 @@ void CreateTextOutput(TextOutput& output, const char* path) {
 
 void PutOutputSlowly(TextOutput& output, std::string_view bytes) {
   while (PendingIoError() == 0 && !bytes.empty()) {
-    if (output.used == output.buffer.size()) {
+    if (output.used == kTextBufferSize) {
       FlushOutput(output);
       continue;
     }
-    const std::size_t room = output.buffer.size() - output.used;
+    const std::size_t room = kTextBufferSize - output.used;
     const std::size_t taken = bytes.size() < room ? bytes.size() : room;
     std::memcpy(output.buffer.data() + output.used, bytes.data(), taken);
     output.used += taken;

@@ -2,11 +2,11 @@
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 #include "platform/file_services.h"
 #include "platform/io_error.h"
+#include "platform/short_copy.h"
 
 namespace descfix::platform {
 
@@ -16,9 +16,11 @@ inline constexpr std::size_t kTextBufferSize = 64 * 1024;
 // 1Ah, the end-of-text mark of a DOS text file.
 inline constexpr char kEndOfText = '\x1A';
 
+// Each buffer holds kTextBufferSize bytes of the file and room behind them, so that a line can
+// be copied in and out in whole chunks (short_copy.h).
 struct TextInput {
   File file;
-  std::array<char, kTextBufferSize> buffer;
+  std::array<char, kTextBufferSize + kChunkedRun> buffer;
   std::size_t next = 0;
   std::size_t end = 0;
   // Where the first end-of-text mark stands in the buffer; `end` when there is none. Looked for
@@ -28,7 +30,7 @@ struct TextInput {
 
 struct TextOutput {
   File file;
-  std::array<char, kTextBufferSize> buffer;
+  std::array<char, kTextBufferSize + kChunkedRun> buffer;
   std::size_t used = 0;
 };
 
@@ -58,8 +60,18 @@ void CreateTextOutput(TextOutput& output, const char* path);
 void PutOutputSlowly(TextOutput& output, std::string_view bytes);
 
 inline void PutOutput(TextOutput& output, std::string_view bytes) {
-  if (bytes.size() <= output.buffer.size() - output.used && PendingIoError() == 0) {
-    std::memcpy(output.buffer.data() + output.used, bytes.data(), bytes.size());
+  if (bytes.size() <= kTextBufferSize - output.used && PendingIoError() == 0) {
+    CopyShort(output.buffer.data() + output.used, bytes.data(), bytes.size());
+    output.used += bytes.size();
+    return;
+  }
+  PutOutputSlowly(output, bytes);
+}
+
+// PutOutput, for bytes that can be copied from in whole chunks, as a text's can.
+inline void PutChunkedOutput(TextOutput& output, std::string_view bytes) {
+  if (bytes.size() <= kTextBufferSize - output.used && PendingIoError() == 0) {
+    CopyInChunks(output.buffer.data() + output.used, bytes.data(), bytes.size());
     output.used += bytes.size();
     return;
   }

@@ -3,8 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
+
+#include "platform/short_copy.h"
 
 namespace descfix {
 
@@ -15,30 +16,44 @@ class Text {
  public:
   static constexpr std::size_t kCapacity = 255;
 
-  Text() = default;
+  Text() { SetLength(0); }
   Text(std::string_view chars) { Assign(chars); }  // NOLINT: texts convert from literals freely.
 
-  // Copies move only the characters in use; a text is copied several times per list line.
-  Text(const Text& other) { Assign(other.View()); }
+  // A text is copied on every list line, so a copy moves whole chunks of the characters in use
+  // (see short_copy.h); the storage is one array so that a chunk may run into the length.
+  Text(const Text& other) { CopyFrom(other); }
   Text& operator=(const Text& other) {
-    Assign(other.View());
+    CopyFrom(other);
     return *this;
   }
 
-  std::size_t Length() const { return length_; }
-  bool IsEmpty() const { return length_ == 0; }
-  std::string_view View() const { return {chars_.data(), length_}; }
+  std::size_t Length() const { return static_cast<unsigned char>(storage_[kCapacity]); }
+  bool IsEmpty() const { return Length() == 0; }
+  // The characters lie in storage that can be copied from in whole chunks (short_copy.h).
+  std::string_view View() const { return {storage_.data(), Length()}; }
 
   // Positions count from 1, as everywhere in the system.
   unsigned char At(std::size_t position) const {
-    return static_cast<unsigned char>(chars_[position - 1]);
+    return static_cast<unsigned char>(storage_[position - 1]);
   }
 
   void Append(std::string_view chars) {
-    const std::size_t room = kCapacity - length_;
+    const std::size_t length = Length();
+    const std::size_t room = kCapacity - length;
     const std::size_t taken = chars.size() < room ? chars.size() : room;
-    std::memcpy(chars_.data() + length_, chars.data(), taken);
-    length_ = static_cast<std::uint8_t>(length_ + taken);
+    platform::CopyShort(storage_.data() + length, chars.data(), taken);
+    SetLength(length + taken);
+  }
+  // Append, for characters in a buffer that can be copied from in whole chunks (short_copy.h),
+  // as a text file's buffer can.
+  void AppendFromChunkedBuffer(std::string_view chars) {
+    if (!IsEmpty()) {
+      Append(chars);
+      return;
+    }
+    const std::size_t taken = chars.size() < kCapacity ? chars.size() : kCapacity;
+    platform::CopyInChunks(storage_.data(), chars.data(), taken);
+    SetLength(taken);
   }
 
   friend Text operator+(Text left, const Text& right) {
@@ -50,13 +65,21 @@ class Text {
   }
 
  private:
+  // Every copy reads the whole chunked run of its source, characters not in use included.
+  static_assert(platform::kChunkedRun <= kCapacity + 1);
+
   void Assign(std::string_view chars) {
-    length_ = 0;
+    SetLength(0);
     Append(chars);
   }
+  void CopyFrom(const Text& other) {
+    platform::CopyInChunks(storage_.data(), other.storage_.data(), other.Length());
+    storage_[kCapacity] = other.storage_[kCapacity];
+  }
+  void SetLength(std::size_t length) { storage_[kCapacity] = static_cast<char>(length); }
 
-  std::uint8_t length_ = 0;
-  std::array<char, kCapacity> chars_;
+  // The characters, then the length in the last byte.
+  std::array<char, kCapacity + 1> storage_;
 };
 
 }  // namespace descfix

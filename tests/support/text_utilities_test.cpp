@@ -24,6 +24,22 @@ TEST(TextTest, HoldsEveryByteValueIncludingNul) {
   EXPECT_EQ(Text(bytes).At(4), 0xFF);
 }
 
+// Copies move whole chunks of the characters: every length, on both sides of a chunk's end.
+TEST(TextTest, ACopyHasExactlyTheCharactersOfEveryLength) {
+  for (std::size_t length = 0; length <= Text::kCapacity; ++length) {
+    std::string chars(length, 'c');
+    for (std::size_t index = 0; index < length; ++index) {
+      chars[index] = static_cast<char>('a' + index % 26);
+    }
+    const Text original(chars);
+    const Text copy(original);
+    Text assigned(std::string(Text::kCapacity, 'z'));
+    assigned = original;
+    EXPECT_EQ(Chars(copy), chars) << length;
+    EXPECT_EQ(Chars(assigned), chars) << length;
+  }
+}
+
 TEST(TextTest, EqualityNeedsTheSameLengthAndBytes) {
   EXPECT_EQ(Text("ab"), Text("ab"));
   EXPECT_FALSE(Text("ab") == Text("ab "));
