@@ -84,13 +84,13 @@ void ConvertLines(Conversion& run) {
     if (line.cut) {
       RefuseLongLine(run);
     }
-    const Text rewritten = RewriteLine(line.text);
-    // A rewritten line begins with "+" where the line began with a blank; any other line comes
-    // back as it was.
-    if (!line.text.IsEmpty() && rewritten.At(1) != line.text.At(1)) {
+    // Every other line would come back from the rule as it is: it is written without a copy.
+    if (IsContinuationLine(line.text)) {
       ++run.RewrittenCount;
+      WriteTextLine(run.temporary, RewriteLine(line.text));
+    } else {
+      WriteTextLine(run.temporary, line.text);
     }
-    WriteTextLine(run.temporary, rewritten);
     StopOnIoError(kAfterWriteLine);
   }
 }

@@ -29,6 +29,10 @@ std::size_t ContinuationStart(const Text& line) {
 
 }  // namespace
 
+bool IsContinuationLine(const Text& line) {
+  return ContinuationStart(line) != 0;
+}
+
 Text RewriteLine(const Text& line) {
   const std::size_t start = ContinuationStart(line);
   if (start == 0) {

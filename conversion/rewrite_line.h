@@ -14,7 +14,7 @@ class CharSet {
       members_.set(member);
     }
   }
-  bool Contains(unsigned char ch) const { return members_.test(ch); }
+  bool Contains(unsigned char ch) const { return members_[ch]; }
 
  private:
   std::bitset<256> members_;
@@ -27,5 +27,8 @@ extern const CharSet ContinuationMarks;
 // becomes "+" and the text after its leading blanks, dashes, bars and blanks; every other line
 // comes back exactly as it was given.
 Text RewriteLine(const Text& line);
+
+// Whether RewriteLine changes the line: whether it is a continuation line in that form.
+bool IsContinuationLine(const Text& line);
 
 }  // namespace descfix

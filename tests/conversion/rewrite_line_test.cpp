@@ -23,6 +23,11 @@ TEST_P(RewriteLineTest, GivesThePlusFormOrTheLineUnchanged) {
       << "line \"" << c.line << "\"";
 }
 
+TEST_P(RewriteLineTest, CallsAContinuationLineExactlyThoseItChanges) {
+  const RewriteCase& c = GetParam();
+  EXPECT_EQ(IsContinuationLine(Text(c.line)), c.expected != c.line) << "line \"" << c.line << "\"";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Continuations, RewriteLineTest,
     ::testing::Values(RewriteCase{" -", "+"}, RewriteCase{" |", "+"}, RewriteCase{"   -   ", "+"},
