@@ -1,5 +1,6 @@
 // The per-line path of a conversion: reading a line, rewriting it and writing it out, over a
-// list held in memory so that only the program's own work is measured.
+// list held in memory so that only the program's own work is measured; and the line count that
+// the screen shows after every line.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -7,6 +8,8 @@
 #include "conversion/rewrite_line.h"
 #include "conversion/text_lines.h"
 #include "platform/io_error.h"
+#include "support/decimal_counter.h"
+#include "support/screen_writer.h"
 #include "testing/memory_file_system.h"
 
 namespace {
@@ -51,6 +54,20 @@ void ConvertInMemory(benchmark::State& state) {
 }
 
 BENCHMARK(ConvertInMemory)->Unit(benchmark::kMillisecond);
+
+// Counting from 1,000,000 on, as on a large list: seven digits.
+void ShowLineCount(benchmark::State& state) {
+  descfix::InitScreenWriter();
+  descfix::DecimalCounter count(1'000'000);
+  for (auto _ : state) {
+    const std::size_t changed = count.Increment();
+    descfix::PutTextAt(static_cast<std::uint8_t>(28 - changed), 9, 15, 0,
+                       count.LastDigits(changed));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+BENCHMARK(ShowLineCount);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/file_services.h"
 #include "platform/text_file.h"
+#include "support/decimal_counter.h"
 #include "support/screen_writer.h"
 #include "support/text_utilities.h"
 
@@ -43,10 +44,17 @@ Text Counted(std::uint32_t count, const char* singular, const char* plural) {
   return IntToText(count) + Text(count == 1 ? singular : plural);
 }
 
+// The count is shown after every line; most lines change its last digit alone, and the digits
+// that did not change are already on the screen.
+void ShowChangedDigits(const DecimalCounter& count, std::size_t changed) {
+  const std::size_t unchanged = count.DigitCount() - changed;
+  Show(static_cast<std::uint8_t>(kCountColumn + unchanged), 9, count.LastDigits(changed));
+}
+
 struct Conversion {
   platform::TextInput list;
   platform::TextOutput temporary;
-  std::uint32_t LineCount = 0;
+  DecimalCounter LineCount;
   std::uint32_t RewrittenCount = 0;
 };
 
@@ -66,7 +74,7 @@ void DeleteTemporary() {
 [[noreturn]] void RefuseLongLine(Conversion& run) {
   CloseBoth(run);
   DeleteTemporary();
-  RefuseRun(11, Text("Line ") + IntToText(run.LineCount) +
+  RefuseRun(11, Text("Line ") + IntToText(run.LineCount.Value()) +
                     Text(" is longer than 255 characters.. list not changed!"));
 }
 
@@ -79,8 +87,8 @@ void ConvertLines(Conversion& run) {
     }
     const LineRead line = ReadTextLine(run.list);
     StopOnIoError(kAfterReadLine);
-    ++run.LineCount;
-    Show(kCountColumn, 9, IntToText(run.LineCount));
+    const std::size_t changed = run.LineCount.Increment();
+    ShowChangedDigits(run.LineCount, changed);
     if (line.cut) {
       RefuseLongLine(run);
     }
@@ -96,7 +104,7 @@ void ConvertLines(Conversion& run) {
 }
 
 Text ClosingNotice(const Conversion& run) {
-  return Text(" Finished: ") + Counted(run.LineCount, " line read, ", " lines read, ") +
+  return Text(" Finished: ") + Counted(run.LineCount.Value(), " line read, ", " lines read, ") +
          IntToText(run.RewrittenCount) + Text(" rewritten.");
 }
 
