@@ -16,13 +16,13 @@ const Text kPlusText("+");
 // and the line begins with a blank; 0 for every other line. Only blanks and marks may come before
 // a mark for it to count, so the first other character decides.
 std::size_t ContinuationStart(const Text& line) {
-  // An empty line has no first character: the empty text is not a blank.
-  if (!(LeftPart(1, line) == kBlankText)) {
+  // The line's first character as a text, compared with the blank; an empty line has none.
+  const std::string_view chars = line.View();
+  if (chars.substr(0, 1) != kBlankText.View()) {
     return 0;
   }
-  const std::string_view chars = line.View();
-  const std::size_t firstOther = chars.find_first_not_of(kBlank);
-  const bool marked = firstOther != std::string_view::npos &&
+  const std::size_t firstOther = LeadingRunLength(kBlank, chars);
+  const bool marked = firstOther < chars.size() &&
                       ContinuationMarks.Contains(static_cast<unsigned char>(chars[firstOther]));
   return marked ? firstOther : 0;
 }

@@ -88,6 +88,16 @@ void StoreDirectly(std::uint16_t offset, std::uint16_t attribute, std::string_vi
   }
 }
 
+// One store a character, each in a retrace interval of its own. Kept out of line: the direct
+// path, taken for every count shown, then needs no registers saved.
+[[gnu::noinline]] void StoreInRetraceIntervals(std::uint16_t offset, std::uint16_t attribute,
+                                               std::string_view chars) {
+  for (const char ch : chars) {
+    StoreInRetrace(offset, static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(ch)));
+    offset = static_cast<std::uint16_t>(offset + 2);
+  }
+}
+
 }  // namespace
 
 const ScreenWriterState& ScreenWriter() {
@@ -126,11 +136,8 @@ void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
       static_cast<std::uint16_t>(state.TargetOffset + (row - 1) * kRowStride + (column - 1) * 2);
   if (state.RetraceWait == 0) {
     StoreDirectly(offset, attribute, chars);
-    return;
-  }
-  for (const char ch : chars) {
-    StoreInRetrace(offset, static_cast<std::uint16_t>(attribute | static_cast<unsigned char>(ch)));
-    offset = static_cast<std::uint16_t>(offset + 2);
+  } else {
+    StoreInRetraceIntervals(offset, attribute, chars);
   }
 }
 

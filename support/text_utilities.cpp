@@ -1,5 +1,7 @@
 #include "support/text_utilities.h"
 
+#include <bit>
+#include <cstring>
 #include <string_view>
 
 namespace descfix {
@@ -27,6 +29,27 @@ Text WithoutAny(char ch, std::string_view chars) {
 }
 
 }  // namespace
+
+// Eight characters a step: a continuation line's leading blanks are most of what the rule reads.
+std::size_t LeadingRunLength(char ch, std::string_view chars) {
+  const std::uint64_t run = 0x0101010101010101U * static_cast<unsigned char>(ch);
+  std::size_t length = 0;
+  for (; length + 8 <= chars.size(); length += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, chars.data() + length, 8);
+    if (word != run) {
+      // The first character that differs is at the lowest differing byte in memory order.
+      const std::uint64_t differing = word ^ run;
+      const int bits = std::endian::native == std::endian::little ? std::countr_zero(differing)
+                                                                  : std::countl_zero(differing);
+      return length + static_cast<std::size_t>(bits) / 8;
+    }
+  }
+  while (length < chars.size() && chars[length] == ch) {
+    ++length;
+  }
+  return length;
+}
 
 std::string_view StripLeading(char ch, std::string_view chars) {
   while (!chars.empty() && chars.front() == ch) {

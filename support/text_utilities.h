@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -16,6 +17,9 @@ Text UpperText(const Text& text);
 // Mode letter (case-insensitive): L strips the leading run of `ch`, R the trailing run, B both,
 // A every occurrence. Any other mode letter returns the text unchanged.
 Text StripChar(char mode, char ch, const Text& text);
+
+// The length of the run of `ch` that `chars` begins with.
+std::size_t LeadingRunLength(char ch, std::string_view chars);
 
 // The characters after the leading run of `ch`, as a view into `chars`: StripChar's "L" mode
 // without a copy.

@@ -69,6 +69,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeftPartTest,
                                            LeftPartCase{255, "abc", "abc"}, LeftPartCase{1, "", ""},
                                            LeftPartCase{1, " -x", " "}));
 
+// The run is counted eight characters a step: every run length around those steps, ended by
+// another character, by a character that differs in one bit, or by the end of the characters.
+TEST(LeadingRunLengthTest, CountsTheRunWhateverEndsIt) {
+  for (std::size_t run = 0; run <= 40; ++run) {
+    for (const std::string& end : {std::string("x"), std::string("!"), std::string("")}) {
+      const std::string chars = std::string(run, ' ') + end + "tail  ";
+      EXPECT_EQ(LeadingRunLength(' ', chars), run) << run << " then \"" << end << '"';
+      EXPECT_EQ(LeadingRunLength(' ', std::string_view(chars).substr(0, run)), run) << run;
+    }
+  }
+  EXPECT_EQ(LeadingRunLength('-', "--------|-"), 8u);
+  EXPECT_EQ(LeadingRunLength('\xFF', "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F"), 9u);
+}
+
 TEST(UpperTextTest, ChangesOnlyTheLettersAToZ) {
   EXPECT_EQ(Chars(UpperText(Text("abc-XYZ 123"))), "ABC-XYZ 123");
   EXPECT_EQ(Chars(UpperText(Text("az`{@["))), "AZ`{@[");
