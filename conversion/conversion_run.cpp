@@ -93,9 +93,10 @@ void ConvertLines(Conversion& run) {
       RefuseLongLine(run);
     }
     // Every other line would come back from the rule as it is: it is written without a copy.
-    if (IsContinuationLine(line.text)) {
+    const std::size_t start = ContinuationStart(line.text);
+    if (start != 0) {
       ++run.RewrittenCount;
-      WriteTextLine(run.temporary, RewriteLine(line.text));
+      WriteTextLine(run.temporary, RewriteContinuation(line.text, start));
     } else {
       WriteTextLine(run.temporary, line.text);
     }

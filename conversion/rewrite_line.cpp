@@ -12,9 +12,10 @@ constexpr char kBlank = ' ';
 const Text kBlankText(" ");
 const Text kPlusText("+");
 
-// The position of the line's first character that is not a blank when that character is a mark
-// and the line begins with a blank; 0 for every other line. Only blanks and marks may come before
-// a mark for it to count, so the first other character decides.
+}  // namespace
+
+// Only blanks and marks may come before a mark for it to count, so the first character that is
+// not a blank decides.
 std::size_t ContinuationStart(const Text& line) {
   // The line's first character as a text, compared with the blank; an empty line has none.
   const std::string_view chars = line.View();
@@ -27,17 +28,15 @@ std::size_t ContinuationStart(const Text& line) {
   return marked ? firstOther : 0;
 }
 
-}  // namespace
-
-bool IsContinuationLine(const Text& line) {
-  return ContinuationStart(line) != 0;
-}
-
 Text RewriteLine(const Text& line) {
   const std::size_t start = ContinuationStart(line);
   if (start == 0) {
     return line;
   }
+  return RewriteContinuation(line, start);
+}
+
+Text RewriteContinuation(const Text& line, std::size_t start) {
   // The four removals run once each and in this order, so a dash after a bar, or a second group
   // of marks after a blank, belongs to the description and stays. The leading blanks end where
   // the mark was found.

@@ -28,7 +28,12 @@ extern const CharSet ContinuationMarks;
 // comes back exactly as it was given.
 Text RewriteLine(const Text& line);
 
-// Whether RewriteLine changes the line: whether it is a continuation line in that form.
-bool IsContinuationLine(const Text& line);
+// Where the text of a continuation line in that form begins: the position, counted from 0, of
+// its first mark, after its leading blanks. 0 for every other line: those RewriteLine does not
+// change.
+std::size_t ContinuationStart(const Text& line);
+
+// RewriteLine for a line whose continuation start, not 0, is known.
+Text RewriteContinuation(const Text& line, std::size_t start);
 
 }  // namespace descfix

@@ -23,9 +23,17 @@ TEST_P(RewriteLineTest, GivesThePlusFormOrTheLineUnchanged) {
       << "line \"" << c.line << "\"";
 }
 
-TEST_P(RewriteLineTest, CallsAContinuationLineExactlyThoseItChanges) {
+// The run rewrites the lines whose continuation start is not 0, and writes every other line as
+// it is: that must be what RewriteLine does.
+TEST_P(RewriteLineTest, FindsAContinuationStartInExactlyTheLinesItChanges) {
   const RewriteCase& c = GetParam();
-  EXPECT_EQ(IsContinuationLine(Text(c.line)), c.expected != c.line) << "line \"" << c.line << "\"";
+  const Text line(c.line);
+  const std::size_t start = ContinuationStart(line);
+  EXPECT_EQ(start != 0, c.expected != c.line) << "line \"" << c.line << "\"";
+  if (start != 0) {
+    EXPECT_EQ(RewriteContinuation(line, start), RewriteLine(line)) << "line \"" << c.line << "\"";
+    EXPECT_TRUE(ContinuationMarks.Contains(line.At(start + 1))) << "line \"" << c.line << "\"";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
