@@ -23,7 +23,9 @@ class Text {
   // (see short_copy.h); the storage is one array so that a chunk may run into the length.
   Text(const Text& other) { CopyFrom(other); }
   Text& operator=(const Text& other) {
-    CopyFrom(other);
+    if (this != &other) {
+      CopyFrom(other);
+    }
     return *this;
   }
 

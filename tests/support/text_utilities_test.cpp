@@ -40,6 +40,13 @@ TEST(TextTest, ACopyHasExactlyTheCharactersOfEveryLength) {
   }
 }
 
+TEST(TextTest, AssigningATextToItselfKeepsIt) {
+  Text text(std::string(200, 's'));
+  const Text& same = text;
+  text = same;
+  EXPECT_EQ(Chars(text), std::string(200, 's'));
+}
+
 TEST(TextTest, EqualityNeedsTheSameLengthAndBytes) {
   EXPECT_EQ(Text("ab"), Text("ab"));
   EXPECT_FALSE(Text("ab") == Text("ab "));
