@@ -27,7 +27,9 @@ class FileSystem {
   // A file that grants write permission to no one is read-only, whoever asks: opening it for
   // reading and writing, or creating over it, is refused as access denied.
   virtual int Open(const char* path, Access access, int& handle) = 0;
-  // Makes a missing file empty, or empties an existing one.
+  // Makes a missing file empty, or empties an existing one: the file holds what is written to
+  // the handle from then on, and nothing of what it held before once the handle is closed or the
+  // process ends.
   virtual int Create(const char* path, Links links, int& handle) = 0;
   // `delivered` is 0 at the end of the file. A single call may deliver or take fewer bytes than
   // asked for.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 
 namespace descfix::platform {
@@ -35,6 +36,27 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
   return Retrying([&] { return open(path, flags | O_CLOEXEC, mode); });
 }
 
+// The handles of the files being rewritten, -1 where there is none. The program has at most two
+// files open at a time.
+std::array<int, 4> filesBeingRewritten = {-1, -1, -1, -1};
+
+int* RewrittenSlot(int fd) {
+  for (int& slot : filesBeingRewritten) {
+    if (slot == fd) {
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+int CutAtWrittenEnd(int fd) {
+  const off_t written = lseek(fd, 0, SEEK_CUR);
+  if (written < 0 || Retrying([&] { return ftruncate(fd, written); }) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
 int RefuseIfReadOnly(int fd, int& handle) {
   if (IsReadOnly(fd)) {
     close(fd);
@@ -63,7 +85,11 @@ int EmptiedFile(const char* path, int extraFlags, int& handle) {
   if (const int refused = RefuseIfReadOnly(fd, handle); refused != 0) {
     return refused;
   }
-  if (ftruncate(fd, 0) != 0) {
+  if (int* const free = RewrittenSlot(-1); free != nullptr) {
+    *free = fd;
+    return 0;
+  }
+  if (Retrying([&] { return ftruncate(fd, 0); }) != 0) {
     const int error = LastError();
     close(fd);
     return error;
@@ -118,11 +144,25 @@ int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std
 }
 
 int PosixFileSystem::Close(int handle) {
+  int cut = 0;
+  if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
+    *slot = -1;
+    cut = CutAtWrittenEnd(handle);
+  }
   // Linux releases the descriptor even when close reports EINTR, so it must not be retried.
   if (close(handle) != 0 && errno != EINTR) {
     return LastError();
   }
-  return 0;
+  return cut;
+}
+
+void CutFilesBeingRewritten() {
+  for (int& slot : filesBeingRewritten) {
+    if (slot >= 0) {
+      CutAtWrittenEnd(slot);
+      slot = -1;
+    }
+  }
 }
 
 int PosixFileSystem::Remove(const char* path) {

@@ -4,6 +4,10 @@
 
 namespace descfix::platform {
 
+// An existing file that is created over is rewritten where it stands and cut at the end of what
+// was written when it is closed, rather than emptied first: emptying a large file and allocating
+// it anew costs the kernel more than the copy into it does. Until it is cut, what it held before
+// lies past what was written; the process cuts every such file before it ends (process.h).
 class PosixFileSystem final : public FileSystem {
  public:
   int Open(const char* path, Access access, int& handle) override;
@@ -14,5 +18,8 @@ class PosixFileSystem final : public FileSystem {
   int Remove(const char* path) override;
   int Inspect(const char* path, Links links, Identity& identity) override;
 };
+
+// Cuts the files being rewritten that are still open at the end of what was written to them.
+void CutFilesBeingRewritten();
 
 }  // namespace descfix::platform

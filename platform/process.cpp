@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/posix_file_system.h"
+
 namespace descfix::platform {
 
 namespace {
@@ -32,6 +34,7 @@ void WriteStandardError(std::string_view bytes) {
 }
 
 void ExitProcess(std::uint8_t status) {
+  CutFilesBeingRewritten();
   _exit(status);
 }
 

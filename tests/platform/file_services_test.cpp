@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/io_error.h"
+#include "platform/process.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 
@@ -66,6 +67,20 @@ TEST_F(FileServicesTest, CreatingEmptiesAnExistingFile) {
   ASSERT_EQ(TakeIoError(), 0);
   EXPECT_EQ(WriteBlock(file_, "new", 3), 3u);
   CloseFile(file_);
+  EXPECT_EQ(ReadBytes(path), "new");
+}
+
+// A file created over is rewritten where it stands; whatever ends the program, nothing of what
+// the file held before may be left behind what was written.
+TEST_F(FileServicesTest, AFileCreatedOverHoldsOnlyWhatWasWrittenWhenTheProcessEndsFirst) {
+  const std::string path = MakeFile("old", std::string(100'000, 'o'));
+  EXPECT_EXIT(
+      {
+        CreateFile(file_, path.c_str(), FileSystem::Links::kFollow);
+        WriteBlock(file_, "new", 3);
+        ExitProcess(7);
+      },
+      ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(ReadBytes(path), "new");
 }
 
