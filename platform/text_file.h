@@ -59,23 +59,28 @@ void CloseTextInput(TextInput& input);
 void CreateTextOutput(TextOutput& output, const char* path);
 void PutOutputSlowly(TextOutput& output, std::string_view bytes);
 
-inline void PutOutput(TextOutput& output, std::string_view bytes) {
+namespace detail {
+
+// The bytes go into the buffer with `Copy` when they fit and no error is pending.
+template <void (*Copy)(char*, const char*, std::size_t)>
+inline void PutCopied(TextOutput& output, std::string_view bytes) {
   if (bytes.size() <= kTextBufferSize - output.used && PendingIoError() == 0) {
-    CopyShort(output.buffer.data() + output.used, bytes.data(), bytes.size());
+    Copy(output.buffer.data() + output.used, bytes.data(), bytes.size());
     output.used += bytes.size();
     return;
   }
   PutOutputSlowly(output, bytes);
 }
 
+}  // namespace detail
+
+inline void PutOutput(TextOutput& output, std::string_view bytes) {
+  detail::PutCopied<CopyShort>(output, bytes);
+}
+
 // PutOutput, for bytes that can be copied from in whole chunks, as a text's can.
 inline void PutChunkedOutput(TextOutput& output, std::string_view bytes) {
-  if (bytes.size() <= kTextBufferSize - output.used && PendingIoError() == 0) {
-    CopyInChunks(output.buffer.data() + output.used, bytes.data(), bytes.size());
-    output.used += bytes.size();
-    return;
-  }
-  PutOutputSlowly(output, bytes);
+  detail::PutCopied<CopyInChunks>(output, bytes);
 }
 
 // Writes out what is still buffered before closing. A program that ends without closing leaves
