@@ -52,10 +52,7 @@ std::size_t LeadingRunLength(char ch, std::string_view chars) {
 }
 
 std::string_view StripLeading(char ch, std::string_view chars) {
-  while (!chars.empty() && chars.front() == ch) {
-    chars.remove_prefix(1);
-  }
-  return chars;
+  return chars.substr(LeadingRunLength(ch, chars));
 }
 
 Text LeftPart(std::uint8_t count, const Text& text) {
