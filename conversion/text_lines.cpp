@@ -11,7 +11,7 @@ using platform::ConsumeInput;
 // The length of the line's text within `bytes`, the unread part of the input's buffer: up to the
 // first CR, or to the end-of-data mark that the buffer was searched for when it was read.
 std::size_t LineEndIn(const platform::TextInput& input, std::string_view bytes) {
-  const std::string_view text = bytes.substr(0, input.endOfText - input.next);
+  const std::string_view text = bytes.substr(0, input.endOfText - input.blocks.next);
   const std::size_t carriageReturn = text.find(kCarriageReturn);
   return carriageReturn == std::string_view::npos ? text.size() : carriageReturn;
 }

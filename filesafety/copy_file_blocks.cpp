@@ -38,7 +38,7 @@ CopyResult CopyFileBlocks(const char* source, const char* destination) {
     return CopySourceNotOpened;
   }
   BlockFile to;
-  platform::CreateBlockFile(to, destination);
+  platform::CreateBlockFile(to, destination, FileSystem::Links::kFollow);
   if (!Succeeded()) {
     platform::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);

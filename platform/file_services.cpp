@@ -75,8 +75,8 @@ void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access)
   file.full = false;
 }
 
-void CreateBlockFile(BlockFile& file, const char* path) {
-  CreateFile(file.file, path, FileSystem::Links::kFollow);
+void CreateBlockFile(BlockFile& file, const char* path, FileSystem::Links links) {
+  CreateFile(file.file, path, links);
   file.next = file.end = 0;
   file.full = false;
 }
@@ -84,7 +84,7 @@ void CreateBlockFile(BlockFile& file, const char* path) {
 std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size) {
   if (file.next == file.end) {
     file.next = 0;
-    file.end = ReadBlock(file.file, file.buffer.data(), file.buffer.size());
+    file.end = ReadBlock(file.file, file.buffer.data(), BlockFile::kBufferSize);
   }
   const std::size_t delivered = std::min(size, file.end - file.next);
   std::memcpy(buffer, file.buffer.data() + file.next, delivered);
@@ -99,10 +99,10 @@ std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size) {
   const char* bytes = static_cast<const char*>(buffer);
   std::size_t taken = 0;
   while (taken < size) {
-    if (file.end == file.buffer.size() && !FlushBlocks(file)) {
+    if (file.end == BlockFile::kBufferSize && !FlushBlocks(file)) {
       return 0;
     }
-    const std::size_t chunk = std::min(size - taken, file.buffer.size() - file.end);
+    const std::size_t chunk = std::min(size - taken, BlockFile::kBufferSize - file.end);
     std::memcpy(file.buffer.data() + file.end, bytes + taken, chunk);
     file.end += chunk;
     taken += chunk;

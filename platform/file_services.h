@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "platform/file_system.h"
+#include "platform/short_copy.h"
 
 namespace descfix::platform {
 
@@ -33,7 +34,9 @@ void CloseFile(File& file);
 struct BlockFile {
   static constexpr std::size_t kBufferSize = 64 * 1024;
   File file;
-  std::array<char, kBufferSize> buffer;
+  // kBufferSize bytes of the file, and room behind them so that a text file's lines can be
+  // copied in and out of the buffer in whole chunks (short_copy.h).
+  std::array<char, kBufferSize + kChunkedRun> buffer;
   std::size_t next = 0;
   std::size_t end = 0;
   // A transfer came up short: the file takes no more.
@@ -41,7 +44,7 @@ struct BlockFile {
 };
 
 void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
-void CreateBlockFile(BlockFile& file, const char* path);
+void CreateBlockFile(BlockFile& file, const char* path, FileSystem::Links links);
 
 // Up to `size` bytes; 0 at the end of the file.
 std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);

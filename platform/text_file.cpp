@@ -5,66 +5,51 @@ namespace {
 
 constexpr std::uint16_t kDiskFull = 101;
 
-void FlushOutput(TextOutput& output) {
-  if (PendingIoError() != 0 || output.used == 0) {
-    return;
-  }
-  const std::size_t taken = WriteBlock(output.file, output.buffer.data(), output.used);
-  // A text file has no use for a partial line on disk: a short write is a failure here.
-  if (PendingIoError() == 0 && taken != output.used) {
+// A text file has no use for a partial line on disk: bytes that do not all fit are a failure.
+void FailUnlessAllFit(bool fit) {
+  if (!fit && PendingIoError() == 0) {
     RecordIoError(kDiskFull);
   }
-  output.used = 0;
 }
 
 }  // namespace
 
 void OpenTextInput(TextInput& input, const char* path) {
-  OpenFile(input.file, path, FileSystem::Access::kRead);
-  input.next = 0;
-  input.end = 0;
+  OpenBlockFile(input.blocks, path, FileSystem::Access::kRead);
   input.endOfText = 0;
 }
 
 std::string_view RefilledInput(TextInput& input) {
-  if (input.next == input.end && PendingIoError() == 0) {
-    input.next = 0;
-    input.end = ReadBlock(input.file, input.buffer.data(), kTextBufferSize);
-    const std::size_t mark = std::string_view(input.buffer.data(), input.end).find(kEndOfText);
-    input.endOfText = mark == std::string_view::npos ? input.end : mark;
+  BlockFile& blocks = input.blocks;
+  if (blocks.next == blocks.end && PendingIoError() == 0) {
+    blocks.next = 0;
+    blocks.end = ReadBlock(blocks.file, blocks.buffer.data(), kTextBufferSize);
+    const std::size_t mark = std::string_view(blocks.buffer.data(), blocks.end).find(kEndOfText);
+    input.endOfText = mark == std::string_view::npos ? blocks.end : mark;
   }
   if (PendingIoError() != 0) {
     return {};
   }
-  return {input.buffer.data() + input.next, input.end - input.next};
+  return {blocks.buffer.data() + blocks.next, blocks.end - blocks.next};
 }
 
 void CloseTextInput(TextInput& input) {
-  CloseFile(input.file);
+  CloseBlockFile(input.blocks);
 }
 
 void CreateTextOutput(TextOutput& output, const char* path) {
-  CreateFile(output.file, path, FileSystem::Links::kRefuse);
-  output.used = 0;
+  CreateBlockFile(output.blocks, path, FileSystem::Links::kRefuse);
 }
 
 void PutOutputSlowly(TextOutput& output, std::string_view bytes) {
-  while (PendingIoError() == 0 && !bytes.empty()) {
-    if (output.used == kTextBufferSize) {
-      FlushOutput(output);
-      continue;
-    }
-    const std::size_t room = kTextBufferSize - output.used;
-    const std::size_t taken = bytes.size() < room ? bytes.size() : room;
-    std::memcpy(output.buffer.data() + output.used, bytes.data(), taken);
-    output.used += taken;
-    bytes.remove_prefix(taken);
+  if (PendingIoError() == 0) {
+    FailUnlessAllFit(WriteBlock(output.blocks, bytes.data(), bytes.size()) == bytes.size());
   }
 }
 
 void CloseTextOutput(TextOutput& output) {
-  FlushOutput(output);
-  CloseFile(output.file);
+  FailUnlessAllFit(FlushBlocks(output.blocks));
+  CloseBlockFile(output.blocks);
 }
 
 }  // namespace descfix::platform

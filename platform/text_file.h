@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <string_view>
 
@@ -10,28 +9,22 @@
 
 namespace descfix::platform {
 
-// Large enough that a list costs few system calls; both buffers live in their owner's frame.
-inline constexpr std::size_t kTextBufferSize = 64 * 1024;
+// A text file is a block file whose buffer a line is read from and written to in place; both
+// buffers live in their owner's frame.
+inline constexpr std::size_t kTextBufferSize = BlockFile::kBufferSize;
 
 // 1Ah, the end-of-text mark of a DOS text file.
 inline constexpr char kEndOfText = '\x1A';
 
-// Each buffer holds kTextBufferSize bytes of the file and room behind them, so that a line can
-// be copied in and out in whole chunks (short_copy.h).
 struct TextInput {
-  File file;
-  std::array<char, kTextBufferSize + kChunkedRun> buffer;
-  std::size_t next = 0;
-  std::size_t end = 0;
+  BlockFile blocks;
   // Where the first end-of-text mark stands in the buffer; `end` when there is none. Looked for
   // once a buffer, so that reading a line needs to look for its line end only.
   std::size_t endOfText = 0;
 };
 
 struct TextOutput {
-  File file;
-  std::array<char, kTextBufferSize + kChunkedRun> buffer;
-  std::size_t used = 0;
+  BlockFile blocks;
 };
 
 // Like the file services, every operation here does nothing while an I/O error is pending and
@@ -44,29 +37,32 @@ std::string_view RefilledInput(TextInput& input);
 // of the file or when an I/O error is pending. Called several times a line, so the common case
 // is inline.
 inline std::string_view BufferedInput(TextInput& input) {
-  if (input.next != input.end && PendingIoError() == 0) {
-    return {input.buffer.data() + input.next, input.end - input.next};
+  const BlockFile& blocks = input.blocks;
+  if (blocks.next != blocks.end && PendingIoError() == 0) {
+    return {blocks.buffer.data() + blocks.next, blocks.end - blocks.next};
   }
   return RefilledInput(input);
 }
 
 inline void ConsumeInput(TextInput& input, std::size_t count) {
-  input.next += count;
+  input.blocks.next += count;
 }
 void CloseTextInput(TextInput& input);
 
 // Refuses to follow a symbolic link at the path.
 void CreateTextOutput(TextOutput& output, const char* path);
-void PutOutputSlowly(TextOutput& output, std::string_view bytes);
+// Taken about once a buffer; kept out of line so that the inline path stays short.
+[[gnu::cold]] void PutOutputSlowly(TextOutput& output, std::string_view bytes);
 
 namespace detail {
 
 // The bytes go into the buffer with `Copy` when they fit and no error is pending.
 template <void (*Copy)(char*, const char*, std::size_t)>
 inline void PutCopied(TextOutput& output, std::string_view bytes) {
-  if (bytes.size() <= kTextBufferSize - output.used && PendingIoError() == 0) {
-    Copy(output.buffer.data() + output.used, bytes.data(), bytes.size());
-    output.used += bytes.size();
+  BlockFile& blocks = output.blocks;
+  if (bytes.size() <= kTextBufferSize - blocks.end && PendingIoError() == 0) {
+    Copy(blocks.buffer.data() + blocks.end, bytes.data(), bytes.size());
+    blocks.end += bytes.size();
     return;
   }
   PutOutputSlowly(output, bytes);

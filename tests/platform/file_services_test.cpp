@@ -144,7 +144,7 @@ class BlockFileTest : public FileServicesTest {
 TEST_F(BlockFileTest, GathersSmallBlocksIntoLargeTransfers) {
   const std::string path = scratch_.Path("out");
   ScopedFileSystem scope(files_);
-  CreateBlockFile(block_, path.c_str());
+  CreateBlockFile(block_, path.c_str(), FileSystem::Links::kFollow);
   std::string written;
   for (int count = 0; count < 40; ++count) {
     const std::string chunk(2048, static_cast<char>('a' + count % 26));
@@ -169,7 +169,7 @@ TEST_F(BlockFileTest, TakesNothingMoreOnceTheFileCannotGrow) {
   ScopedFileSystem scope(files_);
   files_.ShortenWriteAt(1, 1000);
   files_.FailAt(Call::kWrite, 2, ENOSPC);
-  CreateBlockFile(block_, path.c_str());
+  CreateBlockFile(block_, path.c_str(), FileSystem::Links::kFollow);
   const std::string block(2048, 'x');
   for (std::size_t written = 0; written < BlockFile::kBufferSize; written += block.size()) {
     ASSERT_EQ(WriteBlock(block_, block.data(), block.size()), block.size());
