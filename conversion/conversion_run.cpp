@@ -36,10 +36,6 @@ constexpr std::uint8_t kCountColumn = 21;
 const Text kTitle("DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
 const Text kUsage("Usage: DESCFIX <filename>");
 
-void Show(std::uint8_t column, std::uint8_t row, const Text& text) {
-  PutTextAt(column, row, kMessageForeground, kMessageBackground, text);
-}
-
 Text Counted(std::uint32_t count, const char* singular, const char* plural) {
   return IntToText(count) + Text(count == 1 ? singular : plural);
 }
@@ -48,7 +44,7 @@ Text Counted(std::uint32_t count, const char* singular, const char* plural) {
 // that did not change are already on the screen.
 void ShowChangedDigits(const DecimalCounter& count, std::size_t changed) {
   const std::size_t unchanged = count.DigitCount() - changed;
-  Show(static_cast<std::uint8_t>(kCountColumn + unchanged), 9, count.LastDigits(changed));
+  ShowMessage(static_cast<std::uint8_t>(kCountColumn + unchanged), 9, count.LastDigits(changed));
 }
 
 struct Conversion {
@@ -115,9 +111,9 @@ void RunConversion(std::string_view argument) {
   platform::ClearScreen();
   const std::string listPath(argument);
   const Text ListName = UpperText(Text(argument));
-  Show(2, 3, kTitle);
+  ShowMessage(2, 3, kTitle);
   if (argument.empty()) {
-    Show(2, 5, kUsage);
+    ShowMessage(2, 5, kUsage);
     EndRun(kSuccessStatus);
   }
   if (platform::SameFile(listPath.c_str(), kTemporaryFileName)) {
@@ -130,8 +126,8 @@ void RunConversion(std::string_view argument) {
   StopOnIoError(kAfterOpenList);
   platform::CreateTextOutput(run.temporary, kTemporaryFileName);
   StopOnIoError(kAfterCreateTemporary);
-  Show(2, 8, Text(" Processing File: ") + ListName);
-  Show(2, 9, Text(" Processing Line: "));
+  ShowMessage(2, 8, Text(" Processing File: ") + ListName);
+  ShowMessage(2, 9, Text(" Processing Line: "));
   ConvertLines(run);
   CloseBoth(run);
 
@@ -139,7 +135,7 @@ void RunConversion(std::string_view argument) {
     RefuseRun(11, Text("Error Copying TempFile.. Restore .BAK file!"));
   }
   DeleteTemporary();
-  Show(2, 11, ClosingNotice(run));
+  ShowMessage(2, 11, ClosingNotice(run));
   EndRun(kSuccessStatus);
 }
 

@@ -25,8 +25,8 @@ void MakeBackup(const std::string& listPath, const Text& listName) {
     RefuseRun(5, listName + Text(" Dosen't Exist!"));
   }
   const std::string backupPath = BackupName(listPath);
-  PutTextAt(2, 6, kMessageForeground, kMessageBackground,
-            Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backupPath)));
+  ShowMessage(2, 6,
+              Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backupPath)));
   if (CopyFileBlocks(listPath.c_str(), backupPath.c_str()) != CopyDone) {
     RefuseRun(5, Text("Error Making Backup!"));
   }

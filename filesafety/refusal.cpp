@@ -8,7 +8,7 @@ namespace descfix {
 
 void RefuseRun(std::uint8_t row, const Text& message) {
   AlertTone();
-  PutTextAt(2, row, kMessageForeground, kMessageBackground, message);
+  ShowMessage(2, row, message);
   EndRun(kRefusedStatus);
 }
 

@@ -36,4 +36,9 @@ std::uint8_t ColorAttr(std::uint8_t foreground, std::uint8_t background);
 void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
                std::uint8_t background, const Text& text);
 
+// PutTextAt in the colours of every message.
+inline void ShowMessage(std::uint8_t column, std::uint8_t row, const Text& text) {
+  PutTextAt(column, row, kMessageForeground, kMessageBackground, text);
+}
+
 }  // namespace descfix
