@@ -16,10 +16,13 @@ struct TimeOfDay {
 // The local time of day, and a short pause for a loop that polls it.
 class Clock {
  public:
-  virtual ~Clock() = default;
   virtual TimeOfDay Now() = 0;
   // About a millisecond, so that polling the clock does not keep a processor busy.
   virtual void Pause() = 0;
+
+ protected:
+  // Never destroyed through the interface: each instance is a static object or a test's own.
+  ~Clock() = default;
 };
 
 class SystemClock final : public Clock {

@@ -22,8 +22,6 @@ class FileSystem {
     friend bool operator==(const Identity&, const Identity&) = default;
   };
 
-  virtual ~FileSystem() = default;
-
   // A file that grants write permission to no one is read-only, whoever asks: opening it for
   // reading and writing, or creating over it, is refused as access denied.
   virtual int Open(const char* path, Access access, int& handle) = 0;
@@ -39,6 +37,10 @@ class FileSystem {
   virtual int Remove(const char* path) = 0;
   // The entry at the path itself, or with kFollow the file a symbolic link leads to.
   virtual int Inspect(const char* path, Links links, Identity& identity) = 0;
+
+ protected:
+  // Never destroyed through the interface: each instance is a static object or a test's own.
+  ~FileSystem() = default;
 };
 
 template <>

@@ -10,9 +10,12 @@ namespace descfix::platform {
 // the pitch without a gap.
 class Speaker {
  public:
-  virtual ~Speaker() = default;
   virtual void ToneOn(std::uint16_t hertz) = 0;
   virtual void ToneOff() = 0;
+
+ protected:
+  // Never destroyed through the interface: each instance is a static object or a test's own.
+  ~Speaker() = default;
 };
 
 // The PC speaker where Linux lets a program drive it, on the virtual console or through the

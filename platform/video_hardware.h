@@ -24,7 +24,6 @@ class VideoHardware {
   static constexpr std::uint16_t kMonochromeSegment = 0xB000;
   static constexpr std::uint16_t kColourSegment = 0xB800;
 
-  virtual ~VideoHardware() = default;
   virtual void CallVideoBios(Registers& registers) = 0;
   virtual void StoreWord(std::uint16_t segment, std::uint16_t offset, std::uint16_t word) = 0;
   // The words of the video memory at the segment, from offset 0 on, for a program that stores
@@ -33,6 +32,10 @@ class VideoHardware {
   virtual std::uint8_t ReadStatusPort() = 0;
   virtual void DisableInterrupts() = 0;
   virtual void EnableInterrupts() = 0;
+
+ protected:
+  // Never destroyed through the interface: each instance is a static object or a test's own.
+  ~VideoHardware() = default;
 };
 
 // A VGA in colour text mode 3 whose memory is the emulated screen (text_screen.h), at both text
