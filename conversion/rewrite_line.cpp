@@ -19,7 +19,7 @@ const Text kPlusText("+");
 std::size_t ContinuationStart(const Text& line) {
   // The line's first character as a text, compared with the blank; an empty line has none.
   const std::string_view chars = line.View();
-  if (chars.substr(0, 1) != kBlankText.View()) {
+  if (Slice(chars, 0, 1) != kBlankText.View()) {
     return 0;
   }
   const std::size_t firstOther = LeadingRunLength(kBlank, chars);
@@ -40,7 +40,7 @@ Text RewriteContinuation(const Text& line, std::size_t start) {
   // The four removals run once each and in this order, so a dash after a bar, or a second group
   // of marks after a blank, belongs to the description and stays. The leading blanks end where
   // the mark was found.
-  std::string_view rest = line.View().substr(start);
+  std::string_view rest = Slice(line.View(), start);
   rest = StripLeading('-', rest);
   rest = StripLeading('|', rest);
   rest = StripLeading(kBlank, rest);

@@ -11,7 +11,7 @@ class CharSet {
  public:
   CharSet(std::initializer_list<unsigned char> members) {
     for (const unsigned char member : members) {
-      members_.set(member);
+      members_[member] = true;
     }
   }
   bool Contains(unsigned char ch) const { return members_[ch]; }

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "support/text_utilities.h"
+
 namespace descfix {
 namespace {
 
@@ -11,7 +13,7 @@ using platform::ConsumeInput;
 // The length of the line's text within `bytes`, the unread part of the input's buffer: up to the
 // first CR, or to the end-of-data mark that the buffer was searched for when it was read.
 std::size_t LineEndIn(const platform::TextInput& input, std::string_view bytes) {
-  const std::string_view text = bytes.substr(0, input.endOfText - input.blocks.next);
+  const std::string_view text = Slice(bytes, 0, input.endOfText - input.blocks.next);
   const std::size_t carriageReturn = text.find(kCarriageReturn);
   return carriageReturn == std::string_view::npos ? text.size() : carriageReturn;
 }
@@ -46,7 +48,7 @@ LineRead ReadTextLine(platform::TextInput& input) {
     if (end > room) {
       line.cut = true;
     }
-    line.text.AppendFromChunkedBuffer(bytes.substr(0, end));
+    line.text.AppendFromChunkedBuffer(Slice(bytes, 0, end));
     ConsumeInput(input, end);
     if (end < bytes.size()) {
       break;

@@ -113,7 +113,7 @@ std::size_t RenderRows(const TextScreen& screen, std::bitset<TextScreen::kRows> 
       "\x1b"
       "7");
   for (int row = 1; row <= TextScreen::kRows; ++row) {
-    if (rows.test(static_cast<std::size_t>(row - 1))) {
+    if (rows[static_cast<std::size_t>(row - 1)]) {
       PutRow(output, screen, row);
     }
   }

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "platform/video_hardware.h"
+#include "support/text_utilities.h"
 
 namespace descfix {
 namespace {
@@ -126,7 +127,7 @@ std::uint8_t ColorAttr(std::uint8_t foreground, std::uint8_t background) {
 
 void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
                std::uint8_t background, const Text& text) {
-  const std::string_view chars = text.View().substr(0, kWidestText);
+  const std::string_view chars = Slice(text.View(), 0, kWidestText);
   const std::uint16_t attribute =
       static_cast<std::uint16_t>(ColorAttr(foreground, background) << 8);
   if (chars.empty()) {

@@ -1,5 +1,6 @@
 #include "support/text_utilities.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <string_view>
@@ -31,6 +32,13 @@ Text WithoutAny(char ch, std::string_view chars) {
 }  // namespace
 
 // Eight characters a step: a continuation line's leading blanks are most of what the rule reads.
+std::string_view Slice(std::string_view chars, std::size_t start, std::size_t count) {
+  if (start > chars.size()) {
+    return {};
+  }
+  return {chars.data() + start, std::min(count, chars.size() - start)};
+}
+
 std::size_t LeadingRunLength(char ch, std::string_view chars) {
   const std::uint64_t run = 0x0101010101010101U * static_cast<unsigned char>(ch);
   std::size_t length = 0;
@@ -52,11 +60,11 @@ std::size_t LeadingRunLength(char ch, std::string_view chars) {
 }
 
 std::string_view StripLeading(char ch, std::string_view chars) {
-  return chars.substr(LeadingRunLength(ch, chars));
+  return Slice(chars, LeadingRunLength(ch, chars));
 }
 
 Text LeftPart(std::uint8_t count, const Text& text) {
-  return text.View().substr(0, count);
+  return Slice(text.View(), 0, count);
 }
 
 Text UpperText(const Text& text) {

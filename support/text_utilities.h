@@ -18,6 +18,12 @@ Text UpperText(const Text& text);
 // A every occurrence. Any other mode letter returns the text unchanged.
 Text StripChar(char mode, char ch, const Text& text);
 
+// At most `count` characters of `chars` from `start` on, as a view into it; empty when `start` is
+// past its end. string_view::substr throws there instead, which needs the C++ run-time library,
+// and descfix is built to load nothing but the C library.
+std::string_view Slice(std::string_view chars, std::size_t start,
+                       std::size_t count = std::string_view::npos);
+
 // The length of the run of `ch` that `chars` begins with.
 std::size_t LeadingRunLength(char ch, std::string_view chars);
 

@@ -76,6 +76,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeftPartTest,
                                            LeftPartCase{255, "abc", "abc"}, LeftPartCase{1, "", ""},
                                            LeftPartCase{1, " -x", " "}));
 
+struct SliceCase {
+  std::size_t start;
+  std::size_t count;
+  std::size_t expectedStart;
+  std::size_t expectedLength;
+};
+
+// A start or count past the end is cut to the end rather than refused, and the slice is a view
+// into the characters themselves.
+TEST(SliceTest, TakesWhatLiesWithinTheCharacters) {
+  const std::string_view chars = "abcdef";
+  constexpr std::size_t kRest = std::string_view::npos;
+  for (const SliceCase& c :
+       {SliceCase{0, kRest, 0, 6}, SliceCase{0, 1, 0, 1}, SliceCase{2, 3, 2, 3},
+        SliceCase{4, 10, 4, 2}, SliceCase{6, kRest, 6, 0}, SliceCase{7, kRest, 0, 0},
+        SliceCase{kRest, 1, 0, 0}}) {
+    const std::string_view slice = Slice(chars, c.start, c.count);
+    EXPECT_EQ(slice.size(), c.expectedLength) << c.start << ", " << c.count;
+    if (!slice.empty()) {
+      EXPECT_EQ(slice.data(), chars.data() + c.expectedStart) << c.start << ", " << c.count;
+    }
+  }
+  EXPECT_TRUE(Slice({}, 0, 1).empty());
+}
+
 // The run is counted eight characters a step: every run length around those steps, ended by
 // another character, by a character that differs in one bit, or by the end of the characters.
 TEST(LeadingRunLengthTest, CountsTheRunWhateverEndsIt) {
