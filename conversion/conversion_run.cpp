@@ -1,7 +1,6 @@
 #include "conversion/conversion_run.h"
 
 #include <cstdint>
-#include <string>
 
 #include "conversion/rewrite_line.h"
 #include "conversion/text_lines.h"
@@ -11,6 +10,7 @@
 #include "filesafety/run_end.h"
 #include "platform/console.h"
 #include "platform/file_services.h"
+#include "platform/path_name.h"
 #include "platform/text_file.h"
 #include "support/decimal_counter.h"
 #include "support/screen_writer.h"
@@ -109,20 +109,20 @@ Text ClosingNotice(const Conversion& run) {
 
 void RunConversion(std::string_view argument) {
   platform::ClearScreen();
-  const std::string listPath(argument);
+  const platform::PathName listPath(argument);
   const Text ListName = UpperText(Text(argument));
   ShowMessage(2, 3, kTitle);
   if (argument.empty()) {
     ShowMessage(2, 5, kUsage);
     EndRun(kSuccessStatus);
   }
-  if (platform::SameFile(listPath.c_str(), kTemporaryFileName)) {
+  if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {
     RefuseRun(5, ListName + Text(" is the temporary file!"));
   }
   MakeBackup(listPath, ListName);
 
   Conversion run;
-  platform::OpenTextInput(run.list, listPath.c_str());
+  platform::OpenTextInput(run.list, listPath.CString());
   StopOnIoError(kAfterOpenList);
   platform::CreateTextOutput(run.temporary, kTemporaryFileName);
   StopOnIoError(kAfterCreateTemporary);
@@ -131,7 +131,7 @@ void RunConversion(std::string_view argument) {
   ConvertLines(run);
   CloseBoth(run);
 
-  if (CopyFileBlocks(kTemporaryFileName, listPath.c_str()) != CopyDone) {
+  if (CopyFileBlocks(kTemporaryFileName, listPath.CString()) != CopyDone) {
     RefuseRun(11, Text("Error Copying TempFile.. Restore .BAK file!"));
   }
   DeleteTemporary();

@@ -7,27 +7,32 @@
 #include "support/text_utilities.h"
 
 namespace descfix {
-std::string BackupName(std::string_view listPath) {
+platform::PathName BackupName(std::string_view listPath) {
   const std::size_t nameStart = listPath.find_last_of("/\\:") + 1;  // npos + 1 is 0
   const std::size_t dot = listPath.rfind('.');
   if (dot == std::string_view::npos || dot < nameStart) {
-    return std::string(listPath) + ".BAK";
+    platform::PathName backup(listPath);
+    backup.Append(".BAK");
+    return backup;
   }
-  return std::string(listPath.substr(0, dot + 1)) + "BAK";
+  platform::PathName backup(Slice(listPath, 0, dot + 1));
+  backup.Append("BAK");
+  return backup;
 }
 
-bool FileExists(const std::string& path) {
-  return platform::EntryExists(path.c_str());
+bool FileExists(const platform::PathName& path) {
+  return platform::EntryExists(path.CString());
 }
 
-void MakeBackup(const std::string& listPath, const Text& listName) {
+void MakeBackup(const platform::PathName& listPath, const Text& listName) {
   if (!FileExists(listPath)) {
     RefuseRun(5, listName + Text(" Dosen't Exist!"));
   }
-  const std::string backupPath = BackupName(listPath);
-  ShowMessage(2, 6,
-              Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backupPath)));
-  if (CopyFileBlocks(listPath.c_str(), backupPath.c_str()) != CopyDone) {
+  const platform::PathName backupPath = BackupName(listPath.View());
+  ShowMessage(
+      2, 6,
+      Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backupPath.View())));
+  if (CopyFileBlocks(listPath.CString(), backupPath.CString()) != CopyDone) {
     RefuseRun(5, Text("Error Making Backup!"));
   }
 }

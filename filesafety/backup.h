@@ -1,21 +1,21 @@
 #pragma once
 
-#include <string>
 #include <string_view>
 
+#include "platform/path_name.h"
 #include "support/text.h"
 
 namespace descfix {
 
 // The list's name up to and including the last dot of its own file name, then "BAK"; a file
 // name without a dot gets ".BAK". A dot in a directory name does not count.
-std::string BackupName(std::string_view listPath);
+platform::PathName BackupName(std::string_view listPath);
 
 // True when a directory entry of any kind has exactly that name.
-bool FileExists(const std::string& path);
+bool FileExists(const platform::PathName& path);
 
 // Copies the list at `listPath` to its backup name, showing `listName` in the messages. Returns
 // only when the backup is complete; otherwise the run is refused.
-void MakeBackup(const std::string& listPath, const Text& listName);
+void MakeBackup(const platform::PathName& listPath, const Text& listName);
 
 }  // namespace descfix

@@ -27,13 +27,13 @@ TEST(BackupNameTest, ReplacesTheExtensionOfTheFileItself) {
         NameCase{"bbs.2/files", "bbs.2/files.BAK"},
         NameCase{"/srv/bbs/files.bbs", "/srv/bbs/files.BAK"}, NameCase{"A:FILES", "A:FILES.BAK"},
         NameCase{"FILES.BAK", "FILES.BAK"}, NameCase{".hidden", ".BAK"}}) {
-    EXPECT_EQ(BackupName(c.list), c.backup) << c.list;
+    EXPECT_EQ(BackupName(c.list).View(), c.backup) << c.list;
   }
 }
 
 TEST(BackupNameTest, KeepsANameLongerThanAText) {
   const std::string directory(300, 'd');
-  EXPECT_EQ(BackupName(directory + "/files.bbs"), directory + "/files.BAK");
+  EXPECT_EQ(BackupName(directory + "/files.bbs").View(), directory + "/files.BAK");
 }
 
 namespace fs = std::filesystem;

@@ -1,0 +1,18 @@
+#include "platform/path_name.h"
+
+#include <limits.h>
+
+#include <algorithm>
+
+namespace descfix::platform {
+
+static_assert(PathName::kLimit == PATH_MAX);
+
+void PathName::Append(std::string_view more) {
+  const std::size_t taken = std::min(more.size(), kLimit - length_);
+  std::copy_n(more.data(), taken, chars_.data() + length_);
+  length_ += taken;
+  chars_[length_] = '\0';
+}
+
+}  // namespace descfix::platform

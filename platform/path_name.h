@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace descfix::platform {
+
+// A path as the file services take it, in storage of its own with a terminating NUL, so that a
+// name can be built without the heap. A path of kLimit characters or more is kept cut to kLimit:
+// the operating system refuses every path that long as too long, so the cut path is refused
+// wherever the whole one would have been, with the same error.
+class PathName {
+ public:
+  // The operating system's longest path, its terminating NUL included.
+  static constexpr std::size_t kLimit = 4096;
+
+  explicit PathName(std::string_view path) { Append(path); }
+
+  void Append(std::string_view more);
+
+  const char* CString() const { return chars_.data(); }
+  std::string_view View() const { return {chars_.data(), length_}; }
+
+ private:
+  std::array<char, kLimit + 1> chars_{};
+  std::size_t length_ = 0;
+};
+
+}  // namespace descfix::platform
