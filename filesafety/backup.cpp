@@ -10,13 +10,9 @@ namespace descfix {
 platform::PathName BackupName(std::string_view listPath) {
   const std::size_t nameStart = listPath.find_last_of("/\\:") + 1;  // npos + 1 is 0
   const std::size_t dot = listPath.rfind('.');
-  if (dot == std::string_view::npos || dot < nameStart) {
-    platform::PathName backup(listPath);
-    backup.Append(".BAK");
-    return backup;
-  }
-  platform::PathName backup(Slice(listPath, 0, dot + 1));
-  backup.Append("BAK");
+  const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;
+  platform::PathName backup(hasExtension ? Slice(listPath, 0, dot + 1) : listPath);
+  backup.Append(hasExtension ? "BAK" : ".BAK");
   return backup;
 }
 
