@@ -31,7 +31,6 @@ Text WithoutAny(char ch, std::string_view chars) {
 
 }  // namespace
 
-// Eight characters a step: a continuation line's leading blanks are most of what the rule reads.
 std::string_view Slice(std::string_view chars, std::size_t start, std::size_t count) {
   if (start > chars.size()) {
     return {};
@@ -39,6 +38,7 @@ std::string_view Slice(std::string_view chars, std::size_t start, std::size_t co
   return {chars.data() + start, std::min(count, chars.size() - start)};
 }
 
+// Eight characters a step: a continuation line's leading blanks are most of what the rule reads.
 std::size_t LeadingRunLength(char ch, std::string_view chars) {
   const std::uint64_t run = 0x0101010101010101U * static_cast<unsigned char>(ch);
   std::size_t length = 0;
