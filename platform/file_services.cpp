@@ -21,6 +21,11 @@ void Record(int error, IoAction action) {
   }
 }
 
+void EmptyBuffer(BlockFile& file) {
+  file.next = file.end = 0;
+  file.full = false;
+}
+
 }  // namespace
 
 void OpenFile(File& file, const char* path, FileSystem::Access access) {
@@ -71,21 +76,25 @@ void CloseFile(File& file) {
 
 void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access) {
   OpenFile(file.file, path, access);
-  file.next = file.end = 0;
-  file.full = false;
+  EmptyBuffer(file);
 }
 
 void CreateBlockFile(BlockFile& file, const char* path, FileSystem::Links links) {
   CreateFile(file.file, path, links);
-  file.next = file.end = 0;
-  file.full = false;
+  EmptyBuffer(file);
+}
+
+bool RefillBlocks(BlockFile& file) {
+  if (file.next != file.end) {
+    return false;
+  }
+  file.next = 0;
+  file.end = ReadBlock(file.file, file.buffer.data(), BlockFile::kBufferSize);
+  return true;
 }
 
 std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size) {
-  if (file.next == file.end) {
-    file.next = 0;
-    file.end = ReadBlock(file.file, file.buffer.data(), BlockFile::kBufferSize);
-  }
+  RefillBlocks(file);
   const std::size_t delivered = std::min(size, file.end - file.next);
   std::memcpy(buffer, file.buffer.data() + file.next, delivered);
   file.next += delivered;

@@ -46,6 +46,10 @@ struct BlockFile {
 void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
 void CreateBlockFile(BlockFile& file, const char* path, FileSystem::Links links);
 
+// Reads the next buffer of the file once every byte of the last has been consumed; true when it
+// did.
+bool RefillBlocks(BlockFile& file);
+
 // Up to `size` bytes; 0 at the end of the file.
 std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
 

@@ -21,9 +21,7 @@ void OpenTextInput(TextInput& input, const char* path) {
 
 std::string_view RefilledInput(TextInput& input) {
   BlockFile& blocks = input.blocks;
-  if (blocks.next == blocks.end && PendingIoError() == 0) {
-    blocks.next = 0;
-    blocks.end = ReadBlock(blocks.file, blocks.buffer.data(), kTextBufferSize);
+  if (PendingIoError() == 0 && RefillBlocks(blocks)) {
     const std::size_t mark = std::string_view(blocks.buffer.data(), blocks.end).find(kEndOfText);
     input.endOfText = mark == std::string_view::npos ? blocks.end : mark;
   }
