@@ -7,6 +7,8 @@
 #include <array>
 #include <cerrno>
 
+#include "platform/retrying.h"
+
 namespace descfix::platform {
 namespace {
 
@@ -20,16 +22,6 @@ int LastError() {
 bool IsReadOnly(int fd) {
   struct stat status {};
   return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & kAnyWrite) == 0;
-}
-
-// A call that a signal interrupted is made again: an interruption is never a failure.
-template <typename Call>
-auto Retrying(Call call) {
-  decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
 }
 
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {

@@ -2,9 +2,8 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "platform/posix_file_system.h"
+#include "platform/retrying.h"
 
 namespace descfix::platform {
 
@@ -12,10 +11,7 @@ namespace {
 
 void WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
+    const ssize_t written = Retrying([&] { return write(fd, bytes.data(), bytes.size()); });
     if (written <= 0) {
       return;
     }
