@@ -51,6 +51,9 @@ std::string LargeList() {
   return list;
 }
 
+// The count shown once every line of the large list has been read.
+const std::string kEveryLine = std::to_string(kLargeListLines);
+
 // The lines read whole from the first buffer of the list.
 std::string LinesInTheFirstRead() {
   return std::to_string(platform::kTextBufferSize / kLineSize);
@@ -222,34 +225,34 @@ INSTANTIATE_TEST_SUITE_P(
                  Rows(LineThatFillsTheOutput(Converted(LargeList()))), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kIncomplete},
         SeamCase{"CloseList", Call::kClose, 2, kList, EIO, 162, Report("162", "0001:0060"),
-                 Rows(std::to_string(kLargeListLines)), ListLeft::kUntouched, BackupLeft::kComplete,
+                 Rows(kEveryLine), ListLeft::kUntouched, BackupLeft::kComplete,
                  TemporaryLeft::kIncomplete},
         SeamCase{"CloseTemporary", Call::kClose, 1, kTemporary, EIO, 162,
-                 Report("162", "0001:0070"), Rows(std::to_string(kLargeListLines)),
-                 ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 Report("162", "0001:0070"), Rows(kEveryLine), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
         // The copy back over the list.
         SeamCase{"CopyBackRead", Call::kRead, 1, kTemporary, EIO, 161, Report("161", "0002:0020"),
-                 Rows(std::to_string(kLargeListLines)), ListLeft::kEmpty, BackupLeft::kComplete,
+                 Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
                  TemporaryLeft::kComplete},
         SeamCase{"CopyBackWrite", Call::kWrite, 1, kList, EIO, 160, Report("160", "0002:0030"),
-                 Rows(std::to_string(kLargeListLines)), ListLeft::kEmpty, BackupLeft::kComplete,
+                 Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
                  TemporaryLeft::kComplete},
         SeamCase{"CopyBackSourceClose", Call::kClose, 2, kTemporary, EIO, 162,
-                 Report("162", "0002:0040"), Rows(std::to_string(kLargeListLines)),
-                 ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 Report("162", "0002:0040"), Rows(kEveryLine), ListLeft::kConverted,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
         SeamCase{"CopyBackDestinationClose", Call::kClose, 3, kList, EIO, 162,
-                 Report("162", "0002:0050"), Rows(std::to_string(kLargeListLines)),
-                 ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 Report("162", "0002:0050"), Rows(kEveryLine), ListLeft::kConverted,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
         SeamCase{"CopyBackNotOpened", Call::kOpen, 1, kTemporary, EACCES, 1, "",
-                 With(Rows(std::to_string(kLargeListLines)), 11, kCopyBackFailed),
-                 ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
         SeamCase{"CopyBackNotCreated", Call::kCreate, 1, kList, EACCES, 1, "",
-                 With(Rows(std::to_string(kLargeListLines)), 11, kCopyBackFailed),
-                 ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
         // The clean-up.
         SeamCase{"DeleteTemporary", Call::kRemove, 1, kTemporary, EIO, 162,
-                 Report("162", "0001:0080"), Rows(std::to_string(kLargeListLines)),
-                 ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kComplete}),
+                 Report("162", "0001:0080"), Rows(kEveryLine), ListLeft::kConverted,
+                 BackupLeft::kComplete, TemporaryLeft::kComplete}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RunFailureTest, AListRemovedAfterItsBackupCannotBeOpened) {
