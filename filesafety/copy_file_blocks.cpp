@@ -25,6 +25,18 @@ bool Succeeded() {
   return platform::TakeIoError() == 0;
 }
 
+CopyResult Kept(platform::Synced synced) {
+  switch (synced) {
+    case platform::Synced::kYes:
+      return CopyDone;
+    case platform::Synced::kOutOfSpace:
+      return CopyShortWrite;
+    case platform::Synced::kFailed:
+      break;
+  }
+  return CopyNotSynced;
+}
+
 }  // namespace
 
 CopyResult CopyFileBlocks(const char* source, const char* destination) {
@@ -56,11 +68,12 @@ CopyResult CopyFileBlocks(const char* source, const char* destination) {
   // The blocks gathered last reach the file system only now, and may not all fit.
   const bool complete = delivered == taken && platform::FlushBlocks(to);
   StopOnIoError(kAfterWrite);
+  const CopyResult result = complete ? Kept(platform::SyncToDisk(to, destination)) : CopyShortWrite;
   platform::CloseBlockFile(from);
   StopOnIoError(kAfterSourceClose);
   platform::CloseBlockFile(to);
   StopOnIoError(kAfterDestinationClose);
-  return complete ? CopyDone : CopyShortWrite;
+  return result;
 }
 
 }  // namespace descfix

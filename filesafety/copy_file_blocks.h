@@ -13,14 +13,19 @@ enum CopyResult : std::uint8_t {
   CopySourceNotOpened = 2,
   // Nothing was written.
   CopyTargetNotCreated = 3,
-  // The destination could not take a whole block and keeps what it took.
+  // The destination could not take a whole block, or the disk had no room left to keep it; it
+  // keeps what it took.
   CopyShortWrite = 4,
+  // The destination is whole but could not be put on the disk for good: a power cut may still
+  // take it.
+  CopyNotSynced = 5,
 };
 
 inline constexpr std::size_t kCopyBlockSize = 2048;
 
-// Copies the whole of `source` over `destination`, block by block. A failed read, write or close
-// ends the run with the run-time error report instead of returning.
+// Copies the whole of `source` over `destination`, block by block, and returns once the copy is
+// on the disk. A failed read, write or close ends the run with the run-time error report instead
+// of returning.
 CopyResult CopyFileBlocks(const char* source, const char* destination);
 
 }  // namespace descfix

@@ -138,21 +138,39 @@ void DeleteFile(const char* path) {
   Record(Installed<FileSystem>().Remove(path), IoAction::kOther);
 }
 
+Synced SyncToDisk(BlockFile& file, const char* path) {
+  if (!Ready()) {
+    return Synced::kFailed;
+  }
+  FileSystem& files = Installed<FileSystem>();
+  int error = files.Sync(file.file.handle);
+  if (error == 0) {
+    error = files.SyncDirectory(path);
+  }
+  if (error == 0) {
+    return Synced::kYes;
+  }
+  return IsOutOfSpace(error) ? Synced::kOutOfSpace : Synced::kFailed;
+}
+
+bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status) {
+  return Installed<FileSystem>().Inspect(path, links, status) == 0;
+}
+
 bool EntryExists(const char* path) {
-  FileSystem::Identity identity;
-  return Installed<FileSystem>().Inspect(path, FileSystem::Links::kRefuse, identity) == 0;
+  FileSystem::Status status;
+  return InspectEntry(path, FileSystem::Links::kRefuse, status);
 }
 
 bool SameFile(const char* first, const char* second) {
   if (std::strcmp(first, second) == 0) {
     return true;
   }
-  FileSystem::Identity firstIdentity;
-  FileSystem::Identity secondIdentity;
-  FileSystem& files = Installed<FileSystem>();
-  return files.Inspect(first, FileSystem::Links::kFollow, firstIdentity) == 0 &&
-         files.Inspect(second, FileSystem::Links::kFollow, secondIdentity) == 0 &&
-         firstIdentity == secondIdentity;
+  FileSystem::Status firstStatus;
+  FileSystem::Status secondStatus;
+  return InspectEntry(first, FileSystem::Links::kFollow, firstStatus) &&
+         InspectEntry(second, FileSystem::Links::kFollow, secondStatus) &&
+         firstStatus.identity == secondStatus.identity;
 }
 
 }  // namespace descfix::platform

@@ -62,6 +62,17 @@ bool FlushBlocks(BlockFile& file);
 void CloseBlockFile(BlockFile& file);
 void DeleteFile(const char* path);
 
+enum class Synced { kYes, kOutOfSpace, kFailed };
+
+// Puts the file as written so far through `file`, and the directory entry at `path` that names
+// it, on the disk, where a power cut cannot take them. Call it once everything written has been
+// flushed. It records nothing: a failure is the caller's result.
+Synced SyncToDisk(BlockFile& file, const char* path);
+
+// The entry at the path, or with kFollow the file a symbolic link there leads to; false when
+// there is none. It records nothing.
+bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status);
+
 // True when the path names a directory entry of any kind, a dangling link included. It records
 // nothing: a failed look-up simply means there is no such entry.
 bool EntryExists(const char* path);

@@ -15,11 +15,20 @@ class FileSystem {
  public:
   enum class Access { kRead, kReadWrite };
   enum class Links { kFollow, kRefuse };
+  enum class Kind { kRegular, kDirectory, kSymbolicLink, kOther };
 
   struct Identity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     friend bool operator==(const Identity&, const Identity&) = default;
+  };
+
+  struct Status {
+    Identity identity;
+    Kind kind = Kind::kOther;
+    std::uint64_t size = 0;
+    // Nanoseconds since the epoch.
+    std::int64_t modified = 0;
   };
 
   // A file that grants write permission to no one is read-only, whoever asks: opening it for
@@ -33,10 +42,16 @@ class FileSystem {
   // asked for.
   virtual int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) = 0;
   virtual int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) = 0;
+  // Returns once the file is on the disk as it has been written through the handle, holding
+  // nothing of what it held before, so that it would survive a power cut as it now stands.
+  virtual int Sync(int handle) = 0;
+  // Returns once the directory that holds the entry at `path` is on the disk as it now stands, so
+  // that an entry made there would survive a power cut.
+  virtual int SyncDirectory(const char* path) = 0;
   virtual int Close(int handle) = 0;
   virtual int Remove(const char* path) = 0;
   // The entry at the path itself, or with kFollow the file a symbolic link leads to.
-  virtual int Inspect(const char* path, Links links, Identity& identity) = 0;
+  virtual int Inspect(const char* path, Links links, Status& status) = 0;
 
  protected:
   // Never destroyed through the interface: each instance is a static object or a test's own.

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 
+#include "platform/path_name.h"
 #include "platform/retrying.h"
 
 namespace descfix::platform {
@@ -16,6 +18,16 @@ constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 int LastError() {
   return errno;
+}
+
+FileSystem::Kind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return FileSystem::Kind::kRegular;
+  }
+  if (S_ISDIR(mode)) {
+    return FileSystem::Kind::kDirectory;
+  }
+  return S_ISLNK(mode) ? FileSystem::Kind::kSymbolicLink : FileSystem::Kind::kOther;
 }
 
 // Root may write where the permission bits forbid it; the read-only mark must hold for everyone.
@@ -135,6 +147,39 @@ int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std
   return 0;
 }
 
+int PosixFileSystem::Sync(int handle) {
+  // What the file held before must not come back after a power cut from behind what was written.
+  if (RewrittenSlot(handle) != nullptr) {
+    if (const int cut = CutAtWrittenEnd(handle); cut != 0) {
+      return cut;
+    }
+  }
+  if (Retrying([&] { return fsync(handle); }) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+int PosixFileSystem::SyncDirectory(const char* path) {
+  const char* const slash = std::strrchr(path, '/');
+  std::array<char, PathName::kLimit + 1> directory{'.'};
+  if (slash != nullptr) {
+    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
+    if (length > PathName::kLimit) {
+      return ENAMETOOLONG;
+    }
+    std::memcpy(directory.data(), path, length);
+    directory[length] = '\0';
+  }
+  const int fd = OpenRetrying(directory.data(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    return LastError();
+  }
+  const int synced = Sync(fd);
+  close(fd);
+  return synced;
+}
+
 int PosixFileSystem::Close(int handle) {
   int cut = 0;
   if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
@@ -164,14 +209,17 @@ int PosixFileSystem::Remove(const char* path) {
   return 0;
 }
 
-int PosixFileSystem::Inspect(const char* path, Links links, Identity& identity) {
-  struct stat status {};
-  const int result = links == Links::kFollow ? stat(path, &status) : lstat(path, &status);
+int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
+  struct stat entry {};
+  const int result = links == Links::kFollow ? stat(path, &entry) : lstat(path, &entry);
   if (result != 0) {
     return LastError();
   }
-  identity.device = status.st_dev;
-  identity.inode = status.st_ino;
+  status.identity = {static_cast<std::uint64_t>(entry.st_dev),
+                     static_cast<std::uint64_t>(entry.st_ino)};
+  status.kind = KindOf(entry.st_mode);
+  status.size = static_cast<std::uint64_t>(entry.st_size);
+  status.modified = std::int64_t{entry.st_mtim.tv_sec} * 1'000'000'000 + entry.st_mtim.tv_nsec;
   return 0;
 }
 

@@ -14,9 +14,11 @@ class PosixFileSystem final : public FileSystem {
   int Create(const char* path, Links links, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int Sync(int handle) override;
+  int SyncDirectory(const char* path) override;
   int Close(int handle) override;
   int Remove(const char* path) override;
-  int Inspect(const char* path, Links links, Identity& identity) override;
+  int Inspect(const char* path, Links links, Status& status) override;
 };
 
 // Cuts the files being rewritten that are still open at the end of what was written to them.

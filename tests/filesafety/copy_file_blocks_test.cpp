@@ -155,6 +155,53 @@ TEST_F(CopyFileBlocksTest, AFileSizeLimitIsAShortWrite) {
   EXPECT_EQ(ReadBytes(destination_), bytes.substr(0, 5000));
 }
 
+// The copy returns only once the destination, holding exactly the source's bytes, and its
+// directory entry are on the disk.
+TEST_F(CopyFileBlocksTest, PutsTheWholeCopyOnTheDiskBeforeClosingIt) {
+  WriteBytes(source_, "short");
+  WriteBytes(destination_, Pattern(10000));
+  ScopedFileSystem scope(files_);
+  std::vector<std::string> events;
+  files_.BeforeCall(Call::kSync, 1, destination_, [&] { events.push_back("sync"); });
+  // What the destination held past the copy is gone once it has been synced.
+  files_.BeforeCall(Call::kSyncDirectory, 1, destination_, [&] {
+    events.push_back("directory, file of " + std::to_string(fs::file_size(destination_)));
+  });
+  files_.BeforeCall(Call::kClose, 1, destination_, [&] { events.push_back("close"); });
+  EXPECT_EQ(Copy(), CopyDone);
+  EXPECT_EQ(events, (std::vector<std::string>{"sync", "directory, file of 5", "close"}));
+  EXPECT_EQ(files_.Count(Call::kSync), 1);
+  EXPECT_EQ(ReadBytes(destination_), "short");
+}
+
+struct SyncCase {
+  std::string name;
+  Call call;
+  int error;
+  CopyResult result;
+  friend std::ostream& operator<<(std::ostream& out, const SyncCase& c) { return out << c.name; }
+};
+
+class CopySyncTest : public CopyFileBlocksTest, public ::testing::WithParamInterface<SyncCase> {};
+
+TEST_P(CopySyncTest, ACopyThatCannotBeKeptIsNotDone) {
+  const SyncCase& c = GetParam();
+  WriteBytes(source_, Pattern(3000));
+  ScopedFileSystem scope(files_);
+  files_.FailAt(c.call, 1, c.error);
+  EXPECT_EQ(Copy(), c.result);
+  EXPECT_EQ(files_.OpenHandles(), 0);
+  EXPECT_EQ(ReadBytes(source_), Pattern(3000));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CopySyncTest,
+    ::testing::Values(SyncCase{"FileFails", Call::kSync, EIO, CopyNotSynced},
+                      SyncCase{"DirectoryFails", Call::kSyncDirectory, EIO, CopyNotSynced},
+                      SyncCase{"FileHasNoRoom", Call::kSync, ENOSPC, CopyShortWrite},
+                      SyncCase{"OverQuota", Call::kSync, EDQUOT, CopyShortWrite}),
+    [](const auto& info) { return info.param.name; });
+
 struct StopCase {
   std::string name;
   Call call;

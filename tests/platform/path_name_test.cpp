@@ -38,7 +38,7 @@ TEST(PathNameTest, AppendingJoinsUpToTheLimit) {
 // refuses any longer one.
 TEST(PathNameTest, ACutPathIsRefusedAsTheWholeOneIs) {
   FileSystem& files = Installed<FileSystem>();
-  FileSystem::Identity identity;
+  FileSystem::Status status;
   for (const std::size_t length : {PathName::kLimit, PathName::kLimit + 1, 10'000ul}) {
     std::string whole;
     while (whole.size() < length) {
@@ -47,8 +47,8 @@ TEST(PathNameTest, ACutPathIsRefusedAsTheWholeOneIs) {
     whole.resize(length);
     const PathName cut(whole);
     EXPECT_EQ(cut.View().size(), PathName::kLimit);
-    EXPECT_EQ(files.Inspect(whole.c_str(), FileSystem::Links::kFollow, identity), ENAMETOOLONG);
-    EXPECT_EQ(files.Inspect(cut.CString(), FileSystem::Links::kFollow, identity), ENAMETOOLONG)
+    EXPECT_EQ(files.Inspect(whole.c_str(), FileSystem::Links::kFollow, status), ENAMETOOLONG);
+    EXPECT_EQ(files.Inspect(cut.CString(), FileSystem::Links::kFollow, status), ENAMETOOLONG)
         << length;
   }
 }

@@ -90,6 +90,20 @@ int FaultyFileSystem::Write(int handle, const void* buffer, std::size_t size, st
   return real_.Write(handle, buffer, size, taken);
 }
 
+int FaultyFileSystem::Sync(int handle) {
+  if (const int error = ArriveOnHandle(Call::kSync, handle)) {
+    return error;
+  }
+  return real_.Sync(handle);
+}
+
+int FaultyFileSystem::SyncDirectory(const char* path) {
+  if (const int error = Arrive(Call::kSyncDirectory, path)) {
+    return error;
+  }
+  return real_.SyncDirectory(path);
+}
+
 int FaultyFileSystem::Close(int handle) {
   const int error = ArriveOnHandle(Call::kClose, handle);
   // A failed close still releases the handle, as on Linux.
@@ -106,11 +120,11 @@ int FaultyFileSystem::Remove(const char* path) {
   return real_.Remove(path);
 }
 
-int FaultyFileSystem::Inspect(const char* path, Links links, Identity& identity) {
+int FaultyFileSystem::Inspect(const char* path, Links links, Status& status) {
   if (const int error = Arrive(Call::kInspect, path)) {
     return error;
   }
-  return real_.Inspect(path, links, identity);
+  return real_.Inspect(path, links, status);
 }
 
 }  // namespace descfix::testing

@@ -42,6 +42,14 @@ int MemoryFileSystem::Write(int handle, const void* buffer, std::size_t size, st
   return 0;
 }
 
+int MemoryFileSystem::Sync(int) {
+  return 0;
+}
+
+int MemoryFileSystem::SyncDirectory(const char*) {
+  return 0;
+}
+
 int MemoryFileSystem::Close(int handle) {
   open_.erase(handle);
   return 0;
@@ -51,12 +59,14 @@ int MemoryFileSystem::Remove(const char* path) {
   return files.erase(path) == 1 ? 0 : ENOENT;
 }
 
-int MemoryFileSystem::Inspect(const char* path, Links, Identity& identity) {
+int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
   const auto found = files.find(path);
   if (found == files.end()) {
     return ENOENT;
   }
-  identity.inode = static_cast<std::uint64_t>(std::distance(files.begin(), found)) + 1;
+  status.identity.inode = static_cast<std::uint64_t>(std::distance(files.begin(), found)) + 1;
+  status.kind = Kind::kRegular;
+  status.size = found->second.size();
   return 0;
 }
 

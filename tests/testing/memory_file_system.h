@@ -17,9 +17,11 @@ class MemoryFileSystem final : public platform::FileSystem {
   int Create(const char* path, Links links, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int Sync(int handle) override;
+  int SyncDirectory(const char* path) override;
   int Close(int handle) override;
   int Remove(const char* path) override;
-  int Inspect(const char* path, Links links, Identity& identity) override;
+  int Inspect(const char* path, Links links, Status& status) override;
 
  private:
   struct OpenFile {
