@@ -10,6 +10,7 @@
 #include "filesafety/run_end.h"
 #include "platform/console.h"
 #include "platform/file_services.h"
+#include "platform/interruption.h"
 #include "platform/path_name.h"
 #include "platform/text_file.h"
 #include "support/decimal_counter.h"
@@ -100,6 +101,33 @@ void ConvertLines(Conversion& run) {
   }
 }
 
+// A list that changed since its backup was made holds text that neither the backup nor the
+// converted list has: a board that added an upload, an editor that saved it.
+bool ChangedSince(const platform::PathName& listPath, const platform::FileSystem::Status& before) {
+  platform::FileSystem::Status now;
+  return !platform::InspectEntry(listPath.CString(), platform::FileSystem::Links::kFollow, now) ||
+         now.identity != before.identity || now.size != before.size ||
+         now.modified != before.modified;
+}
+
+enum class CopiedBack { kConverted, kRestored, kFailed };
+
+// A stop that comes while the list is being rewritten waits until it is whole again: converted,
+// or, when the converted list did not fit, its own text from the backup.
+CopiedBack CopyBack(const platform::PathName& listPath, const Backup& backup) {
+  const platform::StopsHeld held;
+  const CopyResult copied = CopyFileBlocks(kTemporaryFileName, listPath.CString());
+  if (copied == CopyDone) {
+    return CopiedBack::kConverted;
+  }
+  // Written in place, the list still has the room its own text took.
+  if (copied == CopyShortWrite &&
+      CopyFileBlocks(backup.path.CString(), listPath.CString()) == CopyDone) {
+    return CopiedBack::kRestored;
+  }
+  return CopiedBack::kFailed;
+}
+
 Text ClosingNotice(const Conversion& run) {
   return Text(" Finished: ") + Counted(run.LineCount.Value(), " line read, ", " lines read, ") +
          IntToText(run.RewrittenCount) + Text(" rewritten.");
@@ -119,7 +147,7 @@ void RunConversion(std::string_view argument) {
   if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {
     RefuseRun(5, ListName + Text(" is the temporary file!"));
   }
-  MakeBackup(listPath, ListName);
+  const Backup backup = MakeBackup(listPath, ListName);
 
   Conversion run;
   platform::OpenTextInput(run.list, listPath.CString());
@@ -131,8 +159,17 @@ void RunConversion(std::string_view argument) {
   ConvertLines(run);
   CloseBoth(run);
 
-  if (CopyFileBlocks(kTemporaryFileName, listPath.CString()) != CopyDone) {
-    RefuseRun(11, Text("Error Copying TempFile.. Restore .BAK file!"));
+  if (ChangedSince(listPath, backup.list)) {
+    DeleteTemporary();
+    RefuseRun(11, ListName + Text(" changed during the run.. list not rewritten!"));
+  }
+  switch (CopyBack(listPath, backup)) {
+    case CopiedBack::kConverted:
+      break;
+    case CopiedBack::kRestored:
+      RefuseRun(11, Text("Error Copying TempFile.. list restored from .BAK file!"));
+    case CopiedBack::kFailed:
+      RefuseRun(11, Text("Error Copying TempFile.. Restore .BAK file!"));
   }
   DeleteTemporary();
   ShowMessage(2, 11, ClosingNotice(run));

@@ -20,17 +20,20 @@ bool FileExists(const platform::PathName& path) {
   return platform::EntryExists(path.CString());
 }
 
-void MakeBackup(const platform::PathName& listPath, const Text& listName) {
+Backup MakeBackup(const platform::PathName& listPath, const Text& listName) {
   if (!FileExists(listPath)) {
     RefuseRun(5, listName + Text(" Dosen't Exist!"));
   }
-  const platform::PathName backupPath = BackupName(listPath.View());
+  Backup backup{BackupName(listPath.View()), {}};
   ShowMessage(
       2, 6,
-      Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backupPath.View())));
-  if (CopyFileBlocks(listPath.CString(), backupPath.CString()) != CopyDone) {
+      Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backup.path.View())));
+  // Taken before the copy, so that a change while it runs is a change since the backup.
+  platform::InspectEntry(listPath.CString(), platform::FileSystem::Links::kFollow, backup.list);
+  if (CopyFileBlocks(listPath.CString(), backup.path.CString()) != CopyDone) {
     RefuseRun(5, Text("Error Making Backup!"));
   }
+  return backup;
 }
 
 }  // namespace descfix

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/path_name.h"
 #include "support/text.h"
 
@@ -14,8 +15,14 @@ platform::PathName BackupName(std::string_view listPath);
 // True when a directory entry of any kind has exactly that name.
 bool FileExists(const platform::PathName& path);
 
+struct Backup {
+  platform::PathName path;
+  // The list as it was when its backup was made.
+  platform::FileSystem::Status list;
+};
+
 // Copies the list at `listPath` to its backup name, showing `listName` in the messages. Returns
-// only when the backup is complete; otherwise the run is refused.
-void MakeBackup(const platform::PathName& listPath, const Text& listName);
+// only when the backup is complete and on the disk; otherwise the run is refused.
+Backup MakeBackup(const platform::PathName& listPath, const Text& listName);
 
 }  // namespace descfix

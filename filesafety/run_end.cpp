@@ -18,36 +18,45 @@ void AppendHex(Text& text, std::uint16_t value) {
   }
 }
 
-void EndInterrupted() {
-  EndRun(kInterruptedStatus);
-}
+enum class Ending { kStatus, kStopSignal };
 
 // The report goes out at the cursor, which the screen never moves, and so lands on the first
 // row; only then is the cursor put below the screen's messages.
-[[noreturn]] void Finish(std::uint8_t status, const Text* report) {
+[[noreturn]] void Finish(std::uint8_t status, const Text* report, Ending ending) {
   platform::ToneOff();
-  platform::StopInterruptCatching();
+  platform::StopStopCatching();
   platform::ShowFinalScreen();
   if (report != nullptr) {
     platform::WriteStandardOutput(report->View());
   }
   platform::CloseConsole();
+  if (ending == Ending::kStopSignal) {
+    platform::ExitByStopSignal();
+  }
   platform::ExitProcess(status);
+}
+
+void EndStopped(platform::Stop stop) {
+  if (stop == platform::Stop::kInterrupt) {
+    EndRun(kInterruptedStatus);
+  }
+  Finish(0, nullptr, Ending::kStopSignal);
 }
 
 }  // namespace
 
 void StartRunTime() {
-  platform::StartInterruptCatching(EndInterrupted);
+  platform::OpenMissingStandardStreams();
+  platform::StartStopCatching(EndStopped);
 }
 
 void EndRun(std::uint8_t status) {
-  Finish(status, nullptr);
+  Finish(status, nullptr, Ending::kStatus);
 }
 
 void EndRun(const ErrorStop& stop) {
   const Text report = ErrorReport(stop.code, stop.where);
-  Finish(static_cast<std::uint8_t>(stop.code), &report);
+  Finish(static_cast<std::uint8_t>(stop.code), &report, Ending::kStatus);
 }
 
 void StopOnIoError(CodeLocation where) {

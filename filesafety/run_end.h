@@ -18,7 +18,8 @@ struct ErrorStop {
   CodeLocation where;
 };
 
-// The run time's start-up: from here on a Ctrl-C ends the run with status 255.
+// The run time's start-up: the standard streams are made sure of, and from here on a Ctrl-C ends
+// the run with status 255 and a termination or hang-up ends it by that signal.
 void StartRunTime();
 
 // The single exit path of the program. An error stop ends with its code as the status, after

@@ -2,14 +2,34 @@
 
 namespace descfix::platform {
 
-// Catches Ctrl-C (SIGINT) from here on. The signal only marks the interruption; the action runs
-// at the next safe point, in the program's own flow, where anything may be done.
-void StartInterruptCatching(void (*onInterrupt)());
+// What a stop asks of the run: Ctrl-C (SIGINT) ends it with a status of its own; a termination
+// or a hang-up (SIGTERM, SIGHUP) ends it by that same signal, so that whoever started it sees why.
+enum class Stop { kInterrupt, kTermination };
 
-// Gives SIGINT back the handling it had before StartInterruptCatching.
-void StopInterruptCatching();
+// Catches the stops from here on; one that the caller left ignored stays ignored. A signal only
+// marks the stop; the action runs at the next safe point, in the program's own flow, where
+// anything may be done. A stop also breaks a system call that blocks. A screen that can no
+// longer be written (SIGPIPE) and a file that may not grow (SIGXFSZ) are not stops: the calls
+// that meet them fail instead.
+void StartStopCatching(void (*onStop)(Stop));
 
-// Runs the action once when a Ctrl-C has come since the last call.
-void ActOnInterruption();
+// Gives the stops back the handling they had before StartStopCatching; no action runs after it.
+// SIGPIPE and SIGXFSZ stay ignored until the process ends.
+void StopStopCatching();
+
+// Runs the action once when a stop has come and none is held.
+void ActOnStop();
+
+// While one lives, a stop waits: it takes effect when the last one ends.
+class StopsHeld {
+ public:
+  StopsHeld();
+  ~StopsHeld();
+  StopsHeld(const StopsHeld&) = delete;
+  StopsHeld& operator=(const StopsHeld&) = delete;
+};
+
+// Ends the process by the signal of the stop that came, as the signal's default action would.
+[[noreturn]] void ExitByStopSignal();
 
 }  // namespace descfix::platform

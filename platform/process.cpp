@@ -1,6 +1,10 @@
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 
 #include "platform/posix_file_system.h"
 #include "platform/retrying.h"
@@ -21,6 +25,20 @@ void WriteAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
+void OpenMissingStandardStreams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor is the stream's own, as the ones below it are open.
+    const int opened = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != stream) {
+      dup2(opened, stream);
+      close(opened);
+    }
+  }
+}
+
 void WriteStandardOutput(std::string_view bytes) {
   WriteAll(STDOUT_FILENO, bytes);
 }
@@ -32,6 +50,18 @@ void WriteStandardError(std::string_view bytes) {
 void ExitProcess(std::uint8_t status) {
   CutFilesBeingRewritten();
   _exit(status);
+}
+
+void ExitProcessBySignal(int signal) {
+  CutFilesBeingRewritten();
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  // Reached only for a signal whose default action does not end the process.
+  _exit(128 + signal);
 }
 
 }  // namespace descfix::platform

@@ -5,6 +5,11 @@
 
 namespace descfix::platform {
 
+// Opens each of standard input, output and error that the process was started without on the
+// null device, so that no file the program opens can take its place and receive what is meant
+// for the screen.
+void OpenMissingStandardStreams();
+
 // Write the bytes unbuffered, in full unless the stream fails.
 void WriteStandardOutput(std::string_view bytes);
 void WriteStandardError(std::string_view bytes);
@@ -12,5 +17,8 @@ void WriteStandardError(std::string_view bytes);
 // Ends the process at once with the status; nothing buffered in the program is written. A file
 // being rewritten is cut at the end of what was written to it (posix_file_system.h).
 [[noreturn]] void ExitProcess(std::uint8_t status);
+
+// Ends the process as the signal's default action does, with the same care for the files.
+[[noreturn]] void ExitProcessBySignal(int signal);
 
 }  // namespace descfix::platform

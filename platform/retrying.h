@@ -2,16 +2,19 @@
 
 #include <cerrno>
 
+#include "platform/interruption.h"
+
 namespace descfix::platform {
 
 // Makes a system call again for as long as a signal interrupts it: an interruption is never a
-// failure. `call` returns the system call's result, negative on failure with errno set.
+// failure. A stop that broke the call is acted on first, so that one that blocks cannot keep the
+// run from stopping. `call` returns the system call's result, negative on failure with errno set.
 template <typename Call>
 auto Retrying(Call call) {
   decltype(call()) result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
+  while ((result = call()) < 0 && errno == EINTR) {
+    ActOnStop();
+  }
   return result;
 }
 

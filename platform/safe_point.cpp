@@ -6,7 +6,7 @@
 namespace descfix::platform {
 
 void AtSafePoint() {
-  ActOnInterruption();
+  ActOnStop();
   RefreshConsole();
 }
 

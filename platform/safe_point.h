@@ -3,9 +3,9 @@
 namespace descfix::platform {
 
 // Called by the platform's file services and clock, at points where the program may be stopped
-// or the console redrawn: a Ctrl-C is acted on here, and a due redraw of the live screen is made.
-// A run reaches one at least at every buffer of the list and every reading of the alert's clock,
-// so neither waits long; the character stores, many to a line, do without.
+// or the console redrawn: a stop (Ctrl-C, a termination) is acted on here, and a due redraw of the
+// live screen is made. A run reaches one at least at every buffer of the list and every reading of
+// the alert's clock, so neither waits long; the character stores, many to a line, do without.
 void AtSafePoint();
 
 }  // namespace descfix::platform

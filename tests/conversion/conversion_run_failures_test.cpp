@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "conversion/rewrite_line.h"
 #include "platform/file_services.h"
 #include "platform/text_file.h"
 #include "testing/faulty_file_system.h"
+#include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -21,10 +24,19 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Call;
+using testing::Converted;
+using testing::CutShort;
 using testing::FaultyFileSystem;
+using testing::kLargeListLines;
+using testing::kLargeListSize;
+using testing::kLineSize;
+using testing::LargeList;
+using testing::LoneCrList;
 using testing::PlainScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::Report;
+using testing::SameBytes;
 using testing::WriteBytes;
 
 using testing::kTitleRow;
@@ -33,23 +45,10 @@ const std::string kBackup = "FILES.BAK";
 const std::string kTemporary = "DESCFIX.$$$";
 const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
 
-// Lines of 30 bytes, entries and dash continuations in turn: more than one read and one write
-// buffer of the conversion, with the first read's end in the middle of a line.
-constexpr std::size_t kLineSize = 30;
-constexpr std::size_t kLargeListLines = 3000;
-constexpr std::size_t kLargeListSize = kLargeListLines * kLineSize;
-static_assert(kLargeListSize > platform::kTextBufferSize &&
-              platform::kTextBufferSize % kLineSize != 0);
 // The backup copy reads the list first, a buffer at a time and a last read of nothing.
 constexpr int kBackupReads = kLargeListSize / platform::BlockFile::kBufferSize + 2;
-
-std::string LargeList() {
-  std::string list;
-  for (std::size_t line = 0; line < kLargeListLines; ++line) {
-    list += line % 2 == 0 ? "FILE0000.ZIP  Some file here\r\n" : "     - continued description\r\n";
-  }
-  return list;
-}
+static_assert(kLargeListSize > platform::kTextBufferSize &&
+              platform::kTextBufferSize % testing::kLineSize != 0);
 
 // The count shown once every line of the large list has been read.
 const std::string kEveryLine = std::to_string(kLargeListLines);
@@ -57,48 +56,6 @@ const std::string kEveryLine = std::to_string(kLargeListLines);
 // The lines read whole from the first buffer of the list.
 std::string LinesInTheFirstRead() {
   return std::to_string(platform::kTextBufferSize / kLineSize);
-}
-
-std::string Converted(const std::string& list) {
-  std::string converted;
-  std::size_t start = 0;
-  while (start < list.size()) {
-    const std::size_t end = list.find('\r', start);
-    converted += std::string(RewriteLine(Text(list.substr(start, end - start))).View()) + "\r\n";
-    start = list.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
-  }
-  return converted;
-}
-
-// Entries ended by a lone CR, which the conversion ends with CR LF: the list grows by half.
-std::string LoneCrList(std::size_t lines) {
-  std::string list;
-  for (std::size_t line = 0; line < lines; ++line) {
-    list += "A\r";
-  }
-  return list;
-}
-
-// Compares file contents without printing megabytes when they differ.
-::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
-  if (actual == expected) {
-    return ::testing::AssertionSuccess();
-  }
-  std::size_t first = 0;
-  while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) {
-    ++first;
-  }
-  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
-                                       << " were expected, differing from byte " << first;
-}
-
-// True when `actual` is a proper beginning of `whole`: a file that was cut short.
-::testing::AssertionResult CutShort(const std::string& actual, const std::string& whole) {
-  if (actual.size() < whole.size()) {
-    return SameBytes(actual, whole.substr(0, actual.size()));
-  }
-  return ::testing::AssertionFailure()
-         << actual.size() << " bytes, not fewer than " << whole.size();
 }
 
 // The line during whose writing the converted output first overflows its buffer.
@@ -127,10 +84,6 @@ std::map<int, std::string> Rows(const std::string& lineCount = "", bool processi
 std::map<int, std::string> With(std::map<int, std::string> rows, int row, const std::string& text) {
   rows[row] = text;
   return rows;
-}
-
-std::string Report(const std::string& code, const std::string& location) {
-  return "Runtime error " + code + " at " + location + ".\r\n";
 }
 
 class RunFailureTest : public ::testing::Test {
@@ -309,6 +262,7 @@ TEST_F(RunFailureTest, AFullDiskWhileConvertingLeavesTheListUntouched) {
   EXPECT_TRUE(CutShort(ReadBytes(disk.Path(kTemporary)), Converted(list)));
 }
 
+// SIGXFSZ is left at its default: the limit is the write error it is, not the end of the program.
 TEST_F(RunFailureTest, AFileSizeLimitWhileConvertingLeavesTheListUntouched) {
   const std::string list = LoneCrList(10000);
   WriteBytes(Path(kList), list);
@@ -323,26 +277,35 @@ TEST_F(RunFailureTest, AFileSizeLimitWhileConvertingLeavesTheListUntouched) {
   EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list).substr(0, 25000)));
 }
 
-TEST_F(RunFailureTest, ACopyBackThatDoesNotFitKeepsBackupAndTemporaryFile) {
-  // The list's disk holds the list and its backup, but not the longer converted list as well.
-  testing::SmallDisk disk(48 * 1024, Path("disk"));
+TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConvertsIt) {
+  // The list's disk holds the list, its backup and a file of the board's, but not the longer
+  // converted list as well.
+  testing::SmallDisk disk(64 * 1024, Path("disk"));
   if (!disk.Mounted()) {
     GTEST_SKIP() << disk.Reason();
   }
   const std::string list = LoneCrList(10000);
   WriteBytes(disk.Path(kList), list);
-  const ProgramResult result = testing::RunDescfix({"disk/" + kList}, work_.Root());
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitleRow},
-                         {6, "  Making Backup: DISK/FILES.BBS --> DISK/FILES.BAK"},
-                         {8, "  Processing File: DISK/FILES.BBS"},
-                         {9, "  Processing Line:  10000"},
-                         {11, kCopyBackFailed}}));
+  WriteBytes(disk.Path("UPLOAD.ZIP"), std::string(16 * 1024, 'u'));
+  const std::map<int, std::string> rows = {
+      {3, kTitleRow},
+      {6, "  Making Backup: DISK/FILES.BBS --> DISK/FILES.BAK"},
+      {8, "  Processing File: DISK/FILES.BBS"},
+      {9, "  Processing Line:  10000"}};
+  ProgramResult result = testing::RunDescfix({"disk/" + kList}, work_.Root());
+  ExpectEnd(result, 1, "",
+            With(rows, 11, " Error Copying TempFile.. list restored from .BAK file!"));
+  EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kList)), list));
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kBackup)), list));
   EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
-  EXPECT_TRUE(CutShort(ReadBytes(disk.Path(kList)), Converted(list)));
+
+  // The sysop makes room and runs it again instead of restoring anything by hand.
+  fs::remove(disk.Path("UPLOAD.ZIP"));
+  result = testing::RunDescfix({"disk/" + kList}, work_.Root());
+  ExpectEnd(result, 0, "", With(rows, 11, "  Finished: 10000 lines read, 0 rewritten."));
+  EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kList)), Converted(list)));
+  EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kBackup)), list));
+  EXPECT_FALSE(Exists(kTemporary));
 }
 
 TEST_F(RunFailureTest, CtrlCInTheMiddleOfALargeListEndsWithStatus255) {
@@ -368,6 +331,178 @@ TEST_F(RunFailureTest, CtrlCInTheMiddleOfALargeListEndsWithStatus255) {
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_GT(Read(kTemporary).size(), 0u);
   EXPECT_TRUE(CutShort(Read(kTemporary), Converted(list)));
+}
+
+// --- A list that changed under the run -------------------------------------------------------
+
+struct ChangeCase {
+  std::string name;
+  // What another program does to the list once it has been converted.
+  std::function<void(const std::string& path)> change;
+  friend std::ostream& operator<<(std::ostream& out, const ChangeCase& c) { return out << c.name; }
+};
+
+class ChangedListTest : public RunFailureTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(ChangedListTest, IsNotRewritten) {
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.BeforeCall(Call::kClose, 1, kTemporary, [&] { GetParam().change(Path(kList)); });
+  const std::string changed = [&] {
+    testing::ScratchDirectory other;
+    WriteBytes(other.Path(kList), list);
+    GetParam().change(other.Path(kList));
+    return ReadBytes(other.Path(kList));
+  }();
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  ExpectEnd(result, 1, "",
+            With(Rows(kEveryLine), 11, " FILES.BBS changed during the run.. list not rewritten!"));
+  EXPECT_TRUE(SameBytes(Read(kList), changed));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_FALSE(Exists(kTemporary));
+}
+
+void Append(const std::string& path, const std::string& bytes) {
+  WriteBytes(path, ReadBytes(path) + bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangedListTest,
+    ::testing::Values(ChangeCase{"LineAppended",
+                                 [](const std::string& path) {
+                                   Append(path,
+                                          "NEWFILE.ZIP  Uploaded while the run converted\r\n");
+                                 }},
+                      ChangeCase{"SavedAgainAsItWas",
+                                 [](const std::string& path) {
+                                   fs::last_write_time(
+                                       path, fs::last_write_time(path) + std::chrono::seconds(1));
+                                 }},
+                      ChangeCase{"ReplacedByAnotherFile",
+                                 [](const std::string& path) {
+                                   const std::string saved = path + ".new";
+                                   WriteBytes(saved, ReadBytes(path));
+                                   fs::last_write_time(saved, fs::last_write_time(path));
+                                   fs::rename(saved, path);
+                                 }}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Stops ------------------------------------------------------------------------------------
+
+struct StopCase {
+  std::string name;
+  int signal;
+  // The exit status, or -1 with the signal that ended the run.
+  int status;
+  int endedBy;
+  friend std::ostream& operator<<(std::ostream& out, const StopCase& c) { return out << c.name; }
+};
+
+class CopyBackStopTest : public RunFailureTest, public ::testing::WithParamInterface<StopCase> {};
+
+// The converted large list reaches the file system in two transfers: the stop comes as the first
+// goes out, and the second is still to come.
+TEST_P(CopyBackStopTest, WaitsUntilTheListIsConverted) {
+  const StopCase& c = GetParam();
+  const std::string list = LargeList();
+  static_assert(kLargeListSize > platform::BlockFile::kBufferSize);
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.BeforeCall(Call::kWrite, 1, kList, [&] { raise(c.signal); });
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.signal, c.endedBy);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  if (c.signal == SIGKILL) {
+    return;
+  }
+  EXPECT_EQ(result.standardError, PlainScreen(Rows(kEveryLine)));
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CopyBackStopTest,
+                         ::testing::Values(StopCase{"CtrlC", SIGINT, 255, 0},
+                                           StopCase{"Termination", SIGTERM, -1, SIGTERM},
+                                           StopCase{"HangUp", SIGHUP, -1, SIGHUP},
+                                           StopCase{"Kill", SIGKILL, -1, SIGKILL}),
+                         [](const auto& info) { return info.param.name; });
+
+std::string VeryLargeList() {
+  std::string list;
+  for (int block = 0; block < 1000; ++block) {
+    list += LargeList();
+  }
+  return list;
+}
+
+TEST_F(RunFailureTest, ATerminationWhileTheListIsRewrittenTakesEffectOnceItIsConverted) {
+  const std::string list = VeryLargeList();
+  WriteBytes(Path(kList), list);
+  const fs::file_time_type written = fs::last_write_time(Path(kList));
+  testing::RunOptions options;
+  options.stopSignal = SIGTERM;
+  // Only the copy back writes to the list.
+  options.interruptWhen = [&] {
+    std::error_code missing;
+    const fs::file_time_type now = fs::last_write_time(Path(kList), missing);
+    return !missing && now != written;
+  };
+  const ProgramResult result = testing::RunDescfix({kList}, work_.Root(), options);
+  EXPECT_EQ(result.signal, SIGTERM);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError.find("Finished"), std::string::npos);
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+}
+
+// A shell starts a job in the background with SIGINT ignored: a Ctrl-C meant for the foreground
+// is not for it.
+TEST_F(RunFailureTest, ARunStartedWithCtrlCIgnoredGoesOnThroughOne) {
+  const std::string list = VeryLargeList();
+  WriteBytes(Path(kList), list);
+  testing::RunOptions options;
+  options.interruptIgnored = true;
+  options.interruptWhen = [this] {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(Path(kTemporary), missing);
+    return !missing && size > 0;
+  };
+  const ProgramResult result = testing::RunDescfix({kList}, work_.Root(), options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_NE(result.standardError.find("Finished"), std::string::npos);
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+}
+
+TEST_F(RunFailureTest, AScreenThatNobodyReadsDoesNotStopTheRun) {
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  testing::RunOptions options;
+  options.standardError = testing::RunOptions::StandardError::kPipeWithoutReader;
+  const ProgramResult result = testing::RunDescfix({kList}, work_.Root(), options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.signal, 0);
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_FALSE(Exists(kTemporary));
+}
+
+// Started without standard error, the run must not take the list's descriptor for the screen.
+TEST_F(RunFailureTest, WithoutStandardErrorTheScreenGoesIntoNoFile) {
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.FailAt(Call::kWrite, 1, EIO, kBackup);
+  testing::RunOptions options;
+  options.standardError = testing::RunOptions::StandardError::kClosed;
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files, options);
+  EXPECT_EQ(result.status, 160);
+  EXPECT_EQ(result.standardOutput, Report("160", "0002:0030"));
+  EXPECT_TRUE(SameBytes(Read(kList), list));
+  EXPECT_TRUE(SameBytes(Read(kBackup), ""));
 }
 
 }  // namespace

@@ -12,11 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "conversion/conversion_run.h"
-#include "filesafety/run_end.h"
-#include "platform/console.h"
-#include "support/screen_writer.h"
-#include "testing/faulty_file_system.h"
+#include "conversion/program.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix::testing {
@@ -24,24 +20,56 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Points the standard streams at /dev/null and the two capture files, then enters `directory`.
-void PrepareChild(const std::string& directory, const std::string& out, const std::string& err) {
+// A pipe whose reading end is already closed.
+int PipeWithoutReader() {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return -1;
+  }
+  close(ends[0]);
+  return ends[1];
+}
+
+int StandardErrorFor(const RunOptions& options, const std::string& err) {
+  switch (options.standardError) {
+    case RunOptions::StandardError::kCaptured:
+    case RunOptions::StandardError::kClosed:
+      break;
+    case RunOptions::StandardError::kPipeWithoutReader:
+      return PipeWithoutReader();
+  }
+  return open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
+// Points the standard streams at /dev/null and the two capture files, or where the options say,
+// sets the limits and signals the options ask for, then enters `directory`.
+void PrepareChild(const std::string& directory, const std::string& out, const std::string& err,
+                  const RunOptions& options) {
   const int input = open("/dev/null", O_RDONLY);
   const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int error = StandardErrorFor(options, err);
   if (input < 0 || output < 0 || error < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
       dup2(error, 2) < 0 || chdir(directory.c_str()) != 0) {
     _exit(127);
   }
-}
-
-[[noreturn]] void ExecDescfix(const std::vector<std::string>& arguments,
-                              const RunOptions& options) {
+  for (const int descriptor : {input, output, error}) {
+    if (descriptor > 2) {
+      close(descriptor);
+    }
+  }
+  if (options.standardError == RunOptions::StandardError::kClosed) {
+    close(2);
+  }
   if (options.fileSizeLimit != 0) {
     const rlimit limit{options.fileSizeLimit, options.fileSizeLimit};
     setrlimit(RLIMIT_FSIZE, &limit);
-    signal(SIGXFSZ, SIG_IGN);
   }
+  if (options.interruptIgnored) {
+    signal(SIGINT, SIG_IGN);
+  }
+}
+
+[[noreturn]] void ExecDescfix(const std::vector<std::string>& arguments) {
   std::string program = DESCFIX_BINARY;
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv = {program.data()};
@@ -54,12 +82,9 @@ void PrepareChild(const std::string& directory, const std::string& out, const st
 }
 
 [[noreturn]] void ConvertInChild(const std::vector<std::string>& arguments,
-                                 FaultyFileSystem& files) {
+                                 platform::FileSystem& files) {
   platform::ScopedReplacement<platform::FileSystem> scope(files);
-  StartRunTime();
-  platform::StartConsole();
-  InitScreenWriter();
-  RunConversion(arguments.empty() ? "" : arguments.front());
+  RunProgram(arguments.empty() ? "" : arguments.front());
 }
 
 // Looks without reaping, so that the end is still there for waitpid.
@@ -72,13 +97,13 @@ bool StillRunning(pid_t child) {
 void InterruptWhenAsked(pid_t child, const RunOptions& options) {
   if (options.interruptAfterSeconds > 0) {
     std::this_thread::sleep_for(std::chrono::duration<double>(options.interruptAfterSeconds));
-    kill(child, SIGINT);
+    kill(child, options.stopSignal);
   }
   if (options.interruptWhen) {
     while (StillRunning(child) && !options.interruptWhen()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    kill(child, SIGINT);
+    kill(child, options.stopSignal);
   }
 }
 
@@ -91,7 +116,7 @@ ProgramResult RunChild(const std::string& directory, const RunOptions& options, 
   const auto started = Clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
-    PrepareChild(directory, out, err);
+    PrepareChild(directory, out, err, options);
     child();
   }
   InterruptWhenAsked(pid, options);
@@ -100,6 +125,7 @@ ProgramResult RunChild(const std::string& directory, const RunOptions& options, 
   ProgramResult result;
   result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
   result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  result.signal = WIFSIGNALED(wait) ? WTERMSIG(wait) : 0;
   result.standardOutput = ReadBytes(out);
   result.standardError = ReadBytes(err);
   return result;
@@ -109,12 +135,12 @@ ProgramResult RunChild(const std::string& directory, const RunOptions& options, 
 
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
                          const RunOptions& options) {
-  return RunChild(directory, options, [&] { ExecDescfix(arguments, options); });
+  return RunChild(directory, options, [&] { ExecDescfix(arguments); });
 }
 
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
-                           FaultyFileSystem& files) {
-  return RunChild(directory, {}, [&] { ConvertInChild(arguments, files); });
+                           platform::FileSystem& files, const RunOptions& options) {
+  return RunChild(directory, options, [&] { ConvertInChild(arguments, files); });
 }
 
 std::string PlainScreen(const std::map<int, std::string>& rows) {

@@ -1,29 +1,40 @@
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace descfix::testing {
 
 struct ProgramResult {
   // The exit status, or -1 when a signal ended the program.
   int status = -1;
+  // The signal that ended the program, or 0.
+  int signal = 0;
   std::string standardOutput;
   std::string standardError;
   double seconds = 0;
 };
 
 struct RunOptions {
-  // Sends SIGINT this many seconds after the start, when not 0.
+  // Sends `stopSignal` this many seconds after the start, when not 0.
   double interruptAfterSeconds = 0;
-  // Sends SIGINT as soon as this holds, polled every millisecond while the program runs.
+  // Sends `stopSignal` as soon as this holds, polled every millisecond while the program runs.
   std::function<bool()> interruptWhen;
-  // Caps the size of the files the program writes, when not 0; a write past the cap fails with
-  // EFBIG, as SIGXFSZ is ignored.
+  int stopSignal = SIGINT;
+  // Starts the program with SIGINT ignored, as a shell starts a job in the background.
+  bool interruptIgnored = false;
+  // Caps the size of the files the program writes, when not 0. SIGXFSZ is left at its default,
+  // which ends a program that does not see to it.
   std::uint64_t fileSizeLimit = 0;
+  // How the program finds its standard error, instead of a capture file.
+  enum class StandardError { kCaptured, kClosed, kPipeWithoutReader };
+  StandardError standardError = StandardError::kCaptured;
 };
 
 // Runs the built descfix with the arguments in `directory`, with no standard input and both
@@ -31,12 +42,10 @@ struct RunOptions {
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
                          const RunOptions& options = {});
 
-class FaultyFileSystem;
-
 // Runs the conversion as the program's entry does, in a child of this process whose file system
 // is `files`, so that a fault can be put at one exact call. Otherwise like RunDescfix.
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
-                           FaultyFileSystem& files);
+                           platform::FileSystem& files, const RunOptions& options = {});
 
 // Row 3 of every run's screen: the title at column 2.
 inline const std::string kTitleRow =

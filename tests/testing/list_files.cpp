@@ -1,0 +1,58 @@
+#include "testing/list_files.h"
+
+#include "conversion/rewrite_line.h"
+
+namespace descfix::testing {
+
+std::string LargeList() {
+  std::string list;
+  for (std::size_t line = 0; line < kLargeListLines; ++line) {
+    list += line % 2 == 0 ? "FILE0000.ZIP  Some file here\r\n" : "     - continued description\r\n";
+  }
+  return list;
+}
+
+std::string LoneCrList(std::size_t lines) {
+  std::string list;
+  for (std::size_t line = 0; line < lines; ++line) {
+    list += "A\r";
+  }
+  return list;
+}
+
+std::string Converted(const std::string& list) {
+  std::string converted;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    const std::size_t end = list.find('\r', start);
+    converted += std::string(RewriteLine(Text(list.substr(start, end - start))).View()) + "\r\n";
+    start = list.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+  }
+  return converted;
+}
+
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected) {
+  if (actual == expected) {
+    return ::testing::AssertionSuccess();
+  }
+  std::size_t first = 0;
+  while (first < actual.size() && first < expected.size() && actual[first] == expected[first]) {
+    ++first;
+  }
+  return ::testing::AssertionFailure() << actual.size() << " bytes where " << expected.size()
+                                       << " were expected, differing from byte " << first;
+}
+
+::testing::AssertionResult CutShort(const std::string& actual, const std::string& whole) {
+  if (actual.size() < whole.size()) {
+    return SameBytes(actual, whole.substr(0, actual.size()));
+  }
+  return ::testing::AssertionFailure()
+         << actual.size() << " bytes, not fewer than " << whole.size();
+}
+
+std::string Report(const std::string& code, const std::string& location) {
+  return "Runtime error " + code + " at " + location + ".\r\n";
+}
+
+}  // namespace descfix::testing

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+namespace descfix::testing {
+
+// Lines of 30 bytes, entries and dash continuations in turn: more than one read and one write
+// buffer of the conversion, with the first read's end in the middle of a line.
+inline constexpr std::size_t kLineSize = 30;
+inline constexpr std::size_t kLargeListLines = 3000;
+inline constexpr std::size_t kLargeListSize = kLargeListLines * kLineSize;
+std::string LargeList();
+
+// Entries ended by a lone CR, which the conversion ends with CR LF: the list grows by half.
+std::string LoneCrList(std::size_t lines);
+
+// The list as the conversion writes it back: every line by the rule, ended by CR LF.
+std::string Converted(const std::string& list);
+
+// Compares file contents without printing megabytes when they differ.
+::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);
+
+// True when `actual` is a proper beginning of `whole`: a file that was cut short.
+::testing::AssertionResult CutShort(const std::string& actual, const std::string& whole);
+
+// "Runtime error 005 at 0001:0010." and CR LF.
+std::string Report(const std::string& code, const std::string& location);
+
+}  // namespace descfix::testing
