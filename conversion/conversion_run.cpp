@@ -31,6 +31,8 @@ constexpr CodeLocation kAfterWriteLine{kSegment, 0x0050};
 constexpr CodeLocation kAfterCloseList{kSegment, 0x0060};
 constexpr CodeLocation kAfterCloseTemporary{kSegment, 0x0070};
 constexpr CodeLocation kAfterDeleteTemporary{kSegment, 0x0080};
+constexpr CodeLocation kAfterSkipToTextEnd{kSegment, 0x0090};
+constexpr CodeLocation kAfterReadPastTextEnd{kSegment, 0x00A0};
 
 constexpr std::uint8_t kCountColumn = 21;
 
@@ -67,19 +69,47 @@ void DeleteTemporary() {
   StopOnIoError(kAfterDeleteTemporary);
 }
 
-// A line that does not fit a text would lose its end: the list is left as it is.
-[[noreturn]] void RefuseLongLine(Conversion& run) {
+// A list that the line model cannot carry over whole is left as it is.
+[[noreturn]] void RefuseList(Conversion& run, const Text& message) {
   CloseBoth(run);
   DeleteTemporary();
-  RefuseRun(11, Text("Line ") + IntToText(run.LineCount.Value()) +
-                    Text(" is longer than 255 characters.. list not changed!"));
+  RefuseRun(11, message);
 }
 
-void ConvertLines(Conversion& run) {
+[[noreturn]] void RefuseUnixLineEnds(Conversion& run, const Text& ListName) {
+  RefuseList(run, ListName + Text(" has Unix line ends.. list not changed!"));
+}
+
+// A line that does not fit a text would lose its end. A list whose lines end in LF alone reads
+// as one long line, and is told as what it is.
+[[noreturn]] void RefuseLongLine(Conversion& run, const Text& ListName) {
+  SkipToTextEnd(run.list);
+  StopOnIoError(kAfterSkipToTextEnd);
+  if (HasUnixLineEnds(run.list)) {
+    RefuseUnixLineEnds(run, ListName);
+  }
+  RefuseList(run, Text("Line ") + IntToText(run.LineCount.Value()) +
+                      Text(" is longer than 255 characters.. list not changed!"));
+}
+
+// The text after a 1Ah would be lost with the next run's backup.
+void RefuseWhatTheEndWouldLose(Conversion& run, const Text& ListName) {
+  if (HasUnixLineEnds(run.list)) {
+    RefuseUnixLineEnds(run, ListName);
+  }
+  const bool textFollows = TextFollowsTheEnd(run.list);
+  StopOnIoError(kAfterReadPastTextEnd);
+  if (textFollows) {
+    RefuseList(run, ListName + Text(" has text after its end-of-file mark.. list not changed!"));
+  }
+}
+
+void ConvertLines(Conversion& run, const Text& ListName) {
   for (;;) {
     const bool atEnd = AtTextEnd(run.list);
     StopOnIoError(kAfterAtTextEnd);
     if (atEnd) {
+      RefuseWhatTheEndWouldLose(run, ListName);
       return;
     }
     const LineRead line = ReadTextLine(run.list);
@@ -87,7 +117,7 @@ void ConvertLines(Conversion& run) {
     const std::size_t changed = run.LineCount.Increment();
     ShowChangedDigits(run.LineCount, changed);
     if (line.cut) {
-      RefuseLongLine(run);
+      RefuseLongLine(run, ListName);
     }
     // Every other line would come back from the rule as it is: it is written without a copy.
     const std::size_t start = ContinuationStart(line.text);
@@ -156,7 +186,7 @@ void RunConversion(std::string_view argument) {
   StopOnIoError(kAfterCreateTemporary);
   ShowMessage(2, 8, Text(" Processing File: ") + ListName);
   ShowMessage(2, 9, Text(" Processing Line: "));
-  ConvertLines(run);
+  ConvertLines(run, ListName);
   CloseBoth(run);
 
   if (ChangedSince(listPath, backup.list)) {

@@ -58,6 +58,27 @@ LineRead ReadTextLine(platform::TextInput& input) {
   return line;
 }
 
+void SkipToTextEnd(platform::TextInput& input) {
+  while (!AtTextEnd(input)) {
+    ReadTextLine(input);
+  }
+}
+
+bool HasUnixLineEnds(const platform::TextInput& input) {
+  return input.sawLineFeed && !input.sawCarriageReturn;
+}
+
+bool TextFollowsTheEnd(platform::TextInput& input) {
+  for (std::string_view bytes = BufferedInput(input); !bytes.empty();
+       bytes = BufferedInput(input)) {
+    if (bytes.find_first_not_of(kEndOfData) != std::string_view::npos) {
+      return true;
+    }
+    ConsumeInput(input, bytes.size());
+  }
+  return false;
+}
+
 void WriteTextLine(platform::TextOutput& output, const Text& line) {
   platform::PutChunkedOutput(output, line.View());
   platform::PutOutput(output, "\r\n");

@@ -12,18 +12,28 @@ void FailUnlessAllFit(bool fit) {
   }
 }
 
+void NoteLineEnds(TextInput& input, std::string_view text) {
+  if (!input.sawCarriageReturn) {
+    input.sawCarriageReturn = text.find('\r') != std::string_view::npos;
+    input.sawLineFeed = input.sawLineFeed || text.find('\n') != std::string_view::npos;
+  }
+}
+
 }  // namespace
 
 void OpenTextInput(TextInput& input, const char* path) {
   OpenBlockFile(input.blocks, path, FileSystem::Access::kRead);
   input.endOfText = 0;
+  input.sawCarriageReturn = input.sawLineFeed = false;
 }
 
 std::string_view RefilledInput(TextInput& input) {
   BlockFile& blocks = input.blocks;
   if (PendingIoError() == 0 && RefillBlocks(blocks)) {
-    const std::size_t mark = std::string_view(blocks.buffer.data(), blocks.end).find(kEndOfText);
+    const std::string_view read(blocks.buffer.data(), blocks.end);
+    const std::size_t mark = read.find(kEndOfText);
     input.endOfText = mark == std::string_view::npos ? blocks.end : mark;
+    NoteLineEnds(input, {blocks.buffer.data(), input.endOfText});
   }
   if (PendingIoError() != 0) {
     return {};

@@ -21,6 +21,10 @@ struct TextInput {
   // Where the first end-of-text mark stands in the buffer; `end` when there is none. Looked for
   // once a buffer, so that reading a line needs to look for its line end only.
   std::size_t endOfText = 0;
+  // Whether the text read so far, up to its end-of-text mark, holds a CR or an LF. Looked for
+  // once a buffer until a CR has been seen; only a list with no CR needs to know of its LFs.
+  bool sawCarriageReturn = false;
+  bool sawLineFeed = false;
 };
 
 struct TextOutput {

@@ -166,18 +166,20 @@ TEST_P(ListContentTest, RewritesTheListAndKeepsTheOriginalInTheBackup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, ListContentTest,
-    ::testing::Values(ListCase{"Empty", "", "", "", "  Finished: 0 lines read, 0 rewritten."},
-                      ListCase{"OnlyEndOfData", "\x1A", "", "",
-                               "  Finished: 0 lines read, 0 rewritten."},
-                      ListCase{"EndOfDataAfterTheLastLine", "A.ZIP\r\n - b\r\n\x1A",
-                               "A.ZIP\r\n+b\r\n", "2", "  Finished: 2 lines read, 1 rewritten."},
-                      ListCase{"TextAfterEndOfDataIsDropped", "A.ZIP\r\n\x1A - lost\r\n",
-                               "A.ZIP\r\n", "1", "  Finished: 1 line read, 0 rewritten."},
-                      ListCase{"CrCrLf", "abc\r\r\n", "abc\r\n\r\n", "2",
-                               "  Finished: 2 lines read, 0 rewritten."},
-                      ListCase{"FullLengthLine", " -" + std::string(253, 'd') + "\r\n",
-                               "+" + std::string(253, 'd') + "\r\n", "1",
-                               "  Finished: 1 line read, 1 rewritten."}),
+    ::testing::Values(
+        ListCase{"Empty", "", "", "", "  Finished: 0 lines read, 0 rewritten."},
+        ListCase{"OnlyEndOfData", "\x1A", "", "", "  Finished: 0 lines read, 0 rewritten."},
+        ListCase{"EndOfDataAfterTheLastLine", "A.ZIP\r\n - b\r\n\x1A", "A.ZIP\r\n+b\r\n", "2",
+                 "  Finished: 2 lines read, 1 rewritten."},
+        ListCase{"OnlyEndOfDataAfterTheEnd", "A.ZIP\r\n\x1A\x1A\x1A", "A.ZIP\r\n", "1",
+                 "  Finished: 1 line read, 0 rewritten."},
+        ListCase{"StrayLfInACrLfList", "A.ZIP\nB.ZIP\r\n - b\r\n", "A.ZIP\nB.ZIP\r\n+b\r\n", "2",
+                 "  Finished: 2 lines read, 1 rewritten."},
+        ListCase{"CrCrLf", "abc\r\r\n", "abc\r\n\r\n", "2",
+                 "  Finished: 2 lines read, 0 rewritten."},
+        ListCase{"FullLengthLine", " -" + std::string(253, 'd') + "\r\n",
+                 "+" + std::string(253, 'd') + "\r\n", "1",
+                 "  Finished: 1 line read, 1 rewritten."}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ConversionRunTest, CountsPast65535Lines) {
@@ -196,34 +198,56 @@ TEST_F(ConversionRunTest, CountsPast65535Lines) {
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), converted);
 }
 
-struct RefusedLineCase {
+struct RefusedListCase {
   std::string name;
   std::string list;
   std::string lineCount;
+  std::string message;
 };
 
-class LongLineTest : public ConversionRunTest,
-                     public ::testing::WithParamInterface<RefusedLineCase> {};
+class RefusedListTest : public ConversionRunTest,
+                        public ::testing::WithParamInterface<RefusedListCase> {};
 
-TEST_P(LongLineTest, ALineLongerThan255IsRefusedAndTheListLeft) {
+// Lists that would lose text in the conversion are left as they are.
+TEST_P(RefusedListTest, IsLeftAsItIs) {
   WriteBytes(Path("FILES.BBS"), GetParam().list);
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  std::map<int, std::string> rows = SuccessRows(
-      "FILES.BBS", "FILES.BAK", GetParam().lineCount,
-      " Line " + GetParam().lineCount + " is longer than 255 characters.. list not changed!");
+  std::map<int, std::string> rows =
+      SuccessRows("FILES.BBS", "FILES.BAK", GetParam().lineCount, " " + GetParam().message);
   EXPECT_EQ(result.standardError, PlainScreen(rows));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), GetParam().list);
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), GetParam().list);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 
+const std::string kUnixLineEnds = "FILES.BBS has Unix line ends.. list not changed!";
+const std::string kTextAfterTheEnd =
+    "FILES.BBS has text after its end-of-file mark.. list not changed!";
+
+// A list with LF line ends, long enough that its one line runs over more than one read.
+std::string LongUnixList() {
+  std::string list;
+  while (list.size() < 100 * 1024) {
+    list += "A.ZIP  first\n - more\n";
+  }
+  return list;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Lists, LongLineTest,
+    Lists, RefusedListTest,
     ::testing::Values(
-        RefusedLineCase{"Line256", "A.ZIP\r\n - " + std::string(253, 'x') + "\r\n", "2"},
-        RefusedLineCase{"LfOnly", "A.ZIP  first\n - more\n" + std::string(300, 'y') + "\n", "1"}),
+        RefusedListCase{"Line256", "A.ZIP\r\n - " + std::string(253, 'x') + "\r\n", "2",
+                        "Line 2 is longer than 255 characters.. list not changed!"},
+        RefusedListCase{"Line256WithAnLf", "A.ZIP\r\n - \n" + std::string(253, 'x') + "\r\n", "2",
+                        "Line 2 is longer than 255 characters.. list not changed!"},
+        RefusedListCase{"UnixLineEndsShort", "A.ZIP  first\n - more\n", "1", kUnixLineEnds},
+        RefusedListCase{"UnixLineEndsLong", LongUnixList(), "1", kUnixLineEnds},
+        RefusedListCase{"UnixLineEndsBeforeTheEnd", "A.ZIP\n - b\n\x1A\r\n", "1", kUnixLineEnds},
+        RefusedListCase{"TextAfterTheEnd", "A.ZIP\r\n\x1A - lost\r\n", "1", kTextAfterTheEnd},
+        RefusedListCase{"TextAfterEndsAfterTheEnd", "A.ZIP\r\n\x1A\x1A\x1Ax", "1",
+                        kTextAfterTheEnd}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(ConversionRunTest, AListNamedBakIsNeverConverted) {
