@@ -1,0 +1,134 @@
+#include "testing/crash_file_system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "testing/scratch_directory.h"
+
+namespace descfix::testing {
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+}  // namespace
+
+CrashFileSystem::CrashFileSystem(int crashAfter, std::string dumpDirectory)
+    : crashAfter_(crashAfter), dumpDirectory_(std::move(dumpDirectory)) {}
+
+void CrashFileSystem::Put(const std::string& path, const std::string& bytes) {
+  const std::uint64_t node = nextNode_++;
+  nodes_[node] = {bytes, bytes, 0};
+  entries_[path] = syncedEntries_[path] = node;
+}
+
+int CrashFileSystem::Done(int result) {
+  if (++calls_ == crashAfter_) {
+    WriteOut(dumpDirectory_ + "/lost", false);
+    WriteOut(dumpDirectory_ + "/kept", true);
+    _exit(kCrashStatus);
+  }
+  return result;
+}
+
+void CrashFileSystem::WriteOut(const std::string& directory, bool writesKept) const {
+  std::filesystem::create_directories(directory);
+  for (const auto& [path, node] : syncedEntries_) {
+    const Node& file = nodes_.at(node);
+    WriteBytes(directory + "/" + path, writesKept ? file.bytes : file.synced);
+  }
+}
+
+int CrashFileSystem::NewHandle(std::uint64_t node) {
+  handles_[nextHandle_] = {node, 0};
+  return nextHandle_++;
+}
+
+int CrashFileSystem::Open(const char* path, Access, int& handle) {
+  const auto found = entries_.find(path);
+  if (found == entries_.end()) {
+    return Done(ENOENT);
+  }
+  handle = NewHandle(found->second);
+  return Done(0);
+}
+
+int CrashFileSystem::Create(const char* path, Links, int& handle) {
+  auto found = entries_.find(path);
+  if (found == entries_.end()) {
+    found = entries_.emplace(path, nextNode_).first;
+    nodes_[nextNode_++] = {};
+  }
+  Node& file = nodes_.at(found->second);
+  file.bytes.clear();
+  ++file.modified;
+  handle = NewHandle(found->second);
+  return Done(0);
+}
+
+int CrashFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
+  Handle& open = handles_.at(handle);
+  const std::string& bytes = nodes_.at(open.node).bytes;
+  delivered = open.position < bytes.size() ? std::min(size, bytes.size() - open.position) : 0;
+  std::memcpy(buffer, bytes.data() + open.position, delivered);
+  open.position += delivered;
+  return Done(0);
+}
+
+int CrashFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
+  Handle& open = handles_.at(handle);
+  Node& file = nodes_.at(open.node);
+  file.bytes.replace(open.position, size, static_cast<const char*>(buffer), size);
+  ++file.modified;
+  open.position += size;
+  taken = size;
+  return Done(0);
+}
+
+int CrashFileSystem::Sync(int handle) {
+  Node& file = nodes_.at(handles_.at(handle).node);
+  file.synced = file.bytes;
+  return Done(0);
+}
+
+int CrashFileSystem::SyncDirectory(const char* path) {
+  const std::string directory = DirectoryOf(path);
+  std::erase_if(syncedEntries_,
+                [&](const auto& entry) { return DirectoryOf(entry.first) == directory; });
+  for (const auto& [name, node] : entries_) {
+    if (DirectoryOf(name) == directory) {
+      syncedEntries_[name] = node;
+    }
+  }
+  return Done(0);
+}
+
+int CrashFileSystem::Close(int handle) {
+  handles_.erase(handle);
+  return Done(0);
+}
+
+int CrashFileSystem::Remove(const char* path) {
+  return Done(entries_.erase(path) == 1 ? 0 : ENOENT);
+}
+
+int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
+  const auto found = entries_.find(path);
+  if (found == entries_.end()) {
+    return Done(ENOENT);
+  }
+  const Node& file = nodes_.at(found->second);
+  status.identity = {1, found->second};
+  status.kind = Kind::kRegular;
+  status.size = file.bytes.size();
+  status.modified = file.modified;
+  return Done(0);
+}
+
+}  // namespace descfix::testing

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/file_system.h"
+
+namespace descfix::testing {
+
+// Files in memory that know what of them is on the disk: a file's bytes as its last sync left
+// them, a directory's entries as its last sync left them. After its `crashAfter`-th call it
+// crashes, as a machine that loses its power does: it writes out what the disk may hold then and
+// ends the process with kCrashStatus. What the disk holds of a file that was written since its
+// last sync is not known, so both ends of that are written out: `lost/` with every such write
+// lost, `kept/` with every write kept; in both, an entry holds only if its directory was synced
+// with it. Names are taken whole, one directory each for the part before their last slash.
+class CrashFileSystem final : public platform::FileSystem {
+ public:
+  static constexpr int kCrashStatus = 77;
+
+  CrashFileSystem(int crashAfter, std::string dumpDirectory);
+
+  // A file that is on the disk, as if the machine had just started.
+  void Put(const std::string& path, const std::string& bytes);
+
+  int Open(const char* path, Access access, int& handle) override;
+  int Create(const char* path, Links links, int& handle) override;
+  int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
+  int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int Sync(int handle) override;
+  int SyncDirectory(const char* path) override;
+  int Close(int handle) override;
+  int Remove(const char* path) override;
+  int Inspect(const char* path, Links links, Status& status) override;
+
+ private:
+  struct Node {
+    std::string bytes;
+    std::string synced;
+    std::int64_t modified = 0;
+  };
+  struct Handle {
+    std::uint64_t node;
+    std::size_t position;
+  };
+
+  // Counts the call that has just taken effect, and crashes after the chosen one.
+  int Done(int result);
+  void WriteOut(const std::string& directory, bool writesKept) const;
+  int NewHandle(std::uint64_t node);
+
+  int crashAfter_;
+  int calls_ = 0;
+  std::string dumpDirectory_;
+  std::map<std::uint64_t, Node> nodes_;
+  std::map<std::string, std::uint64_t> entries_;
+  std::map<std::string, std::uint64_t> syncedEntries_;
+  std::map<int, Handle> handles_;
+  std::uint64_t nextNode_ = 1;
+  int nextHandle_ = 3;
+};
+
+}  // namespace descfix::testing
