@@ -6,6 +6,8 @@
 #include <array>
 #include <bitset>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "platform/process.h"
@@ -71,10 +73,17 @@ void PutCursorBelowRow(int row) {
   WriteStandardError({sequence, RenderCursorAtRow(row + 1, sequence)});
 }
 
+// A terminal that does not say what it is, or says that it takes no sequences, gets the plain
+// text.
+bool TakesSequences() {
+  const char* const type = std::getenv("TERM");
+  return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+}
+
 }  // namespace
 
 void StartConsole() {
-  live = isatty(STDERR_FILENO) == 1;
+  live = isatty(STDERR_FILENO) == 1 && TakesSequences();
   if (live) {
     StartRedrawTimer();
   }

@@ -137,9 +137,10 @@ std::size_t RenderPlainText(const TextScreen& screen, char* out) {
     while (end > 0 && screen.CharAt(end, row) == ' ') {
       --end;
     }
+    // As the terminal shows them: no character can start a line or reach a terminal as a
+    // sequence when the text is shown later.
     for (int column = 1; column <= end; ++column) {
-      const char ch = screen.CharAt(column, row);
-      output.Put({&ch, 1});
+      output.Put(Glyph(static_cast<unsigned char>(screen.CharAt(column, row))));
     }
     output.Put("\n");
   }

@@ -23,7 +23,7 @@ std::size_t RenderRows(const TextScreen& screen, std::bitset<TextScreen::kRows> 
 std::size_t RenderCursorAtRow(int row, char* out);
 
 // The screen as plain text: rows 1 to the last used one, each without its trailing blanks and
-// ended by a newline.
+// ended by a newline, every character shown by its glyph.
 std::size_t RenderPlainText(const TextScreen& screen, char* out);
 
 }  // namespace descfix::platform

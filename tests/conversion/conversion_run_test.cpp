@@ -99,6 +99,19 @@ TEST_F(ConversionRunTest, ConvertsEveryKindOfLine) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"files.BAK", "files.bbs"}));
 }
 
+// A name cannot start a line of its own in the transcript, nor send a sequence to the terminal
+// that shows the transcript later.
+TEST_F(ConversionRunTest, ANameWithControlCharactersShowsThemAsGlyphs) {
+  const std::string name = "files\x1b[2J\a\n Finished.bbs";
+  WriteBytes(Path(name), " - x\r\n");
+  const ProgramResult result = Run({name});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError,
+            PlainScreen(SuccessRows("FILES←[2J•◙ FINISHED.BBS", "FILES←[2J•◙ FINISHED.BAK", "1",
+                                    "  Finished: 1 line read, 1 rewritten.")));
+  EXPECT_EQ(ReadBytes(Path(name)), "+x\r\n");
+}
+
 TEST_F(ConversionRunTest, ConvertingTwiceChangesNothingMore) {
   WriteBytes(Path("FILES.BBS"), kList);
   ASSERT_EQ(Run({"FILES.BBS"}).status, 0);

@@ -32,9 +32,10 @@ class TerminalRunTest : public ::testing::Test {
     }
   }
 
-  std::vector<std::string> RunInTerminal(const std::string& list) {
-    const std::string command =
-        "cd " + work_.Root() + " && " + DESCFIX_BINARY + " " + list + "; echo EXIT=$?; sleep 30";
+  // `prefix` comes before the program on its command line, as an environment setting does.
+  std::vector<std::string> RunInTerminal(const std::string& list, const std::string& prefix = "") {
+    const std::string command = "echo BEFORE; cd " + work_.Root() + " && " + prefix + " " +
+                                DESCFIX_BINARY + " " + list + "; echo EXIT=$?; sleep 30";
     TerminalSession terminal(command);
     return Rows(terminal.WaitFor("EXIT=", 20));
   }
@@ -53,6 +54,21 @@ TEST_F(TerminalRunTest, DrawsEveryMessageInPlaceAndLeavesThePromptBelow) {
   EXPECT_EQ(rows[10], "  Finished: 3 lines read, 2 rewritten.");
   EXPECT_EQ(rows[11], "EXIT=0");
   EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), "A.ZIP\r\n+b\r\n+c\r\n");
+}
+
+// A terminal that does not say what it is, or says that it takes no sequences, gets the screen
+// as plain text where its cursor stands.
+TEST_F(TerminalRunTest, ATerminalWithoutSequencesGetsThePlainText) {
+  for (const std::string prefix : {"env -u TERM", "TERM=dumb", "TERM="}) {
+    SCOPED_TRACE(prefix);
+    testing::WriteBytes(work_.Path("FILES.BBS"), "A.ZIP\r\n - b\r\n");
+    const std::vector<std::string> rows = RunInTerminal("FILES.BBS", prefix);
+    EXPECT_EQ(rows[0], "BEFORE");
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[3], testing::kTitleRow);
+    EXPECT_EQ(rows[11], "  Finished: 2 lines read, 1 rewritten.");
+    EXPECT_EQ(rows[12], "EXIT=0");
+  }
 }
 
 TEST_F(TerminalRunTest, TheRuntimeErrorReportLandsOnTheFirstRow) {

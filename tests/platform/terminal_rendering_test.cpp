@@ -32,6 +32,12 @@ TEST_F(TerminalRenderingTest, PlainTextHasTheUsedRowsWithoutTrailingBlanks) {
   EXPECT_EQ(Plain(), "\n\n Title\n\n\n\n\n\n" + std::string(20, ' ') + "42\n");
 }
 
+// Text shown later, in a log or on another terminal, cannot start a line or send a sequence.
+TEST_F(TerminalRenderingTest, PlainTextShowsEveryCharacterByItsGlyph) {
+  Put(1, 1, "\x1b[2J\a\n\r\x7f\x82\xdb!", 0x0F);
+  EXPECT_EQ(Plain(), "←[2J•◙♪⌂é█!\n");
+}
+
 TEST_F(TerminalRenderingTest, PlainTextOfABlankScreenIsEmpty) {
   EXPECT_EQ(Plain(), "");
 }
