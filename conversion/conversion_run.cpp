@@ -33,11 +33,26 @@ constexpr CodeLocation kAfterCloseTemporary{kSegment, 0x0070};
 constexpr CodeLocation kAfterDeleteTemporary{kSegment, 0x0080};
 constexpr CodeLocation kAfterSkipToTextEnd{kSegment, 0x0090};
 constexpr CodeLocation kAfterReadPastTextEnd{kSegment, 0x00A0};
+constexpr CodeLocation kAfterLockList{kSegment, 0x00B0};
+constexpr CodeLocation kAfterLockTemporaryName{kSegment, 0x00C0};
 
 constexpr std::uint8_t kCountColumn = 21;
 
 const Text kTitle("DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
 const Text kUsage("Usage: DESCFIX <filename>");
+
+// Two runs must never interleave: one on the same list, from any directory, or one that would
+// share the temporary file's name in this directory.
+void HoldTheRunsLocks(const platform::PathName& listPath, const Text& ListName) {
+  if (platform::TakeLock(listPath.CString()) == platform::Locked::kByAnother) {
+    RefuseRun(5, ListName + Text(" is in use by another run!"));
+  }
+  StopOnIoError(kAfterLockList);
+  if (platform::TakeLock(kTemporaryFileDirectory) == platform::Locked::kByAnother) {
+    RefuseRun(5, Text(kTemporaryFileName) + Text(" is in use by another run!"));
+  }
+  StopOnIoError(kAfterLockTemporaryName);
+}
 
 Text Counted(std::uint32_t count, const char* singular, const char* plural) {
   return IntToText(count) + Text(count == 1 ? singular : plural);
@@ -177,6 +192,8 @@ void RunConversion(std::string_view argument) {
   if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {
     RefuseRun(5, ListName + Text(" is the temporary file!"));
   }
+  RefuseUnlessListFile(listPath, ListName);
+  HoldTheRunsLocks(listPath, ListName);
   const Backup backup = MakeBackup(listPath, ListName);
 
   Conversion run;

@@ -5,6 +5,8 @@
 namespace descfix {
 
 inline constexpr const char* kTemporaryFileName = "DESCFIX.$$$";
+// Where the temporary file lies: the current directory.
+inline constexpr const char* kTemporaryFileDirectory = ".";
 
 // The whole run over the list named by `argument` (empty when there is none): backup, conversion
 // into the temporary file, copy back and the messages on the screen. Never returns: every end

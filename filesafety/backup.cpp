@@ -20,17 +20,28 @@ bool FileExists(const platform::PathName& path) {
   return platform::EntryExists(path.CString());
 }
 
-Backup MakeBackup(const platform::PathName& listPath, const Text& listName) {
+void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listName) {
   if (!FileExists(listPath)) {
     RefuseRun(5, listName + Text(" Dosen't Exist!"));
   }
+  // A FIFO or a device would block the copy or never end it, and a directory cannot be copied.
+  if (!platform::LeadsToRegularFile(listPath.CString())) {
+    RefuseRun(5, listName + Text(" is not a regular file!"));
+  }
+}
+
+Backup MakeBackup(const platform::PathName& listPath, const Text& listName) {
   Backup backup{BackupName(listPath.View()), {}};
   ShowMessage(
       2, 6,
       Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backup.path.View())));
   // Taken before the copy, so that a change while it runs is a change since the backup.
   platform::InspectEntry(listPath.CString(), platform::FileSystem::Links::kFollow, backup.list);
-  if (CopyFileBlocks(listPath.CString(), backup.path.CString()) != CopyDone) {
+  // Only ever a file of its own, never a link or another name someone planted at the backup's name,
+  // and no more readable than the list.
+  const platform::FileSystem::Creation copy{platform::FileSystem::Creation::Kind::kCopyOf,
+                                            backup.list};
+  if (CopyFileBlocks(listPath.CString(), backup.path.CString(), copy) != CopyDone) {
     RefuseRun(5, Text("Error Making Backup!"));
   }
   return backup;

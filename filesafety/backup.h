@@ -21,6 +21,10 @@ struct Backup {
   platform::FileSystem::Status list;
 };
 
+// Returns only when the list at `listPath` exists and is a regular file, itself or through a
+// symbolic link the run may follow; otherwise the run is refused, with `listName` in the message.
+void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listName);
+
 // Copies the list at `listPath` to its backup name, showing `listName` in the messages. Returns
 // only when the backup is complete and on the disk; otherwise the run is refused.
 Backup MakeBackup(const platform::PathName& listPath, const Text& listName);

@@ -39,7 +39,8 @@ CopyResult Kept(platform::Synced synced) {
 
 }  // namespace
 
-CopyResult CopyFileBlocks(const char* source, const char* destination) {
+CopyResult CopyFileBlocks(const char* source, const char* destination,
+                          const FileSystem::Creation& creation) {
   // Creating the destination would empty the source before a byte of it was read.
   if (platform::SameFile(source, destination)) {
     return CopySameName;
@@ -50,7 +51,7 @@ CopyResult CopyFileBlocks(const char* source, const char* destination) {
     return CopySourceNotOpened;
   }
   BlockFile to;
-  platform::CreateBlockFile(to, destination, FileSystem::Links::kFollow);
+  platform::CreateBlockFile(to, destination, creation);
   if (!Succeeded()) {
     platform::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_system.h"
+
 namespace descfix {
 
 enum CopyResult : std::uint8_t {
@@ -24,8 +26,10 @@ enum CopyResult : std::uint8_t {
 inline constexpr std::size_t kCopyBlockSize = 2048;
 
 // Copies the whole of `source` over `destination`, block by block, and returns once the copy is
-// on the disk. A failed read, write or close ends the run with the run-time error report instead
-// of returning.
-CopyResult CopyFileBlocks(const char* source, const char* destination);
+// on the disk. `creation` tells what the destination is to be; by default the file at that name
+// is rewritten where it stands. A failed read, write or close ends the run with the run-time
+// error report instead of returning.
+CopyResult CopyFileBlocks(const char* source, const char* destination,
+                          const platform::FileSystem::Creation& creation = {});
 
 }  // namespace descfix

@@ -1,9 +1,11 @@
 #include "platform/file_services.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/io_error.h"
+#include "platform/process.h"
 #include "platform/safe_point.h"
 
 namespace descfix::platform {
@@ -35,11 +37,11 @@ void OpenFile(File& file, const char* path, FileSystem::Access access) {
   Record(Installed<FileSystem>().Open(path, access, file.handle), IoAction::kOther);
 }
 
-void CreateFile(File& file, const char* path, FileSystem::Links links) {
+void CreateFile(File& file, const char* path, const FileSystem::Creation& creation) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Create(path, links, file.handle), IoAction::kOther);
+  Record(Installed<FileSystem>().Create(path, creation, file.handle), IoAction::kOther);
 }
 
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
@@ -79,8 +81,8 @@ void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access)
   EmptyBuffer(file);
 }
 
-void CreateBlockFile(BlockFile& file, const char* path, FileSystem::Links links) {
-  CreateFile(file.file, path, links);
+void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
+  CreateFile(file.file, path, creation);
   EmptyBuffer(file);
 }
 
@@ -153,6 +155,18 @@ Synced SyncToDisk(BlockFile& file, const char* path) {
   return IsOutOfSpace(error) ? Synced::kOutOfSpace : Synced::kFailed;
 }
 
+Locked TakeLock(const char* path) {
+  if (!Ready()) {
+    return Locked::kYes;
+  }
+  const int error = Installed<FileSystem>().Lock(path);
+  if (error == EWOULDBLOCK) {
+    return Locked::kByAnother;
+  }
+  Record(error, IoAction::kOther);
+  return Locked::kYes;
+}
+
 bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status) {
   return Installed<FileSystem>().Inspect(path, links, status) == 0;
 }
@@ -160,6 +174,18 @@ bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status&
 bool EntryExists(const char* path) {
   FileSystem::Status status;
   return InspectEntry(path, FileSystem::Links::kRefuse, status);
+}
+
+bool LeadsToRegularFile(const char* path) {
+  FileSystem::Status entry;
+  FileSystem::Status target;
+  if (!InspectEntry(path, FileSystem::Links::kRefuse, entry) ||
+      !InspectEntry(path, FileSystem::Links::kFollow, target)) {
+    return false;
+  }
+  return target.kind == FileSystem::Kind::kRegular &&
+         (entry.kind != FileSystem::Kind::kSymbolicLink ||
+          MayFollowLink(entry.owner, target.owner));
 }
 
 bool SameFile(const char* first, const char* second) {

@@ -17,7 +17,7 @@ struct File {
 // Each service does nothing while an I/O error is pending; a failure records its code as the
 // pending I/O error (see io_error.h) and is never returned to the caller directly.
 void OpenFile(File& file, const char* path, FileSystem::Access access);
-void CreateFile(File& file, const char* path, FileSystem::Links links);
+void CreateFile(File& file, const char* path, const FileSystem::Creation& creation);
 
 // One read of up to `size` bytes; 0 at the end of the file.
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size);
@@ -44,7 +44,7 @@ struct BlockFile {
 };
 
 void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
-void CreateBlockFile(BlockFile& file, const char* path, FileSystem::Links links);
+void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation);
 
 // Reads the next buffer of the file once every byte of the last has been consumed; true when it
 // did.
@@ -73,9 +73,19 @@ Synced SyncToDisk(BlockFile& file, const char* path);
 // there is none. It records nothing.
 bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status);
 
+enum class Locked { kYes, kByAnother };
+
+// Takes an exclusive lock on the file or directory at the path, held until the process ends; one
+// that another process holds is not waited for. Any other failure is recorded.
+Locked TakeLock(const char* path);
+
 // True when the path names a directory entry of any kind, a dangling link included. It records
 // nothing: a failed look-up simply means there is no such entry.
 bool EntryExists(const char* path);
+
+// True when the path leads to a regular file, itself or through a symbolic link that the process
+// may follow (process.h).
+bool LeadsToRegularFile(const char* path);
 
 // True when both paths lead to one file: the same text, a hard link, a symbolic link or another
 // spelling of the same path.

@@ -29,15 +29,39 @@ class FileSystem {
     std::uint64_t size = 0;
     // Nanoseconds since the epoch.
     std::int64_t modified = 0;
+    // Who may read and write it, as the nine permission bits.
+    std::uint32_t permissions = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    // The number of names it has.
+    std::uint64_t names = 0;
   };
 
-  // A file that grants write permission to no one is read-only, whoever asks: opening it for
-  // reading and writing, or creating over it, is refused as access denied.
+  // What a created file is to be; what stands at its name otherwise is refused as access denied
+  // and left as it is.
+  struct Creation {
+    enum class Kind {
+      // The file at the name, through a symbolic link if there is one; a missing one is made.
+      kInPlace,
+      // A regular file at the name that has no other name and is no link. It gets the permission
+      // bits of `like` and, where the process may give them, its owner and group.
+      kCopyOf,
+      // A new file, readable and writable by its owner alone. An existing regular file of the
+      // process's own account that is not read-only is removed first; it is never reopened.
+      kPrivate,
+    };
+    Kind kind = Kind::kInPlace;
+    Status like;
+  };
+
+  // Only a regular file opens; nothing that can block is waited for. A file that grants write
+  // permission to no one is read-only, whoever asks: opening it for reading and writing, or
+  // creating over it, is refused as access denied.
   virtual int Open(const char* path, Access access, int& handle) = 0;
   // Makes a missing file empty, or empties an existing one: the file holds what is written to
   // the handle from then on, and nothing of what it held before once the handle is closed or the
   // process ends.
-  virtual int Create(const char* path, Links links, int& handle) = 0;
+  virtual int Create(const char* path, const Creation& creation, int& handle) = 0;
   // `delivered` is 0 at the end of the file. A single call may deliver or take fewer bytes than
   // asked for.
   virtual int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) = 0;
@@ -52,6 +76,10 @@ class FileSystem {
   virtual int Remove(const char* path) = 0;
   // The entry at the path itself, or with kFollow the file a symbolic link leads to.
   virtual int Inspect(const char* path, Links links, Status& status) = 0;
+  // Takes an exclusive lock on the file or directory at the path, which the process holds until
+  // it ends; EWOULDBLOCK at once when another process holds one. The lock binds only those that
+  // ask for it.
+  virtual int Lock(const char* path) = 0;
 
  protected:
   // Never destroyed through the interface: each instance is a static object or a test's own.

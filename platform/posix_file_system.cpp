@@ -1,6 +1,7 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,10 @@
 namespace descfix::platform {
 namespace {
 
+using Creation = FileSystem::Creation;
+
 constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kPermissionBits = 0777;
 
 int LastError() {
   return errno;
@@ -31,26 +35,46 @@ FileSystem::Kind KindOf(mode_t mode) {
 }
 
 // Root may write where the permission bits forbid it; the read-only mark must hold for everyone.
-bool IsReadOnly(int fd) {
-  struct stat status {};
-  return fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & kAnyWrite) == 0;
+bool IsReadOnly(const struct stat& status) {
+  return (status.st_mode & kAnyWrite) == 0;
 }
 
+// A FIFO or a device at the name is opened without waiting for a peer, and then refused.
 int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
-  return Retrying([&] { return open(path, flags | O_CLOEXEC, mode); });
+  return Retrying([&] { return open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
 }
 
-// The handles of the files being rewritten, -1 where there is none. The program has at most two
-// files open at a time.
-std::array<int, 4> filesBeingRewritten = {-1, -1, -1, -1};
+int Refused(int fd, int error) {
+  close(fd);
+  return error;
+}
 
-int* RewrittenSlot(int fd) {
-  for (int& slot : filesBeingRewritten) {
-    if (slot == fd) {
-      return &slot;
+// What the file system does for the files that the program writes, found by their descriptor. The
+// program has at most two files open at a time.
+struct WrittenFile {
+  int fd = -1;
+  // Created over an existing file, which still holds what it held past what was written.
+  bool rewritten = false;
+  // A copy that will be synced: what is written goes out to the disk at once, not all at the
+  // sync.
+  bool pushedOut = false;
+  off_t pushed = 0;
+};
+std::array<WrittenFile, 4> writtenFiles;
+
+WrittenFile* Written(int fd) {
+  for (WrittenFile& file : writtenFiles) {
+    if (file.fd == fd) {
+      return &file;
     }
   }
   return nullptr;
+}
+
+void NoteWritten(int fd, bool rewritten, bool pushedOut) {
+  if (WrittenFile* const free = Written(-1); free != nullptr) {
+    *free = {fd, rewritten, pushedOut, 0};
+  }
 }
 
 int CutAtWrittenEnd(int fd) {
@@ -61,44 +85,80 @@ int CutAtWrittenEnd(int fd) {
   return 0;
 }
 
-int RefuseIfReadOnly(int fd, int& handle) {
-  if (IsReadOnly(fd)) {
-    close(fd);
+void PushOut(WrittenFile& file) {
+  const off_t written = lseek(file.fd, 0, SEEK_CUR);
+  if (written > file.pushed) {
+    // Only a hint to start writing; the sync still waits for every byte.
+    sync_file_range(file.fd, file.pushed, written - file.pushed, SYNC_FILE_RANGE_WRITE);
+    file.pushed = written;
+  }
+}
+
+// A file that lets the process give it the list's permission bits and, where it may, the list's
+// owner: a file of another account, that the process may write but not change, is refused.
+int TakeOwnerAndPermissions(int fd, const FileSystem::Status& like) {
+  if (fchown(fd, like.owner, like.group) != 0 && errno != EPERM) {
+    return LastError();
+  }
+  if (fchmod(fd, like.permissions & kPermissionBits) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+int NewFile(const char* path, const Creation& creation, int& handle) {
+  const bool copy = creation.kind == Creation::Kind::kCopyOf;
+  const mode_t mode = creation.kind == Creation::Kind::kInPlace ? 0666 : 0600;
+  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  if (fd < 0) {
+    return LastError();
+  }
+  if (copy) {
+    if (const int refused = TakeOwnerAndPermissions(fd, creation.like); refused != 0) {
+      unlink(path);
+      return Refused(fd, refused);
+    }
+  }
+  NoteWritten(fd, false, creation.kind != Creation::Kind::kPrivate);
+  handle = fd;
+  return 0;
+}
+
+// An existing file is checked before it is emptied, so that a refused create leaves it as it was.
+int ExistingFile(const char* path, const Creation& creation, int& handle) {
+  const bool copy = creation.kind == Creation::Kind::kCopyOf;
+  const int fd = OpenRetrying(path, O_WRONLY | (copy ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    return LastError();
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return Refused(fd, LastError());
+  }
+  if (!S_ISREG(status.st_mode) || IsReadOnly(status) || (copy && status.st_nlink != 1)) {
+    return Refused(fd, EACCES);
+  }
+  if (copy) {
+    if (const int refused = TakeOwnerAndPermissions(fd, creation.like); refused != 0) {
+      return Refused(fd, refused);
+    }
+  }
+  NoteWritten(fd, true, true);
+  handle = fd;
+  return 0;
+}
+
+// The run's own file of that name, left by an earlier run, goes; anything else stays and is
+// refused.
+int RemovePrivateFile(const char* path) {
+  struct stat status {};
+  if (lstat(path, &status) != 0) {
+    return LastError() == ENOENT ? 0 : LastError();
+  }
+  if (!S_ISREG(status.st_mode) || IsReadOnly(status) || status.st_uid != geteuid()) {
     return EACCES;
   }
-  handle = fd;
-  return 0;
-}
-
-int NewFile(const char* path, int& handle) {
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL, 0666);
-  if (fd < 0) {
-    return LastError();
-  }
-  handle = fd;
-  return 0;
-}
-
-// An existing file is checked for the read-only mark before it is emptied, so that a refused
-// create leaves it as it was.
-int EmptiedFile(const char* path, int extraFlags, int& handle) {
-  const int fd = OpenRetrying(path, O_WRONLY | extraFlags);
-  if (fd < 0) {
-    return LastError();
-  }
-  if (const int refused = RefuseIfReadOnly(fd, handle); refused != 0) {
-    return refused;
-  }
-  if (int* const free = RewrittenSlot(-1); free != nullptr) {
-    *free = fd;
-    return 0;
-  }
-  if (Retrying([&] { return ftruncate(fd, 0); }) != 0) {
-    const int error = LastError();
-    close(fd);
-    return error;
-  }
-  return 0;
+  return unlink(path) != 0 && errno != ENOENT ? LastError() : 0;
 }
 
 }  // namespace
@@ -108,25 +168,35 @@ int PosixFileSystem::Open(const char* path, Access access, int& handle) {
   if (fd < 0) {
     return LastError();
   }
-  if (access == Access::kRead) {
-    handle = fd;
-    return 0;
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return Refused(fd, LastError());
   }
-  return RefuseIfReadOnly(fd, handle);
+  if (S_ISDIR(status.st_mode)) {
+    return Refused(fd, EISDIR);
+  }
+  if (!S_ISREG(status.st_mode) || (access == Access::kReadWrite && IsReadOnly(status))) {
+    return Refused(fd, EACCES);
+  }
+  handle = fd;
+  return 0;
 }
 
-int PosixFileSystem::Create(const char* path, Links links, int& handle) {
-  const int extraFlags = links == Links::kRefuse ? O_NOFOLLOW : 0;
-  // Two attempts cover a file that is removed between them; a third race is reported.
+int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+  // Two attempts cover a file that is removed or made between them; a third race is reported.
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (const int created = NewFile(path, handle); created != EEXIST) {
+    if (const int created = NewFile(path, creation, handle); created != EEXIST) {
       return created;
     }
-    if (const int emptied = EmptiedFile(path, extraFlags, handle); emptied != ENOENT) {
-      return emptied;
+    if (creation.kind == Creation::Kind::kPrivate) {
+      if (const int removed = RemovePrivateFile(path); removed != 0) {
+        return removed;
+      }
+    } else if (const int existing = ExistingFile(path, creation, handle); existing != ENOENT) {
+      return existing;
     }
   }
-  return ENOENT;
+  return EEXIST;
 }
 
 int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
@@ -144,12 +214,15 @@ int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std
     return LastError();
   }
   taken = static_cast<std::size_t>(count);
+  if (WrittenFile* const file = Written(handle); file != nullptr && file->pushedOut) {
+    PushOut(*file);
+  }
   return 0;
 }
 
 int PosixFileSystem::Sync(int handle) {
   // What the file held before must not come back after a power cut from behind what was written.
-  if (RewrittenSlot(handle) != nullptr) {
+  if (WrittenFile* const file = Written(handle); file != nullptr && file->rewritten) {
     if (const int cut = CutAtWrittenEnd(handle); cut != 0) {
       return cut;
     }
@@ -182,9 +255,11 @@ int PosixFileSystem::SyncDirectory(const char* path) {
 
 int PosixFileSystem::Close(int handle) {
   int cut = 0;
-  if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
-    *slot = -1;
-    cut = CutAtWrittenEnd(handle);
+  if (WrittenFile* const file = Written(handle); file != nullptr) {
+    if (file->rewritten) {
+      cut = CutAtWrittenEnd(handle);
+    }
+    *file = {};
   }
   // Linux releases the descriptor even when close reports EINTR, so it must not be retried.
   if (close(handle) != 0 && errno != EINTR) {
@@ -194,11 +269,11 @@ int PosixFileSystem::Close(int handle) {
 }
 
 void CutFilesBeingRewritten() {
-  for (int& slot : filesBeingRewritten) {
-    if (slot >= 0) {
-      CutAtWrittenEnd(slot);
-      slot = -1;
+  for (WrittenFile& file : writtenFiles) {
+    if (file.fd >= 0 && file.rewritten) {
+      CutAtWrittenEnd(file.fd);
     }
+    file = {};
   }
 }
 
@@ -220,6 +295,22 @@ int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
   status.kind = KindOf(entry.st_mode);
   status.size = static_cast<std::uint64_t>(entry.st_size);
   status.modified = std::int64_t{entry.st_mtim.tv_sec} * 1'000'000'000 + entry.st_mtim.tv_nsec;
+  status.permissions = entry.st_mode & kPermissionBits;
+  status.owner = entry.st_uid;
+  status.group = entry.st_gid;
+  status.names = entry.st_nlink;
+  return 0;
+}
+
+int PosixFileSystem::Lock(const char* path) {
+  const int fd = OpenRetrying(path, O_RDONLY);
+  if (fd < 0) {
+    return LastError();
+  }
+  // Held by the open descriptor, which stays open until the process ends.
+  if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
+  }
   return 0;
 }
 

@@ -11,7 +11,7 @@ namespace descfix::platform {
 class PosixFileSystem final : public FileSystem {
  public:
   int Open(const char* path, Access access, int& handle) override;
-  int Create(const char* path, Links links, int& handle) override;
+  int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
   int Sync(int handle) override;
@@ -19,6 +19,7 @@ class PosixFileSystem final : public FileSystem {
   int Close(int handle) override;
   int Remove(const char* path) override;
   int Inspect(const char* path, Links links, Status& status) override;
+  int Lock(const char* path) override;
 };
 
 // Cuts the files being rewritten that are still open at the end of what was written to them.

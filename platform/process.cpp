@@ -39,6 +39,10 @@ void OpenMissingStandardStreams() {
   }
 }
 
+bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner) {
+  return geteuid() != 0 || linkOwner == 0 || linkOwner == targetOwner;
+}
+
 void WriteStandardOutput(std::string_view bytes) {
   WriteAll(STDOUT_FILENO, bytes);
 }

@@ -10,6 +10,12 @@ namespace descfix::platform {
 // for the screen.
 void OpenMissingStandardStreams();
 
+// Whether the process may follow a symbolic link of `linkOwner`'s to a file of `targetOwner`'s.
+// An administrator follows only a link that an administrator or the target's owner made, as
+// Linux's protected_symlinks has it in shared directories: a link that another account planted
+// must not lead an administrator to write where it points.
+bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
+
 // Write the bytes unbuffered, in full unless the stream fails.
 void WriteStandardOutput(std::string_view bytes);
 void WriteStandardError(std::string_view bytes);

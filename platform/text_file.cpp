@@ -46,7 +46,7 @@ void CloseTextInput(TextInput& input) {
 }
 
 void CreateTextOutput(TextOutput& output, const char* path) {
-  CreateBlockFile(output.blocks, path, FileSystem::Links::kRefuse);
+  CreateBlockFile(output.blocks, path, {FileSystem::Creation::Kind::kPrivate, {}});
 }
 
 void PutOutputSlowly(TextOutput& output, std::string_view bytes) {

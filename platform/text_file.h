@@ -53,7 +53,7 @@ inline void ConsumeInput(TextInput& input, std::size_t count) {
 }
 void CloseTextInput(TextInput& input);
 
-// Refuses to follow a symbolic link at the path.
+// Always a new file, of its owner's alone (FileSystem::Creation::Kind::kPrivate).
 void CreateTextOutput(TextOutput& output, const char* path);
 // Taken about once a buffer; kept out of line so that the inline path stays short.
 [[gnu::cold]] void PutOutputSlowly(TextOutput& output, std::string_view bytes);

@@ -1,6 +1,7 @@
 #include "filesafety/backup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -42,6 +43,13 @@ using testing::WriteBytes;
 
 const std::string kList = " - a continuation\r\n";
 const std::string kOldBackup = "the backup of last week";
+const std::string kPrecious = "root:x:0:0:a file the run must never write\n";
+
+// A file that an account which may write the list's directory wants the run to overwrite.
+void PlantTarget(const testing::ScratchDirectory& work) {
+  WriteBytes(work.Path("TARGET"), kPrecious);
+  fs::permissions(work.Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
+}
 
 void MakeReadOnly(const std::string& path) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -53,6 +61,9 @@ struct RefusedCase {
   std::function<void(const testing::ScratchDirectory&)> arrange;
   // What the backup name holds afterwards; empty when it names no file.
   std::string backupLeft;
+  // What stands at the backup name afterwards, when it is not a regular file: it must be what
+  // was planted there.
+  fs::file_type planted = fs::file_type::regular;
   friend std::ostream& operator<<(std::ostream& out, const RefusedCase& c) { return out << c.name; }
 };
 
@@ -74,7 +85,14 @@ TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
   if (fs::is_regular_file(work_.Path("FILES.BBS"))) {
     EXPECT_EQ(ReadBytes(work_.Path("FILES.BBS")), kList);
   }
-  if (fs::is_regular_file(work_.Path("FILES.BAK"))) {
+  if (GetParam().planted != fs::file_type::regular) {
+    EXPECT_EQ(fs::symlink_status(work_.Path("FILES.BAK")).type(), GetParam().planted);
+  }
+  // Whatever a planted link leads to is left as it was.
+  if (testing::Exists(work_.Path("TARGET"))) {
+    EXPECT_EQ(ReadBytes(work_.Path("TARGET")), kPrecious);
+  }
+  if (fs::symlink_status(work_.Path("FILES.BAK")).type() == fs::file_type::regular) {
     EXPECT_EQ(ReadBytes(work_.Path("FILES.BAK")), GetParam().backupLeft);
   } else {
     EXPECT_EQ(GetParam().backupLeft, "");
@@ -87,12 +105,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{"ReadOnlyList", [](const auto& work) { MakeReadOnly(work.Path("FILES.BBS")); },
                     ""},
-        RefusedCase{"ListIsADirectory",
-                    [](const auto& work) {
-                      fs::remove(work.Path("FILES.BBS"));
-                      fs::create_directory(work.Path("FILES.BBS"));
-                    },
-                    ""},
         RefusedCase{"ReadOnlyBackup",
                     [](const auto& work) {
                       WriteBytes(work.Path("FILES.BAK"), kOldBackup);
@@ -100,7 +112,32 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kOldBackup},
         RefusedCase{"BackupIsADirectory",
-                    [](const auto& work) { fs::create_directory(work.Path("FILES.BAK")); }, ""},
+                    [](const auto& work) { fs::create_directory(work.Path("FILES.BAK")); }, "",
+                    fs::file_type::directory},
+        RefusedCase{"BackupIsASymbolicLink",
+                    [](const auto& work) {
+                      PlantTarget(work);
+                      fs::create_symlink(work.Path("TARGET"), work.Path("FILES.BAK"));
+                    },
+                    "", fs::file_type::symlink},
+        RefusedCase{
+            "BackupIsADanglingSymbolicLink",
+            [](const auto& work) { fs::create_symlink(work.Path("NEW"), work.Path("FILES.BAK")); },
+            "", fs::file_type::symlink},
+        RefusedCase{
+            "BackupIsALinkToADevice",
+            [](const auto& work) { fs::create_symlink("/dev/null", work.Path("FILES.BAK")); }, "",
+            fs::file_type::symlink},
+        RefusedCase{
+            "BackupIsAFifo",
+            [](const auto& work) { ASSERT_EQ(mkfifo(work.Path("FILES.BAK").c_str(), 0666), 0); },
+            "", fs::file_type::fifo},
+        RefusedCase{"BackupIsAHardLinkToAnotherFile",
+                    [](const auto& work) {
+                      PlantTarget(work);
+                      fs::create_hard_link(work.Path("TARGET"), work.Path("FILES.BAK"));
+                    },
+                    kPrecious},
         RefusedCase{"BackupIsAHardLinkToTheList",
                     [](const auto& work) {
                       fs::create_hard_link(work.Path("FILES.BBS"), work.Path("FILES.BAK"));

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/io_error.h"
@@ -20,6 +25,19 @@ using descfix::testing::FaultyFileSystem;
 using descfix::testing::ReadBytes;
 using descfix::testing::ScopedFileSystem;
 using descfix::testing::WriteBytes;
+
+const FileSystem::Creation kInPlace{};
+const FileSystem::Creation kPrivate{FileSystem::Creation::Kind::kPrivate, {}};
+
+// An account that no one uses: files that the test, as root, gives it stand for another
+// account's.
+constexpr std::uint32_t kOtherAccount = 4242;
+
+FileSystem::Status StatusOf(const std::string& path) {
+  FileSystem::Status status;
+  EXPECT_TRUE(InspectEntry(path.c_str(), FileSystem::Links::kRefuse, status)) << path;
+  return status;
+}
 
 class FileServicesTest : public ::testing::Test {
  protected:
@@ -56,14 +74,14 @@ TEST_F(FileServicesTest, AReadOnlyFileCannotBeOpenedForWritingByAnyone) {
 TEST_F(FileServicesTest, CreatingOverAReadOnlyFileFailsAndLeavesIt) {
   const std::string path = MakeFile("old", "kept");
   MakeReadOnly(path);
-  CreateFile(file_, path.c_str(), FileSystem::Links::kFollow);
+  CreateFile(file_, path.c_str(), kInPlace);
   EXPECT_EQ(TakeIoError(), 5);
   EXPECT_EQ(ReadBytes(path), "kept");
 }
 
 TEST_F(FileServicesTest, CreatingEmptiesAnExistingFile) {
   const std::string path = MakeFile("old", "previous content");
-  CreateFile(file_, path.c_str(), FileSystem::Links::kFollow);
+  CreateFile(file_, path.c_str(), kInPlace);
   ASSERT_EQ(TakeIoError(), 0);
   EXPECT_EQ(WriteBlock(file_, "new", 3), 3u);
   CloseFile(file_);
@@ -76,7 +94,7 @@ TEST_F(FileServicesTest, AFileCreatedOverHoldsOnlyWhatWasWrittenWhenTheProcessEn
   const std::string path = MakeFile("old", std::string(100'000, 'o'));
   EXPECT_EXIT(
       {
-        CreateFile(file_, path.c_str(), FileSystem::Links::kFollow);
+        CreateFile(file_, path.c_str(), kInPlace);
         WriteBlock(file_, "new", 3);
         ExitProcess(7);
       },
@@ -86,14 +104,14 @@ TEST_F(FileServicesTest, AFileCreatedOverHoldsOnlyWhatWasWrittenWhenTheProcessEn
 
 TEST_F(FileServicesTest, CreatingOverADirectoryIsAccessDenied) {
   fs::create_directory(scratch_.Path("dir"));
-  CreateFile(file_, scratch_.Path("dir").c_str(), FileSystem::Links::kFollow);
+  CreateFile(file_, scratch_.Path("dir").c_str(), kInPlace);
   EXPECT_EQ(TakeIoError(), 5);
 }
 
 TEST_F(FileServicesTest, CreatingWithoutFollowingRefusesALinkAndLeavesItsTarget) {
   const std::string target = MakeFile("target", "precious");
   fs::create_symlink(target, scratch_.Path("link"));
-  CreateFile(file_, scratch_.Path("link").c_str(), FileSystem::Links::kRefuse);
+  CreateFile(file_, scratch_.Path("link").c_str(), kPrivate);
   EXPECT_EQ(TakeIoError(), 5);
   EXPECT_EQ(ReadBytes(target), "precious");
 }
@@ -130,9 +148,164 @@ TEST_F(FileServicesTest, AWriteThatRunsOutOfSpaceIsAShortCountNotAnError) {
   ScopedFileSystem scope(files);
   files.ShortenWriteAt(1, 2);
   files.FailAt(Call::kWrite, 2, ENOSPC);
-  CreateFile(file_, scratch_.Path("out").c_str(), FileSystem::Links::kFollow);
+  CreateFile(file_, scratch_.Path("out").c_str(), kInPlace);
   EXPECT_EQ(WriteBlock(file_, "abcdef", 6), 2u);
   EXPECT_EQ(PendingIoError(), 0);
+}
+
+// --- What stands at a name ------------------------------------------------------------------
+
+TEST_F(FileServicesTest, OnlyARegularFileOpensAndNothingBlocks) {
+  ASSERT_EQ(mkfifo(scratch_.Path("fifo").c_str(), 0644), 0);
+  fs::create_directory(scratch_.Path("dir"));
+  for (const std::string& path : {scratch_.Path("fifo"), std::string("/dev/null")}) {
+    for (const FileSystem::Access access :
+         {FileSystem::Access::kRead, FileSystem::Access::kReadWrite}) {
+      OpenFile(file_, path.c_str(), access);
+      EXPECT_EQ(TakeIoError(), 5) << path;
+    }
+  }
+  OpenFile(file_, scratch_.Path("dir").c_str(), FileSystem::Access::kRead);
+  EXPECT_EQ(TakeIoError(), 5);
+}
+
+class CopyCreationTest : public FileServicesTest {
+ protected:
+  FileSystem::Creation CopyOf(std::uint32_t permissions) {
+    FileSystem::Creation copy{FileSystem::Creation::Kind::kCopyOf, StatusOf(list_)};
+    copy.like.permissions = permissions;
+    return copy;
+  }
+
+  std::string list_ = MakeFile("list", "the list");
+  std::string copy_ = scratch_.Path("copy");
+};
+
+TEST_F(CopyCreationTest, GetsTheListsPermissionBitsWhetherNewOrNot) {
+  for (const bool existed : {false, true}) {
+    SCOPED_TRACE(existed ? "an existing copy" : "a new copy");
+    if (existed) {
+      fs::permissions(copy_, fs::perms::all);
+    }
+    CreateFile(file_, copy_.c_str(), CopyOf(0640));
+    ASSERT_EQ(TakeIoError(), 0);
+    CloseFile(file_);
+    EXPECT_EQ(StatusOf(copy_).permissions, 0640u);
+  }
+}
+
+TEST_F(CopyCreationTest, RefusesWhatIsNotAFileOfItsOwnAndLeavesIt) {
+  const std::string target = MakeFile("target", "precious");
+  struct Planted {
+    std::string what;
+    std::function<void()> plant;
+  };
+  const std::vector<Planted> planted = {
+      {"a symbolic link", [&] { fs::create_symlink(target, copy_); }},
+      {"a dangling symbolic link", [&] { fs::create_symlink(scratch_.Path("nowhere"), copy_); }},
+      {"a hard link", [&] { fs::create_hard_link(target, copy_); }},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(copy_.c_str(), 0666), 0); }},
+      {"a directory", [&] { fs::create_directory(copy_); }}};
+  for (const Planted& entry : planted) {
+    SCOPED_TRACE(entry.what);
+    entry.plant();
+    const FileSystem::Status before = StatusOf(copy_);
+    CreateFile(file_, copy_.c_str(), CopyOf(0600));
+    EXPECT_NE(TakeIoError(), 0);
+    EXPECT_EQ(StatusOf(copy_).identity, before.identity);
+    EXPECT_EQ(StatusOf(copy_).kind, before.kind);
+    EXPECT_EQ(ReadBytes(target), "precious");
+    EXPECT_FALSE(fs::exists(scratch_.Path("nowhere")));
+    fs::remove_all(copy_);
+  }
+}
+
+TEST_F(CopyCreationTest, TakesTheListsOwnerWhereTheProcessMayGiveIt) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "only root may give a file to another account";
+  }
+  ASSERT_EQ(chown(list_.c_str(), kOtherAccount, kOtherAccount), 0);
+  CreateFile(file_, copy_.c_str(), CopyOf(0600));
+  ASSERT_EQ(TakeIoError(), 0);
+  CloseFile(file_);
+  EXPECT_EQ(StatusOf(copy_).owner, kOtherAccount);
+  EXPECT_EQ(StatusOf(copy_).group, kOtherAccount);
+  EXPECT_EQ(StatusOf(copy_).permissions, 0600u);
+}
+
+class PrivateCreationTest : public FileServicesTest {
+ protected:
+  std::string path_ = scratch_.Path("DESCFIX.$$$");
+};
+
+TEST_F(PrivateCreationTest, IsANewFileForItsOwnerAlone) {
+  WriteBytes(path_, "left by an earlier run");
+  fs::permissions(path_, fs::perms::all);
+  // Whoever still has the earlier file open must not see the new text in it.
+  fs::create_hard_link(path_, scratch_.Path("earlier"));
+  CreateFile(file_, path_.c_str(), kPrivate);
+  ASSERT_EQ(TakeIoError(), 0);
+  EXPECT_EQ(WriteBlock(file_, "new", 3), 3u);
+  CloseFile(file_);
+  EXPECT_EQ(ReadBytes(path_), "new");
+  EXPECT_EQ(StatusOf(path_).permissions, 0600u);
+  EXPECT_EQ(ReadBytes(scratch_.Path("earlier")), "left by an earlier run");
+}
+
+TEST_F(PrivateCreationTest, LeavesWhatItMayNotReplace) {
+  const std::string target = MakeFile("target", "precious");
+  struct Planted {
+    std::string what;
+    std::function<void()> plant;
+    bool needsRoot;
+  };
+  const std::vector<Planted> planted = {
+      {"a read-only file",
+       [&] {
+         WriteBytes(path_, "old");
+         fs::permissions(path_, fs::perms::owner_read);
+       },
+       false},
+      {"a symbolic link", [&] { fs::create_symlink(target, path_); }, false},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(path_.c_str(), 0666), 0); }, false},
+      {"a directory", [&] { fs::create_directory(path_); }, false},
+      {"another account's file",
+       [&] {
+         WriteBytes(path_, "old");
+         fs::permissions(path_, fs::perms::all);
+         ASSERT_EQ(chown(path_.c_str(), kOtherAccount, kOtherAccount), 0);
+       },
+       true}};
+  for (const Planted& entry : planted) {
+    SCOPED_TRACE(entry.what);
+    if (entry.needsRoot && geteuid() != 0) {
+      continue;
+    }
+    entry.plant();
+    const FileSystem::Status before = StatusOf(path_);
+    CreateFile(file_, path_.c_str(), kPrivate);
+    EXPECT_EQ(TakeIoError(), 5);
+    EXPECT_EQ(StatusOf(path_).identity, before.identity);
+    EXPECT_EQ(ReadBytes(target), "precious");
+    fs::remove_all(path_);
+  }
+}
+
+TEST_F(FileServicesTest, ALockHeldElsewhereIsNotWaitedFor) {
+  const std::string path = MakeFile("list", "");
+  EXPECT_EXIT(
+      {
+        if (TakeLock(path.c_str()) != Locked::kYes ||
+            TakeLock(path.c_str()) != Locked::kByAnother ||
+            TakeLock(scratch_.Path(".").c_str()) != Locked::kYes || PendingIoError() != 0) {
+          _exit(1);
+        }
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  // The lock went with the process that held it.
+  EXPECT_EXIT({ _exit(TakeLock(path.c_str()) == Locked::kYes ? 0 : 1); },
+              ::testing::ExitedWithCode(0), "");
 }
 
 class BlockFileTest : public FileServicesTest {
@@ -144,7 +317,7 @@ class BlockFileTest : public FileServicesTest {
 TEST_F(BlockFileTest, GathersSmallBlocksIntoLargeTransfers) {
   const std::string path = scratch_.Path("out");
   ScopedFileSystem scope(files_);
-  CreateBlockFile(block_, path.c_str(), FileSystem::Links::kFollow);
+  CreateBlockFile(block_, path.c_str(), kInPlace);
   std::string written;
   for (int count = 0; count < 40; ++count) {
     const std::string chunk(2048, static_cast<char>('a' + count % 26));
@@ -169,7 +342,7 @@ TEST_F(BlockFileTest, TakesNothingMoreOnceTheFileCannotGrow) {
   ScopedFileSystem scope(files_);
   files_.ShortenWriteAt(1, 1000);
   files_.FailAt(Call::kWrite, 2, ENOSPC);
-  CreateBlockFile(block_, path.c_str(), FileSystem::Links::kFollow);
+  CreateBlockFile(block_, path.c_str(), kInPlace);
   const std::string block(2048, 'x');
   for (std::size_t written = 0; written < BlockFile::kBufferSize; written += block.size()) {
     ASSERT_EQ(WriteBlock(block_, block.data(), block.size()), block.size());

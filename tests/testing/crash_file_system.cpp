@@ -59,7 +59,7 @@ int CrashFileSystem::Open(const char* path, Access, int& handle) {
   return Done(0);
 }
 
-int CrashFileSystem::Create(const char* path, Links, int& handle) {
+int CrashFileSystem::Create(const char* path, const Creation&, int& handle) {
   auto found = entries_.find(path);
   if (found == entries_.end()) {
     found = entries_.emplace(path, nextNode_).first;
@@ -128,6 +128,10 @@ int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
   status.kind = Kind::kRegular;
   status.size = file.bytes.size();
   status.modified = file.modified;
+  return Done(0);
+}
+
+int CrashFileSystem::Lock(const char*) {
   return Done(0);
 }
 

@@ -63,11 +63,11 @@ int FaultyFileSystem::Open(const char* path, Access access, int& handle) {
   return error;
 }
 
-int FaultyFileSystem::Create(const char* path, Links links, int& handle) {
+int FaultyFileSystem::Create(const char* path, const Creation& creation, int& handle) {
   if (const int error = Arrive(Call::kCreate, path)) {
     return error;
   }
-  const int error = real_.Create(path, links, handle);
+  const int error = real_.Create(path, creation, handle);
   Opened(error, handle, path);
   return error;
 }
@@ -125,6 +125,13 @@ int FaultyFileSystem::Inspect(const char* path, Links links, Status& status) {
     return error;
   }
   return real_.Inspect(path, links, status);
+}
+
+int FaultyFileSystem::Lock(const char* path) {
+  if (const int error = Arrive(Call::kLock, path)) {
+    return error;
+  }
+  return real_.Lock(path);
 }
 
 }  // namespace descfix::testing

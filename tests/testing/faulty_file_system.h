@@ -13,7 +13,18 @@
 
 namespace descfix::testing {
 
-enum class Call { kOpen, kCreate, kRead, kWrite, kSync, kSyncDirectory, kClose, kRemove, kInspect };
+enum class Call {
+  kOpen,
+  kCreate,
+  kRead,
+  kWrite,
+  kSync,
+  kSyncDirectory,
+  kClose,
+  kRemove,
+  kInspect,
+  kLock
+};
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
 // left open. A call is chosen by its kind and its ordinal, counted from 1 over all calls of that
@@ -33,7 +44,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   const std::vector<std::size_t>& WriteSizes() const { return writeSizes_; }
 
   int Open(const char* path, Access access, int& handle) override;
-  int Create(const char* path, Links links, int& handle) override;
+  int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
   int Sync(int handle) override;
@@ -41,6 +52,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   int Close(int handle) override;
   int Remove(const char* path) override;
   int Inspect(const char* path, Links links, Status& status) override;
+  int Lock(const char* path) override;
 
  private:
   struct Target {
@@ -67,7 +79,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;
-  std::array<int, 9> counts_{};
+  std::array<int, 10> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;

@@ -18,7 +18,7 @@ int MemoryFileSystem::Open(const char* path, Access, int& handle) {
   return 0;
 }
 
-int MemoryFileSystem::Create(const char* path, Links, int& handle) {
+int MemoryFileSystem::Create(const char* path, const Creation&, int& handle) {
   files[path].clear();
   handle = Handle(path);
   return 0;
@@ -67,6 +67,10 @@ int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
   status.identity.inode = static_cast<std::uint64_t>(std::distance(files.begin(), found)) + 1;
   status.kind = Kind::kRegular;
   status.size = found->second.size();
+  return 0;
+}
+
+int MemoryFileSystem::Lock(const char*) {
   return 0;
 }
 

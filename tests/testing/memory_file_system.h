@@ -14,7 +14,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   std::map<std::string, std::string> files;
 
   int Open(const char* path, Access access, int& handle) override;
-  int Create(const char* path, Links links, int& handle) override;
+  int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
   int Sync(int handle) override;
@@ -22,6 +22,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   int Close(int handle) override;
   int Remove(const char* path) override;
   int Inspect(const char* path, Links links, Status& status) override;
+  int Lock(const char* path) override;
 
  private:
   struct OpenFile {

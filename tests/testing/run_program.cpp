@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "conversion/program.h"
@@ -107,28 +108,27 @@ void InterruptWhenAsked(pid_t child, const RunOptions& options) {
   }
 }
 
-// Forks, lets `child` run in the new process with its streams captured, and collects the end.
+// Forks and lets `child` run in the new process with its streams captured.
 template <typename Child>
-ProgramResult RunChild(const std::string& directory, const RunOptions& options, Child child) {
-  ScratchDirectory streams;
-  const std::string out = streams.Path("stdout");
-  const std::string err = streams.Path("stderr");
-  const auto started = Clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
+StartedProgram StartChild(const std::string& directory, const RunOptions& options, Child child) {
+  StartedProgram started;
+  started.streams = std::make_unique<ScratchDirectory>();
+  const std::string out = started.streams->Path("stdout");
+  const std::string err = started.streams->Path("stderr");
+  started.started = Clock::now();
+  started.pid = fork();
+  if (started.pid == 0) {
     PrepareChild(directory, out, err, options);
     child();
   }
-  InterruptWhenAsked(pid, options);
-  int wait = 0;
-  waitpid(pid, &wait, 0);
-  ProgramResult result;
-  result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-  result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-  result.signal = WIFSIGNALED(wait) ? WTERMSIG(wait) : 0;
-  result.standardOutput = ReadBytes(out);
-  result.standardError = ReadBytes(err);
-  return result;
+  return started;
+}
+
+template <typename Child>
+ProgramResult RunChild(const std::string& directory, const RunOptions& options, Child child) {
+  StartedProgram started = StartChild(directory, options, child);
+  InterruptWhenAsked(started.pid, options);
+  return WaitFor(started);
 }
 
 }  // namespace
@@ -141,6 +141,46 @@ ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::s
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
                            platform::FileSystem& files, const RunOptions& options) {
   return RunChild(directory, options, [&] { ConvertInChild(arguments, files); });
+}
+
+StartedProgram StartInProcess(const std::vector<std::string>& arguments,
+                              const std::string& directory, platform::FileSystem& files) {
+  return StartChild(directory, {}, [&] { ConvertInChild(arguments, files); });
+}
+
+ProgramResult WaitFor(StartedProgram& program) {
+  int wait = 0;
+  waitpid(program.pid, &wait, 0);
+  ProgramResult result;
+  result.seconds = std::chrono::duration<double>(Clock::now() - program.started).count();
+  result.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
+  result.signal = WIFSIGNALED(wait) ? WTERMSIG(wait) : 0;
+  result.standardOutput = ReadBytes(program.streams->Path("stdout"));
+  result.standardError = ReadBytes(program.streams->Path("stderr"));
+  return result;
+}
+
+void HoldUntilReleased(const std::string& marker) {
+  WriteBytes(marker + ".held", "");
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!Exists(marker + ".released") && Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool WaitUntilHeld(const std::string& marker) {
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!Exists(marker + ".held")) {
+    if (Clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void Release(const std::string& marker) {
+  WriteBytes(marker + ".released", "");
 }
 
 std::string PlainScreen(const std::map<int, std::string>& rows) {

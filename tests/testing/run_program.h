@@ -1,13 +1,16 @@
 #pragma once
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/file_system.h"
+#include "testing/scratch_directory.h"
 
 namespace descfix::testing {
 
@@ -46,6 +49,25 @@ ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::s
 // is `files`, so that a fault can be put at one exact call. Otherwise like RunDescfix.
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
                            platform::FileSystem& files, const RunOptions& options = {});
+
+// A program started in a child of this process that is still to be waited for.
+struct StartedProgram {
+  int pid = -1;
+  std::unique_ptr<ScratchDirectory> streams;
+  std::chrono::steady_clock::time_point started;
+};
+
+// Like RunInProcess, but returns as soon as the run has started; WaitFor collects its end.
+StartedProgram StartInProcess(const std::vector<std::string>& arguments,
+                              const std::string& directory, platform::FileSystem& files);
+ProgramResult WaitFor(StartedProgram& program);
+
+// For a run held at a chosen call, from the call's hook: marks that it is held at `marker`, a
+// path outside the run's directories, and returns once the test has released it (or after 20 s).
+void HoldUntilReleased(const std::string& marker);
+// For the test: waits until the run is held (false after 20 s), and releases it.
+bool WaitUntilHeld(const std::string& marker);
+void Release(const std::string& marker);
 
 // Row 3 of every run's screen: the title at column 2.
 inline const std::string kTitleRow =

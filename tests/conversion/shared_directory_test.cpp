@@ -1,0 +1,308 @@
+// Runs over file areas that other accounts own and write, and from shared working directories:
+// nothing planted there leads the run to write where it should not, no copy of a private list is
+// more readable than the list, and two runs never interleave.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/faulty_file_system.h"
+#include "testing/list_files.h"
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Call;
+using testing::DirectoryEntries;
+using testing::FaultyFileSystem;
+using testing::kTitleRow;
+using testing::PlainScreen;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+const std::string kList = " - a continuation\r\n";
+const std::string kPrecious = "root:x:0:0:a file the run must never write\n";
+// An account that no one uses: what the test, as root, gives it stands for another account's.
+constexpr uid_t kOtherAccount = 4242;
+
+bool RunsAsRoot() {
+  return geteuid() == 0;
+}
+
+struct FileState {
+  std::string bytes;
+  uid_t owner;
+  mode_t mode;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+FileState StateOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return {S_ISREG(status.st_mode) ? ReadBytes(path) : "", status.st_uid, status.st_mode};
+}
+
+class SharedDirectoryTest : public ::testing::Test {
+ public:
+  std::string Path(const std::string& name) const { return work_.Path(name); }
+  // A root-only file that a link planted in the area points to.
+  void PlantPrecious() {
+    WriteBytes(Path("TARGET"), kPrecious);
+    fs::permissions(Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
+  }
+
+  testing::ScratchDirectory work_;
+};
+
+// --- The list must be a regular file -----------------------------------------------------------
+
+struct ListKindCase {
+  std::string name;
+  // Puts something at the list's name FILES.BBS, or names another list, in the directory.
+  std::function<std::string(SharedDirectoryTest&)> arrange;
+  bool needsRoot = false;
+  friend std::ostream& operator<<(std::ostream& out, const ListKindCase& c) {
+    return out << c.name;
+  }
+};
+
+class ListKindTest : public SharedDirectoryTest,
+                     public ::testing::WithParamInterface<ListKindCase> {};
+
+TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
+  if (GetParam().needsRoot && !RunsAsRoot()) {
+    GTEST_SKIP() << "only root may plant a link of another account";
+  }
+  const std::string list = GetParam().arrange(*this);
+  const std::vector<std::string> before = DirectoryEntries(work_.Root());
+  const ProgramResult result = testing::RunDescfix({list}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  std::string upper = list;
+  for (char& ch : upper) {
+    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  EXPECT_EQ(result.standardError,
+            PlainScreen({{3, kTitleRow}, {5, " " + upper + " is not a regular file!"}}));
+  EXPECT_EQ(DirectoryEntries(work_.Root()), before);
+  EXPECT_FALSE(testing::Exists("/dev/null.BAK"));
+  if (testing::Exists(Path("TARGET"))) {
+    EXPECT_EQ(ReadBytes(Path("TARGET")), kPrecious);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ListKindTest,
+    ::testing::Values(ListKindCase{"Directory",
+                                   [](SharedDirectoryTest& test) {
+                                     fs::create_directory(test.Path("FILES.BBS"));
+                                     return std::string("FILES.BBS");
+                                   }},
+                      ListKindCase{"Fifo",
+                                   [](SharedDirectoryTest& test) {
+                                     EXPECT_EQ(mkfifo(test.Path("FILES.BBS").c_str(), 0666), 0);
+                                     return std::string("FILES.BBS");
+                                   }},
+                      ListKindCase{"Device",
+                                   [](SharedDirectoryTest&) { return std::string("/dev/null"); }},
+                      ListKindCase{"LinkToAFifo",
+                                   [](SharedDirectoryTest& test) {
+                                     EXPECT_EQ(mkfifo(test.Path("PIPE").c_str(), 0666), 0);
+                                     fs::create_symlink("PIPE", test.Path("FILES.BBS"));
+                                     return std::string("FILES.BBS");
+                                   }},
+                      ListKindCase{"LinkOfAnotherAccountToRootsFile",
+                                   [](SharedDirectoryTest& test) {
+                                     test.PlantPrecious();
+                                     fs::create_symlink("TARGET", test.Path("FILES.BBS"));
+                                     EXPECT_EQ(lchown(test.Path("FILES.BBS").c_str(), kOtherAccount,
+                                                      kOtherAccount),
+                                               0);
+                                     return std::string("FILES.BBS");
+                                   },
+                                   true}),
+    [](const auto& info) { return info.param.name; });
+
+// The sysop's own link to a list elsewhere is followed, as ever.
+TEST_F(SharedDirectoryTest, ALinkOfTheListsOwnerIsFollowed) {
+  if (!RunsAsRoot()) {
+    GTEST_SKIP() << "only root may give files to another account";
+  }
+  WriteBytes(Path("AREA.BBS"), kList);
+  ASSERT_EQ(chown(Path("AREA.BBS").c_str(), kOtherAccount, kOtherAccount), 0);
+  fs::create_symlink("AREA.BBS", Path("FILES.BBS"));
+  ASSERT_EQ(lchown(Path("FILES.BBS").c_str(), kOtherAccount, kOtherAccount), 0);
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadBytes(Path("AREA.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
+}
+
+// --- The temporary file is the run's own ------------------------------------------------------
+
+struct PlantedTemporaryCase {
+  std::string name;
+  std::function<void(SharedDirectoryTest&, const std::string& path)> plant;
+  bool needsRoot = false;
+  friend std::ostream& operator<<(std::ostream& out, const PlantedTemporaryCase& c) {
+    return out << c.name;
+  }
+};
+
+class PlantedTemporaryTest : public SharedDirectoryTest,
+                             public ::testing::WithParamInterface<PlantedTemporaryCase> {};
+
+TEST_P(PlantedTemporaryTest, IsLeftAndTheRunStopsBeforeConverting) {
+  if (GetParam().needsRoot && !RunsAsRoot()) {
+    GTEST_SKIP() << "only root may plant a file of another account";
+  }
+  WriteBytes(Path("FILES.BBS"), kList);
+  GetParam().plant(*this, Path("DESCFIX.$$$"));
+  const FileState planted = StateOf(Path("DESCFIX.$$$"));
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(result.standardOutput, testing::Report("005", "0001:0020"));
+  EXPECT_EQ(StateOf(Path("DESCFIX.$$$")), planted);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
+  if (testing::Exists(Path("TARGET"))) {
+    EXPECT_EQ(ReadBytes(Path("TARGET")), kPrecious);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, PlantedTemporaryTest,
+    ::testing::Values(PlantedTemporaryCase{"AnotherAccountsFile",
+                                           [](SharedDirectoryTest&, const std::string& path) {
+                                             WriteBytes(path, "planted\r\n");
+                                             fs::permissions(path, fs::perms::all &
+                                                                       ~fs::perms::owner_exec &
+                                                                       ~fs::perms::group_exec &
+                                                                       ~fs::perms::others_exec);
+                                             EXPECT_EQ(
+                                                 chown(path.c_str(), kOtherAccount, kOtherAccount),
+                                                 0);
+                                           },
+                                           true},
+                      PlantedTemporaryCase{"Fifo",
+                                           [](SharedDirectoryTest&, const std::string& path) {
+                                             EXPECT_EQ(mkfifo(path.c_str(), 0666), 0);
+                                           }},
+                      PlantedTemporaryCase{"LinkToRootsFile",
+                                           [](SharedDirectoryTest& test, const std::string& path) {
+                                             test.PlantPrecious();
+                                             fs::create_symlink(test.Path("TARGET"), path);
+                                           }}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Private lists ----------------------------------------------------------------------------
+
+TEST_F(SharedDirectoryTest, APrivateListOfAnotherAccountHasCopiesAsPrivateAsItself) {
+  if (!RunsAsRoot()) {
+    GTEST_SKIP() << "only root may give files to another account";
+  }
+  for (const bool backupExisted : {false, true}) {
+    SCOPED_TRACE(backupExisted ? "a backup made by root before" : "no backup before");
+    WriteBytes(Path("FILES.BBS"), kList);
+    ASSERT_EQ(chown(Path("FILES.BBS").c_str(), kOtherAccount, kOtherAccount), 0);
+    fs::permissions(Path("FILES.BBS"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::remove(Path("FILES.BAK"));
+    if (backupExisted) {
+      WriteBytes(Path("FILES.BAK"), "an old backup, readable by all\r\n");
+      fs::permissions(Path("FILES.BAK"),
+                      fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    }
+    // Caught as the converted text first goes into it, by the run's own process.
+    FaultyFileSystem files;
+    testing::ScratchDirectory caught;
+    files.BeforeCall(Call::kWrite, 1, "DESCFIX.$$$", [&] {
+      const FileState temporary = StateOf(Path("DESCFIX.$$$"));
+      WriteBytes(caught.Path("temporary"),
+                 std::to_string(temporary.owner) + " " + std::to_string(temporary.mode & 07777));
+    });
+    const ProgramResult result = testing::RunInProcess({"FILES.BBS"}, work_.Root(), files);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(ReadBytes(caught.Path("temporary")),
+              std::to_string(geteuid()) + " " + std::to_string(0600));
+    const FileState backup = StateOf(Path("FILES.BAK"));
+    EXPECT_EQ(backup.bytes, kList);
+    EXPECT_EQ(backup.owner, kOtherAccount);
+    EXPECT_EQ(backup.mode & 07777, 0600u);
+    const FileState list = StateOf(Path("FILES.BBS"));
+    EXPECT_EQ(list.bytes, "+a continuation\r\n");
+    EXPECT_EQ(list.owner, kOtherAccount);
+    EXPECT_EQ(list.mode & 07777, 0600u);
+  }
+}
+
+// --- Two runs at once -------------------------------------------------------------------------
+
+// The first run is held just before it creates its temporary file, with its backup made and its
+// locks taken; the second comes then.
+class TwoRunsTest : public SharedDirectoryTest {
+ protected:
+  ProgramResult SecondRunWhileTheFirstIsHeld(const std::vector<std::string>& first,
+                                             const std::string& firstDirectory,
+                                             const std::vector<std::string>& second,
+                                             const std::string& secondDirectory,
+                                             ProgramResult& firstResult) {
+    FaultyFileSystem files;
+    const std::string marker = markers_.Path("first");
+    files.BeforeCall(Call::kCreate, 1, "DESCFIX.$$$", [&] { testing::HoldUntilReleased(marker); });
+    testing::StartedProgram started = testing::StartInProcess(first, firstDirectory, files);
+    EXPECT_TRUE(testing::WaitUntilHeld(marker));
+    const ProgramResult result = testing::RunDescfix(second, secondDirectory);
+    testing::Release(marker);
+    firstResult = testing::WaitFor(started);
+    return result;
+  }
+
+  testing::ScratchDirectory markers_;
+};
+
+TEST_F(TwoRunsTest, InOneDirectoryTheSecondIsRefused) {
+  WriteBytes(Path("FILES.BBS"), kList);
+  WriteBytes(Path("OTHER.BBS"), kList);
+  ProgramResult first;
+  const ProgramResult second =
+      SecondRunWhileTheFirstIsHeld({"FILES.BBS"}, work_.Root(), {"OTHER.BBS"}, work_.Root(), first);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.standardError,
+            PlainScreen({{3, kTitleRow}, {5, " DESCFIX.$$$ is in use by another run!"}}));
+  EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), kList);
+  EXPECT_FALSE(testing::Exists(Path("OTHER.BAK")));
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
+  EXPECT_FALSE(testing::Exists(Path("DESCFIX.$$$")));
+}
+
+TEST_F(TwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
+  fs::create_directories(Path("area"));
+  fs::create_directories(Path("one"));
+  fs::create_directories(Path("two"));
+  WriteBytes(Path("area/FILES.BBS"), kList);
+  ProgramResult first;
+  // The second spells the list another way: the lock is on the file, not on its name.
+  const ProgramResult second = SecondRunWhileTheFirstIsHeld(
+      {"../area/FILES.BBS"}, Path("one"), {"../area/./FILES.BBS"}, Path("two"), first);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.standardError,
+            PlainScreen({{3, kTitleRow}, {5, " ../AREA/./FILES.BBS is in use by another run!"}}));
+  EXPECT_TRUE(DirectoryEntries(Path("two")).empty());
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(ReadBytes(Path("area/FILES.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
+}
+
+}  // namespace
+}  // namespace descfix
