@@ -49,32 +49,18 @@ int Refused(int fd, int error) {
   return error;
 }
 
-// What the file system does for the files that the program writes, found by their descriptor. The
-// program has at most two files open at a time.
-struct WrittenFile {
-  int fd = -1;
-  // Created over an existing file, which still holds what it held past what was written.
-  bool rewritten = false;
-  // A copy that will be synced: what is written goes out to the disk at once, not all at the
-  // sync.
-  bool pushedOut = false;
-  off_t pushed = 0;
-};
-std::array<WrittenFile, 4> writtenFiles;
+// The handles of the files being rewritten, -1 where there is none: each was created over an
+// existing file, which still holds what it held past what was written. The program has at most
+// two files open at a time.
+std::array<int, 4> filesBeingRewritten = {-1, -1, -1, -1};
 
-WrittenFile* Written(int fd) {
-  for (WrittenFile& file : writtenFiles) {
-    if (file.fd == fd) {
-      return &file;
+int* RewrittenSlot(int fd) {
+  for (int& slot : filesBeingRewritten) {
+    if (slot == fd) {
+      return &slot;
     }
   }
   return nullptr;
-}
-
-void NoteWritten(int fd, bool rewritten, bool pushedOut) {
-  if (WrittenFile* const free = Written(-1); free != nullptr) {
-    *free = {fd, rewritten, pushedOut, 0};
-  }
 }
 
 int CutAtWrittenEnd(int fd) {
@@ -83,15 +69,6 @@ int CutAtWrittenEnd(int fd) {
     return LastError();
   }
   return 0;
-}
-
-void PushOut(WrittenFile& file) {
-  const off_t written = lseek(file.fd, 0, SEEK_CUR);
-  if (written > file.pushed) {
-    // Only a hint to start writing; the sync still waits for every byte.
-    sync_file_range(file.fd, file.pushed, written - file.pushed, SYNC_FILE_RANGE_WRITE);
-    file.pushed = written;
-  }
 }
 
 // A file that lets the process give it the list's permission bits and, where it may, the list's
@@ -119,7 +96,6 @@ int NewFile(const char* path, const Creation& creation, int& handle) {
       return Refused(fd, refused);
     }
   }
-  NoteWritten(fd, false, creation.kind != Creation::Kind::kPrivate);
   handle = fd;
   return 0;
 }
@@ -143,7 +119,11 @@ int ExistingFile(const char* path, const Creation& creation, int& handle) {
       return Refused(fd, refused);
     }
   }
-  NoteWritten(fd, true, true);
+  if (int* const free = RewrittenSlot(-1); free != nullptr) {
+    *free = fd;
+  } else if (Retrying([&] { return ftruncate(fd, 0); }) != 0) {
+    return Refused(fd, LastError());
+  }
   handle = fd;
   return 0;
 }
@@ -214,15 +194,12 @@ int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std
     return LastError();
   }
   taken = static_cast<std::size_t>(count);
-  if (WrittenFile* const file = Written(handle); file != nullptr && file->pushedOut) {
-    PushOut(*file);
-  }
   return 0;
 }
 
 int PosixFileSystem::Sync(int handle) {
   // What the file held before must not come back after a power cut from behind what was written.
-  if (WrittenFile* const file = Written(handle); file != nullptr && file->rewritten) {
+  if (RewrittenSlot(handle) != nullptr) {
     if (const int cut = CutAtWrittenEnd(handle); cut != 0) {
       return cut;
     }
@@ -255,11 +232,9 @@ int PosixFileSystem::SyncDirectory(const char* path) {
 
 int PosixFileSystem::Close(int handle) {
   int cut = 0;
-  if (WrittenFile* const file = Written(handle); file != nullptr) {
-    if (file->rewritten) {
-      cut = CutAtWrittenEnd(handle);
-    }
-    *file = {};
+  if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
+    *slot = -1;
+    cut = CutAtWrittenEnd(handle);
   }
   // Linux releases the descriptor even when close reports EINTR, so it must not be retried.
   if (close(handle) != 0 && errno != EINTR) {
@@ -269,11 +244,11 @@ int PosixFileSystem::Close(int handle) {
 }
 
 void CutFilesBeingRewritten() {
-  for (WrittenFile& file : writtenFiles) {
-    if (file.fd >= 0 && file.rewritten) {
-      CutAtWrittenEnd(file.fd);
+  for (int& slot : filesBeingRewritten) {
+    if (slot >= 0) {
+      CutAtWrittenEnd(slot);
+      slot = -1;
     }
-    file = {};
   }
 }
 
