@@ -1,11 +1,11 @@
-// The per-line path of a conversion: reading a line, rewriting it and writing it out, over a
-// list held in memory so that only the program's own work is measured; and the line count that
-// the screen shows after every line.
+// The per-line path of a conversion as the run takes it: reading a line, converting it into the
+// output, over a list held in memory so that only the program's own work is measured; and the line
+// count that the screen shows after every line.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
-#include "conversion/rewrite_line.h"
+#include "conversion/convert_line.h"
 #include "conversion/text_lines.h"
 #include "platform/io_error.h"
 #include "support/decimal_counter.h"
@@ -40,8 +40,7 @@ void ConvertInMemory(benchmark::State& state) {
     descfix::platform::OpenTextInput(input, "LIST");
     descfix::platform::CreateTextOutput(output, "TEMP");
     while (!descfix::AtTextEnd(input)) {
-      const descfix::LineRead line = descfix::ReadTextLine(input);
-      descfix::WriteTextLine(output, descfix::RewriteLine(line.text));
+      benchmark::DoNotOptimize(descfix::ConvertLine(descfix::ReadTextLine(input).text, output));
     }
     descfix::platform::CloseTextInput(input);
     descfix::platform::CloseTextOutput(output);

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "conversion/rewrite_line.h"
+#include "conversion/convert_line.h"
 #include "conversion/text_lines.h"
 #include "filesafety/backup.h"
 #include "filesafety/copy_file_blocks.h"
@@ -134,13 +134,8 @@ void ConvertLines(Conversion& run, const Text& ListName) {
     if (line.cut) {
       RefuseLongLine(run, ListName);
     }
-    // Every other line would come back from the rule as it is: it is written without a copy.
-    const std::size_t start = ContinuationStart(line.text);
-    if (start != 0) {
+    if (ConvertLine(line.text, run.temporary)) {
       ++run.RewrittenCount;
-      WriteTextLine(run.temporary, RewriteContinuation(line.text, start));
-    } else {
-      WriteTextLine(run.temporary, line.text);
     }
     StopOnIoError(kAfterWriteLine);
   }

@@ -1,4 +1,4 @@
-// A whole conversion of any list: line by line through RewriteLine into the output, as the run
+// A whole conversion of any list: line by line through ConvertLine into the output, as the run
 // does, then the converted list converted once more.
 #include <cstddef>
 #include <cstdint>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "conversion/rewrite_line.h"
+#include "conversion/convert_line.h"
 #include "conversion/text_lines.h"
 #include "platform/io_error.h"
 #include "testing/memory_file_system.h"
@@ -23,7 +23,7 @@ void Require(bool holds) {
 
 struct Converted {
   std::vector<std::string> lines;
-  std::vector<std::string> rewritten;
+  std::size_t rewrittenCount = 0;
   bool anyCut = false;
 };
 
@@ -35,16 +35,27 @@ Converted Convert(const char* from, const char* to) {
   descfix::platform::CreateTextOutput(output, to);
   while (!descfix::AtTextEnd(input)) {
     const descfix::LineRead line = descfix::ReadTextLine(input);
-    const descfix::Text rewritten = descfix::RewriteLine(line.text);
     result.anyCut = result.anyCut || line.cut;
     result.lines.emplace_back(line.text.View());
-    result.rewritten.emplace_back(rewritten.View());
-    descfix::WriteTextLine(output, rewritten);
+    result.rewrittenCount += descfix::ConvertLine(line.text, output) ? 1 : 0;
   }
   descfix::platform::CloseTextInput(input);
   descfix::platform::CloseTextOutput(output);
   Require(descfix::platform::TakeIoError() == 0);
   return result;
+}
+
+// The lines of a converted list, each ended by CR LF.
+std::vector<std::string> OutputLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = output.find("\r\n"); end != std::string::npos;
+       end = output.find("\r\n", start)) {
+    lines.push_back(output.substr(start, end - start));
+    start = end + 2;
+  }
+  Require(start == output.size());
+  return lines;
 }
 
 }  // namespace
@@ -54,16 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   descfix::platform::ScopedReplacement<FileSystem> scope(files);
   files.files["LIST"].assign(reinterpret_cast<const char*>(data), size);
 
+  // A line's text holds no CR, so the output splits at CR LF into exactly the lines written.
   const Converted once = Convert("LIST", "ONCE");
-  std::string expected;
+  const std::vector<std::string> written = OutputLines(files.files["ONCE"]);
+  Require(written.size() == once.lines.size());
+  std::size_t rewrittenCount = 0;
   for (std::size_t i = 0; i < once.lines.size(); ++i) {
     const std::string& line = once.lines[i];
-    const std::string& rewritten = once.rewritten[i];
+    const std::string& rewritten = written[i];
     Require(rewritten == line || (rewritten.front() == '+' && line.front() == ' ' &&
                                   line.ends_with(rewritten.substr(1))));
-    expected += rewritten + "\r\n";
+    rewrittenCount += rewritten == line ? 0 : 1;
   }
-  Require(files.files["ONCE"] == expected);
+  Require(rewrittenCount == once.rewrittenCount);
 
   const Converted twice = Convert("ONCE", "TWICE");
   Require(twice.lines.size() == once.lines.size());
