@@ -76,6 +76,8 @@ class FileSystem {
   virtual int Remove(const char* path) = 0;
   // The entry at the path itself, or with kFollow the file a symbolic link leads to.
   virtual int Inspect(const char* path, Links links, Status& status) = 0;
+  // The process is about to end: every file still open is left as Create promises.
+  virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until
   // it ends; EWOULDBLOCK at once when another process holds one. The lock binds only those that
   // ask for it.

@@ -49,20 +49,6 @@ int Refused(int fd, int error) {
   return error;
 }
 
-// The handles of the files being rewritten, -1 where there is none: each was created over an
-// existing file, which still holds what it held past what was written. The program has at most
-// two files open at a time.
-std::array<int, 4> filesBeingRewritten = {-1, -1, -1, -1};
-
-int* RewrittenSlot(int fd) {
-  for (int& slot : filesBeingRewritten) {
-    if (slot == fd) {
-      return &slot;
-    }
-  }
-  return nullptr;
-}
-
 int CutAtWrittenEnd(int fd) {
   const off_t written = lseek(fd, 0, SEEK_CUR);
   if (written < 0 || Retrying([&] { return ftruncate(fd, written); }) != 0) {
@@ -100,8 +86,32 @@ int NewFile(const char* path, const Creation& creation, int& handle) {
   return 0;
 }
 
+// The run's own file of that name, left by an earlier run, goes; anything else stays and is
+// refused.
+int RemovePrivateFile(const char* path) {
+  struct stat status {};
+  if (lstat(path, &status) != 0) {
+    return LastError() == ENOENT ? 0 : LastError();
+  }
+  if (!S_ISREG(status.st_mode) || IsReadOnly(status) || status.st_uid != geteuid()) {
+    return EACCES;
+  }
+  return unlink(path) != 0 && errno != ENOENT ? LastError() : 0;
+}
+
+}  // namespace
+
+int* PosixFileSystem::RewrittenSlot(int handle) {
+  for (int& slot : filesBeingRewritten_) {
+    if (slot == handle) {
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
 // An existing file is checked before it is emptied, so that a refused create leaves it as it was.
-int ExistingFile(const char* path, const Creation& creation, int& handle) {
+int PosixFileSystem::ExistingFile(const char* path, const Creation& creation, int& handle) {
   const bool copy = creation.kind == Creation::Kind::kCopyOf;
   const int fd = OpenRetrying(path, O_WRONLY | (copy ? O_NOFOLLOW : 0));
   if (fd < 0) {
@@ -127,21 +137,6 @@ int ExistingFile(const char* path, const Creation& creation, int& handle) {
   handle = fd;
   return 0;
 }
-
-// The run's own file of that name, left by an earlier run, goes; anything else stays and is
-// refused.
-int RemovePrivateFile(const char* path) {
-  struct stat status {};
-  if (lstat(path, &status) != 0) {
-    return LastError() == ENOENT ? 0 : LastError();
-  }
-  if (!S_ISREG(status.st_mode) || IsReadOnly(status) || status.st_uid != geteuid()) {
-    return EACCES;
-  }
-  return unlink(path) != 0 && errno != ENOENT ? LastError() : 0;
-}
-
-}  // namespace
 
 int PosixFileSystem::Open(const char* path, Access access, int& handle) {
   const int fd = OpenRetrying(path, access == Access::kRead ? O_RDONLY : O_RDWR);
@@ -243,8 +238,8 @@ int PosixFileSystem::Close(int handle) {
   return cut;
 }
 
-void CutFilesBeingRewritten() {
-  for (int& slot : filesBeingRewritten) {
+void PosixFileSystem::PrepareForExit() {
+  for (int& slot : filesBeingRewritten_) {
     if (slot >= 0) {
       CutAtWrittenEnd(slot);
       slot = -1;

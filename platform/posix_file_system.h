@@ -1,13 +1,15 @@
 #pragma once
 
+#include <array>
+
 #include "platform/file_system.h"
 
 namespace descfix::platform {
 
 // An existing file that is created over is rewritten where it stands and cut at the end of what
-// was written when it is closed, rather than emptied first: emptying a large file and allocating
-// it anew costs the kernel more than the copy into it does. Until it is cut, what it held before
-// lies past what was written; the process cuts every such file before it ends (process.h).
+// was written when it is synced or closed, rather than emptied first: emptying a large file and
+// allocating it anew costs the kernel more than the copy into it does. Until it is cut, what it
+// held before lies past what was written; PrepareForExit cuts every such file still open.
 class PosixFileSystem final : public FileSystem {
  public:
   int Open(const char* path, Access access, int& handle) override;
@@ -20,9 +22,15 @@ class PosixFileSystem final : public FileSystem {
   int Remove(const char* path) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int Lock(const char* path) override;
-};
+  void PrepareForExit() override;
 
-// Cuts the files being rewritten that are still open at the end of what was written to them.
-void CutFilesBeingRewritten();
+ private:
+  int* RewrittenSlot(int handle);
+  int ExistingFile(const char* path, const Creation& creation, int& handle);
+
+  // The handles of the files being rewritten, -1 where there is none. The program has at most
+  // two files open at a time.
+  std::array<int, 4> filesBeingRewritten_ = {-1, -1, -1, -1};
+};
 
 }  // namespace descfix::platform

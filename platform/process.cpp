@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "platform/posix_file_system.h"
+#include "platform/file_system.h"
 #include "platform/retrying.h"
 
 namespace descfix::platform {
@@ -52,12 +52,12 @@ void WriteStandardError(std::string_view bytes) {
 }
 
 void ExitProcess(std::uint8_t status) {
-  CutFilesBeingRewritten();
+  Installed<FileSystem>().PrepareForExit();
   _exit(status);
 }
 
 void ExitProcessBySignal(int signal) {
-  CutFilesBeingRewritten();
+  Installed<FileSystem>().PrepareForExit();
   std::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);

@@ -20,8 +20,8 @@ bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
 void WriteStandardOutput(std::string_view bytes);
 void WriteStandardError(std::string_view bytes);
 
-// Ends the process at once with the status; nothing buffered in the program is written. A file
-// being rewritten is cut at the end of what was written to it (posix_file_system.h).
+// Ends the process at once with the status; nothing buffered in the program is written. The
+// file system leaves every file still open as it promises (FileSystem::PrepareForExit).
 [[noreturn]] void ExitProcess(std::uint8_t status);
 
 // Ends the process as the signal's default action does, with the same care for the files.

@@ -131,6 +131,8 @@ int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
   return Done(0);
 }
 
+void CrashFileSystem::PrepareForExit() {}
+
 int CrashFileSystem::Lock(const char*) {
   return Done(0);
 }

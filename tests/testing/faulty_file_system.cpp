@@ -127,6 +127,10 @@ int FaultyFileSystem::Inspect(const char* path, Links links, Status& status) {
   return real_.Inspect(path, links, status);
 }
 
+void FaultyFileSystem::PrepareForExit() {
+  real_.PrepareForExit();
+}
+
 int FaultyFileSystem::Lock(const char* path) {
   if (const int error = Arrive(Call::kLock, path)) {
     return error;

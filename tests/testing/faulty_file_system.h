@@ -53,6 +53,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   int Remove(const char* path) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int Lock(const char* path) override;
+  void PrepareForExit() override;
 
  private:
   struct Target {

@@ -70,6 +70,8 @@ int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
   return 0;
 }
 
+void MemoryFileSystem::PrepareForExit() {}
+
 int MemoryFileSystem::Lock(const char*) {
   return 0;
 }
