@@ -19,6 +19,7 @@ constexpr CodeLocation kAfterRead{kSegment, 0x0020};
 constexpr CodeLocation kAfterWrite{kSegment, 0x0030};
 constexpr CodeLocation kAfterSourceClose{kSegment, 0x0040};
 constexpr CodeLocation kAfterDestinationClose{kSegment, 0x0050};
+constexpr CodeLocation kAfterFlush{kSegment, 0x0060};
 
 // A failed open or create is this operation's result, not a pending error.
 bool Succeeded() {
@@ -68,7 +69,7 @@ CopyResult CopyFileBlocks(const char* source, const char* destination,
   } while (delivered != 0 && taken == delivered);
   // The blocks gathered last reach the file system only now, and may not all fit.
   const bool complete = delivered == taken && platform::FlushBlocks(to);
-  StopOnIoError(kAfterWrite);
+  StopOnIoError(kAfterFlush);
   const CopyResult result = complete ? Kept(platform::SyncToDisk(to, destination)) : CopyShortWrite;
   platform::CloseBlockFile(from);
   StopOnIoError(kAfterSourceClose);

@@ -214,9 +214,11 @@ struct StopCase {
 
 class CopyStopTest : public CopyFileBlocksTest, public ::testing::WithParamInterface<StopCase> {};
 
+// 70,000 bytes: the first transfer goes out as the blocks are written, the second once the copy
+// has read them all.
 TEST_P(CopyStopTest, AFailedReadWriteOrCloseEndsTheRunWithTheReport) {
   const StopCase& c = GetParam();
-  WriteBytes(source_, Pattern(3000));
+  WriteBytes(source_, Pattern(70000));
   const std::string output = scratch_.Path("stdout");
   EXPECT_EXIT(
       {
@@ -227,19 +229,19 @@ TEST_P(CopyStopTest, AFailedReadWriteOrCloseEndsTheRunWithTheReport) {
       },
       ::testing::ExitedWithCode(c.status), "");
   EXPECT_EQ(ReadBytes(output), c.report);
-  EXPECT_EQ(ReadBytes(source_), Pattern(3000));
+  EXPECT_EQ(ReadBytes(source_), Pattern(70000));
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, CopyStopTest,
-                         ::testing::Values(StopCase{"Read", Call::kRead, 2, EIO, 161,
-                                                    "Runtime error 161 at 0002:0020.\r\n"},
-                                           StopCase{"Write", Call::kWrite, 1, EIO, 160,
-                                                    "Runtime error 160 at 0002:0030.\r\n"},
-                                           StopCase{"SourceClose", Call::kClose, 1, EBADF, 6,
-                                                    "Runtime error 006 at 0002:0040.\r\n"},
-                                           StopCase{"DestinationClose", Call::kClose, 2, EIO, 162,
-                                                    "Runtime error 162 at 0002:0050.\r\n"}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CopyStopTest,
+    ::testing::Values(
+        StopCase{"Read", Call::kRead, 2, EIO, 161, "Runtime error 161 at 0002:0020.\r\n"},
+        StopCase{"Write", Call::kWrite, 1, EIO, 160, "Runtime error 160 at 0002:0030.\r\n"},
+        StopCase{"LastWrite", Call::kWrite, 2, EIO, 160, "Runtime error 160 at 0002:0060.\r\n"},
+        StopCase{"SourceClose", Call::kClose, 1, EBADF, 6, "Runtime error 006 at 0002:0040.\r\n"},
+        StopCase{"DestinationClose", Call::kClose, 2, EIO, 162,
+                 "Runtime error 162 at 0002:0050.\r\n"}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace descfix
