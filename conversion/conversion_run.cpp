@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "conversion/convert_line.h"
+#include "conversion/information_request.h"
 #include "conversion/text_lines.h"
 #include "filesafety/backup.h"
 #include "filesafety/copy_file_blocks.h"
@@ -39,7 +40,6 @@ constexpr CodeLocation kAfterLockTemporaryName{kSegment, 0x00C0};
 constexpr std::uint8_t kCountColumn = 21;
 
 const Text kTitle("DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
-const Text kUsage("Usage: DESCFIX <filename>");
 
 // Two runs must never interleave: one on the same list, from any directory, or one that would
 // share the temporary file's name in this directory.
@@ -181,7 +181,7 @@ void RunConversion(std::string_view argument) {
   const Text ListName = UpperText(Text(argument));
   ShowMessage(2, 3, kTitle);
   if (argument.empty()) {
-    ShowMessage(2, 5, kUsage);
+    ShowMessage(2, 5, Text(kUsageLine));
     EndRun(kSuccessStatus);
   }
   if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {

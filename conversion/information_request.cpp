@@ -5,8 +5,7 @@
 namespace descfix {
 namespace {
 
-constexpr std::string_view kHelp =
-    "Usage: DESCFIX <filename>\n"
+constexpr std::string_view kHelpText =
     "\n"
     "Rewrites a BBS file list in place so that its description continuation lines\n"
     "wrap properly under ProBoard: a line that begins with a blank and whose first\n"
@@ -29,7 +28,9 @@ constexpr std::string_view kVersion = "descfix " DESCFIX_VERSION "\n";
 
 bool AnswerInformationRequest(std::string_view firstArgument) {
   if (firstArgument == "--help" || firstArgument == "-h") {
-    platform::WriteStandardOutput(kHelp);
+    platform::WriteStandardOutput(kUsageLine);
+    platform::WriteStandardOutput("\n");
+    platform::WriteStandardOutput(kHelpText);
     return true;
   }
   if (firstArgument == "--version") {

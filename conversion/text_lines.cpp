@@ -2,30 +2,29 @@
 
 #include <string_view>
 
-#include "support/text_utilities.h"
-
 namespace descfix {
 namespace {
 
 using platform::BufferedInput;
+using platform::BufferedText;
 using platform::ConsumeInput;
+using platform::kEndOfText;
 
-// The length of the line's text within `bytes`, the unread part of the input's buffer: up to the
-// first CR, or to the end-of-data mark that the buffer was searched for when it was read.
-std::size_t LineEndIn(const platform::TextInput& input, std::string_view bytes) {
-  const std::string_view text = Slice(bytes, 0, input.endOfText - input.blocks.next);
+// The length of the line's text within `text`, the unread part of the input's buffer up to its
+// end-of-text mark: up to the first CR.
+std::size_t LineEndIn(std::string_view text) {
   const std::size_t carriageReturn = text.find(kCarriageReturn);
   return carriageReturn == std::string_view::npos ? text.size() : carriageReturn;
 }
 
 // Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.
 void SkipLineEnd(platform::TextInput& input) {
-  std::string_view bytes = BufferedInput(input);
+  std::string_view bytes = BufferedInput(input).View();
   if (bytes.empty() || bytes.front() != kCarriageReturn) {
     return;
   }
   ConsumeInput(input, 1);
-  bytes = BufferedInput(input);
+  bytes = BufferedInput(input).View();
   if (!bytes.empty() && bytes.front() == kLineFeed) {
     ConsumeInput(input, 1);
   }
@@ -34,23 +33,23 @@ void SkipLineEnd(platform::TextInput& input) {
 }  // namespace
 
 bool AtTextEnd(platform::TextInput& input) {
-  const std::string_view bytes = BufferedInput(input);
-  return bytes.empty() || bytes.front() == kEndOfData;
+  const std::string_view bytes = BufferedInput(input).View();
+  return bytes.empty() || bytes.front() == kEndOfText;
 }
 
 LineRead ReadTextLine(platform::TextInput& input) {
   LineRead line;
-  // A line may run across several buffer fills.
-  for (std::string_view bytes = BufferedInput(input); !bytes.empty();
-       bytes = BufferedInput(input)) {
-    const std::size_t end = LineEndIn(input, bytes);
+  // A line may run across several buffer fills; it ends at a CR or at the end-of-text mark.
+  for (platform::ChunkedChars text = BufferedText(input); text.Size() != 0;
+       text = BufferedText(input)) {
+    const std::size_t end = LineEndIn(text.View());
     const std::size_t room = Text::kCapacity - line.text.Length();
     if (end > room) {
       line.cut = true;
     }
-    line.text.AppendFromChunkedBuffer(Slice(bytes, 0, end));
+    line.text.AppendChunked(text.First(end));
     ConsumeInput(input, end);
-    if (end < bytes.size()) {
+    if (end < text.Size()) {
       break;
     }
   }
@@ -65,13 +64,13 @@ void SkipToTextEnd(platform::TextInput& input) {
 }
 
 bool HasUnixLineEnds(const platform::TextInput& input) {
-  return input.sawLineFeed && !input.sawCarriageReturn;
+  return platform::HoldsLineFeedsWithoutCarriageReturns(input);
 }
 
 bool TextFollowsTheEnd(platform::TextInput& input) {
-  for (std::string_view bytes = BufferedInput(input); !bytes.empty();
-       bytes = BufferedInput(input)) {
-    if (bytes.find_first_not_of(kEndOfData) != std::string_view::npos) {
+  for (std::string_view bytes = BufferedInput(input).View(); !bytes.empty();
+       bytes = BufferedInput(input).View()) {
+    if (bytes.find_first_not_of(kEndOfText) != std::string_view::npos) {
       return true;
     }
     ConsumeInput(input, bytes.size());
@@ -80,7 +79,7 @@ bool TextFollowsTheEnd(platform::TextInput& input) {
 }
 
 void WriteTextLine(platform::TextOutput& output, const Text& line) {
-  platform::PutChunkedOutput(output, line.View());
+  platform::PutChunkedOutput(output, line.Chunked());
   platform::PutOutput(output, "\r\n");
 }
 

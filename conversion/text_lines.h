@@ -9,7 +9,6 @@ namespace descfix {
 // 1Ah byte, or the end of the data, ends the list: nothing after it is read.
 inline constexpr char kCarriageReturn = '\r';
 inline constexpr char kLineFeed = '\n';
-inline constexpr char kEndOfData = platform::kEndOfText;
 
 struct LineRead {
   Text text;

@@ -23,11 +23,6 @@ void Record(int error, IoAction action) {
   }
 }
 
-void EmptyBuffer(BlockFile& file) {
-  file.next = file.end = 0;
-  file.full = false;
-}
-
 }  // namespace
 
 void OpenFile(File& file, const char* path, FileSystem::Access access) {
@@ -77,60 +72,60 @@ void CloseFile(File& file) {
 }
 
 void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access) {
-  OpenFile(file.file, path, access);
-  EmptyBuffer(file);
+  OpenFile(file.file_, path, access);
+  file.Empty();
 }
 
 void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
-  CreateFile(file.file, path, creation);
-  EmptyBuffer(file);
+  CreateFile(file.file_, path, creation);
+  file.Empty();
 }
 
 bool RefillBlocks(BlockFile& file) {
-  if (file.next != file.end) {
+  if (file.next_ != file.end_) {
     return false;
   }
-  file.next = 0;
-  file.end = ReadBlock(file.file, file.buffer.data(), BlockFile::kBufferSize);
+  file.next_ = 0;
+  file.end_ = ReadBlock(file.file_, file.buffer_.data(), BlockFile::kBufferSize);
   return true;
 }
 
 std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size) {
   RefillBlocks(file);
-  const std::size_t delivered = std::min(size, file.end - file.next);
-  std::memcpy(buffer, file.buffer.data() + file.next, delivered);
-  file.next += delivered;
+  const std::size_t delivered = std::min(size, file.end_ - file.next_);
+  std::memcpy(buffer, file.buffer_.data() + file.next_, delivered);
+  file.next_ += delivered;
   return delivered;
 }
 
 std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size) {
-  if (file.full) {
+  if (file.full_) {
     return 0;
   }
   const char* bytes = static_cast<const char*>(buffer);
   std::size_t taken = 0;
   while (taken < size) {
-    if (file.end == BlockFile::kBufferSize && !FlushBlocks(file)) {
+    if (file.end_ == BlockFile::kBufferSize && !FlushBlocks(file)) {
       return 0;
     }
-    const std::size_t chunk = std::min(size - taken, BlockFile::kBufferSize - file.end);
-    std::memcpy(file.buffer.data() + file.end, bytes + taken, chunk);
-    file.end += chunk;
+    const std::size_t chunk = std::min(size - taken, BlockFile::kBufferSize - file.end_);
+    std::memcpy(file.buffer_.data() + file.end_, bytes + taken, chunk);
+    file.end_ += chunk;
     taken += chunk;
   }
   return taken;
 }
 
 bool FlushBlocks(BlockFile& file) {
-  if (!file.full && file.end != 0) {
-    file.full = WriteBlock(file.file, file.buffer.data(), file.end) != file.end;
-    file.end = 0;
+  if (!file.full_ && file.end_ != 0) {
+    file.full_ = WriteBlock(file.file_, file.buffer_.data(), file.end_) != file.end_;
+    file.end_ = 0;
   }
-  return !file.full && PendingIoError() == 0;
+  return !file.full_ && PendingIoError() == 0;
 }
 
 void CloseBlockFile(BlockFile& file) {
-  CloseFile(file.file);
+  CloseFile(file.file_);
 }
 
 void DeleteFile(const char* path) {
@@ -145,7 +140,7 @@ Synced SyncToDisk(BlockFile& file, const char* path) {
     return Synced::kFailed;
   }
   FileSystem& files = Installed<FileSystem>();
-  int error = files.Sync(file.file.handle);
+  int error = files.Sync(file.file_.handle);
   if (error == 0) {
     error = files.SyncDirectory(path);
   }

@@ -28,19 +28,55 @@ std::size_t WriteBlock(File& file, const void* buffer, std::size_t size);
 
 void CloseFile(File& file);
 
+enum class Synced { kYes, kOutOfSpace, kFailed };
+
 // A file read or written a block at a time, whose transfers to the operating system are
 // gathered into large ones: the blocks a caller moves may be small without costing a system
-// call each.
-struct BlockFile {
+// call each. A text file reads its lines from the buffer, and writes them into it, in place.
+class BlockFile {
+ public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
-  File file;
+
+  // The bytes read ahead and not yet consumed.
+  ChunkedChars Unread() const { return ChunkedChars::In(buffer_, next_, end_ - next_); }
+  void Consume(std::size_t count) { next_ += count; }
+
+  // Puts the bytes into the buffer with `Copy`, to be written; false, and nothing put, when
+  // they do not fit.
+  template <void (*Copy)(char*, const char*, std::size_t)>
+  bool Buffer(const char* bytes, std::size_t count) {
+    if (count > kBufferSize - end_) {
+      return false;
+    }
+    Copy(buffer_.data() + end_, bytes, count);
+    end_ += count;
+    return true;
+  }
+
+ private:
+  friend void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
+  friend void CreateBlockFile(BlockFile& file, const char* path,
+                              const FileSystem::Creation& creation);
+  friend bool RefillBlocks(BlockFile& file);
+  friend std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
+  friend std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
+  friend bool FlushBlocks(BlockFile& file);
+  friend void CloseBlockFile(BlockFile& file);
+  friend Synced SyncToDisk(BlockFile& file, const char* path);
+
+  void Empty() {
+    next_ = end_ = 0;
+    full_ = false;
+  }
+
+  File file_;
   // kBufferSize bytes of the file, and room behind them so that a text file's lines can be
   // copied in and out of the buffer in whole chunks (short_copy.h).
-  std::array<char, kBufferSize + kChunkedRun> buffer;
-  std::size_t next = 0;
-  std::size_t end = 0;
+  std::array<char, kBufferSize + kChunkedRun> buffer_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
   // A transfer came up short: the file takes no more.
-  bool full = false;
+  bool full_ = false;
 };
 
 void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
@@ -61,8 +97,6 @@ std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
 bool FlushBlocks(BlockFile& file);
 void CloseBlockFile(BlockFile& file);
 void DeleteFile(const char* path);
-
-enum class Synced { kYes, kOutOfSpace, kFailed };
 
 // Puts the file as written so far through `file`, and the directory entry at `path` that names
 // it, on the disk, where a power cut cannot take them. Call it once everything written has been

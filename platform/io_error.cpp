@@ -10,7 +10,6 @@ constexpr std::uint16_t kPathNotFound = 3;
 constexpr std::uint16_t kTooManyOpenFiles = 4;
 constexpr std::uint16_t kAccessDenied = 5;
 constexpr std::uint16_t kInvalidHandle = 6;
-constexpr std::uint16_t kDiskFull = 101;
 constexpr std::uint16_t kWriteProtected = 150;
 constexpr std::uint16_t kDriveNotReady = 152;
 constexpr std::uint16_t kWriteFault = 160;
@@ -59,7 +58,7 @@ std::uint16_t IoCodeFor(int error, IoAction action) {
       return action == IoAction::kRead ? kReadFault : kGeneralFailure;
     default:
       if (action == IoAction::kWrite && IsOutOfSpace(error)) {
-        return kDiskFull;
+        return kDiskFullCode;
       }
       return kGeneralFailure;
   }

@@ -7,6 +7,9 @@ namespace descfix::platform {
 // What a failing call was doing; a few error numbers mean different things for each.
 enum class IoAction { kRead, kWrite, kOther };
 
+// Fewer bytes written than asked: the disk is full.
+inline constexpr std::uint16_t kDiskFullCode = 101;
+
 // The run-time code for an operating-system error number.
 std::uint16_t IoCodeFor(int error, IoAction action);
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace descfix::platform {
@@ -71,5 +73,33 @@ inline void CopyInChunks(char* to, const char* from, std::size_t count) {
     std::memcpy(to + done, from + done, 16);
   }
 }
+
+// Characters that CopyInChunks may copy from: they lie in storage that holds a whole chunked run
+// from where they begin, so that reading past their end stays inside it. Only an array makes
+// them, and only where it has that room: a text's storage, a text file's buffer.
+class ChunkedChars {
+ public:
+  // The `size` characters at `offset` in `storage`, which holds at least kChunkedRun bytes from
+  // `offset` on, and the characters' last 16-byte chunk whole.
+  template <std::size_t Size>
+  static ChunkedChars In(const std::array<char, Size>& storage, std::size_t offset,
+                         std::size_t size) {
+    return ChunkedChars(storage.data() + offset, size);
+  }
+
+  std::string_view View() const { return {chars_, size_}; }
+  std::size_t Size() const { return size_; }
+  const char* Data() const { return chars_; }
+  // The first `count` characters, or all of them when there are fewer; the room stays.
+  ChunkedChars First(std::size_t count) const {
+    return ChunkedChars(chars_, count < size_ ? count : size_);
+  }
+
+ private:
+  ChunkedChars(const char* chars, std::size_t size) : chars_(chars), size_(size) {}
+
+  const char* chars_;
+  std::size_t size_;
+};
 
 }  // namespace descfix::platform

@@ -3,61 +3,59 @@
 namespace descfix::platform {
 namespace {
 
-constexpr std::uint16_t kDiskFull = 101;
-
 // A text file has no use for a partial line on disk: bytes that do not all fit are a failure.
 void FailUnlessAllFit(bool fit) {
   if (!fit && PendingIoError() == 0) {
-    RecordIoError(kDiskFull);
-  }
-}
-
-void NoteLineEnds(TextInput& input, std::string_view text) {
-  if (!input.sawCarriageReturn) {
-    input.sawCarriageReturn = text.find('\r') != std::string_view::npos;
-    input.sawLineFeed = input.sawLineFeed || text.find('\n') != std::string_view::npos;
+    RecordIoError(kDiskFullCode);
   }
 }
 
 }  // namespace
 
 void OpenTextInput(TextInput& input, const char* path) {
-  OpenBlockFile(input.blocks, path, FileSystem::Access::kRead);
-  input.endOfText = 0;
-  input.sawCarriageReturn = input.sawLineFeed = false;
+  OpenBlockFile(input.blocks_, path, FileSystem::Access::kRead);
+  input.textEnd_ = nullptr;
+  input.sawCarriageReturn_ = input.sawLineFeed_ = false;
 }
 
-std::string_view RefilledInput(TextInput& input) {
-  BlockFile& blocks = input.blocks;
-  if (PendingIoError() == 0 && RefillBlocks(blocks)) {
-    const std::string_view read(blocks.buffer.data(), blocks.end);
+ChunkedChars RefilledInput(TextInput& input) {
+  if (PendingIoError() == 0 && RefillBlocks(input.blocks_)) {
+    const std::string_view read = input.blocks_.Unread().View();
     const std::size_t mark = read.find(kEndOfText);
-    input.endOfText = mark == std::string_view::npos ? blocks.end : mark;
-    NoteLineEnds(input, {blocks.buffer.data(), input.endOfText});
+    const std::string_view text(read.data(), mark == std::string_view::npos ? read.size() : mark);
+    input.textEnd_ = text.data() + text.size();
+    if (!input.sawCarriageReturn_) {
+      input.sawCarriageReturn_ = text.find('\r') != std::string_view::npos;
+      input.sawLineFeed_ = input.sawLineFeed_ || text.find('\n') != std::string_view::npos;
+    }
   }
   if (PendingIoError() != 0) {
-    return {};
+    return input.blocks_.Unread().First(0);
   }
-  return {blocks.buffer.data() + blocks.next, blocks.end - blocks.next};
+  return input.blocks_.Unread();
+}
+
+bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input) {
+  return input.sawLineFeed_ && !input.sawCarriageReturn_;
 }
 
 void CloseTextInput(TextInput& input) {
-  CloseBlockFile(input.blocks);
+  CloseBlockFile(input.blocks_);
 }
 
 void CreateTextOutput(TextOutput& output, const char* path) {
-  CreateBlockFile(output.blocks, path, {FileSystem::Creation::Kind::kPrivate, {}});
+  CreateBlockFile(output.blocks_, path, {FileSystem::Creation::Kind::kPrivate, {}});
 }
 
 void PutOutputSlowly(TextOutput& output, std::string_view bytes) {
   if (PendingIoError() == 0) {
-    FailUnlessAllFit(WriteBlock(output.blocks, bytes.data(), bytes.size()) == bytes.size());
+    FailUnlessAllFit(WriteBlock(output.blocks_, bytes.data(), bytes.size()) == bytes.size());
   }
 }
 
 void CloseTextOutput(TextOutput& output) {
-  FailUnlessAllFit(FlushBlocks(output.blocks));
-  CloseBlockFile(output.blocks);
+  FailUnlessAllFit(FlushBlocks(output.blocks_));
+  CloseBlockFile(output.blocks_);
 }
 
 }  // namespace descfix::platform

@@ -9,48 +9,77 @@
 
 namespace descfix::platform {
 
-// A text file is a block file whose buffer a line is read from and written to in place; both
-// buffers live in their owner's frame.
-inline constexpr std::size_t kTextBufferSize = BlockFile::kBufferSize;
-
 // 1Ah, the end-of-text mark of a DOS text file.
 inline constexpr char kEndOfText = '\x1A';
 
-struct TextInput {
-  BlockFile blocks;
-  // Where the first end-of-text mark stands in the buffer; `end` when there is none. Looked for
-  // once a buffer, so that reading a line needs to look for its line end only.
-  std::size_t endOfText = 0;
+// A text file read a line at a time, from its buffer.
+class TextInput {
+ private:
+  friend void OpenTextInput(TextInput& input, const char* path);
+  friend ChunkedChars RefilledInput(TextInput& input);
+  friend inline ChunkedChars BufferedInput(TextInput& input);
+  friend inline ChunkedChars BufferedText(TextInput& input);
+  friend inline void ConsumeInput(TextInput& input, std::size_t count);
+  friend bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input);
+  friend void CloseTextInput(TextInput& input);
+
+  BlockFile blocks_;
+  // Where the buffer's first end-of-text mark stands, or the end of what it holds. The mark is
+  // looked for once a buffer, so that reading a line needs to look for its line end only.
+  const char* textEnd_ = nullptr;
   // Whether the text read so far, up to its end-of-text mark, holds a CR or an LF. Looked for
   // once a buffer until a CR has been seen; only a list with no CR needs to know of its LFs.
-  bool sawCarriageReturn = false;
-  bool sawLineFeed = false;
+  bool sawCarriageReturn_ = false;
+  bool sawLineFeed_ = false;
 };
 
-struct TextOutput {
-  BlockFile blocks;
+// A text file written a line at a time, into its buffer.
+class TextOutput {
+ private:
+  friend void CreateTextOutput(TextOutput& output, const char* path);
+  friend inline void PutOutput(TextOutput& output, std::string_view bytes);
+  friend inline void PutChunkedOutput(TextOutput& output, ChunkedChars chars);
+  friend void PutOutputSlowly(TextOutput& output, std::string_view bytes);
+  friend void CloseTextOutput(TextOutput& output);
+
+  // The bytes go into the buffer with `Copy` when they fit and no error is pending.
+  template <void (*Copy)(char*, const char*, std::size_t)>
+  void Put(std::string_view bytes);
+
+  BlockFile blocks_;
 };
 
 // Like the file services, every operation here does nothing while an I/O error is pending and
 // records the code of its own failure.
 void OpenTextInput(TextInput& input, const char* path);
 
-std::string_view RefilledInput(TextInput& input);
+ChunkedChars RefilledInput(TextInput& input);
 
-// The bytes read ahead and not yet consumed, reading more when none are left; empty at the end
-// of the file or when an I/O error is pending. Called several times a line, so the common case
-// is inline.
-inline std::string_view BufferedInput(TextInput& input) {
-  const BlockFile& blocks = input.blocks;
-  if (blocks.next != blocks.end && PendingIoError() == 0) {
-    return {blocks.buffer.data() + blocks.next, blocks.end - blocks.next};
+// The bytes read ahead and not yet consumed, reading more when none are left; none at the end of
+// the file or when an I/O error is pending. Called several times a line, so the common case is
+// inline.
+inline ChunkedChars BufferedInput(TextInput& input) {
+  const ChunkedChars unread = input.blocks_.Unread();
+  if (unread.Size() != 0 && PendingIoError() == 0) {
+    return unread;
   }
   return RefilledInput(input);
 }
 
-inline void ConsumeInput(TextInput& input, std::size_t count) {
-  input.blocks.next += count;
+// BufferedInput up to the first end-of-text mark; none once past it.
+inline ChunkedChars BufferedText(TextInput& input) {
+  const ChunkedChars bytes = BufferedInput(input);
+  return bytes.First(
+      bytes.Data() <= input.textEnd_ ? static_cast<std::size_t>(input.textEnd_ - bytes.Data()) : 0);
 }
+
+inline void ConsumeInput(TextInput& input, std::size_t count) {
+  input.blocks_.Consume(count);
+}
+
+// Once the text has been read to its end mark: true when it holds an LF and no CR.
+bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input);
+
 void CloseTextInput(TextInput& input);
 
 // Always a new file, of its owner's alone (FileSystem::Creation::Kind::kPrivate).
@@ -58,29 +87,20 @@ void CreateTextOutput(TextOutput& output, const char* path);
 // Taken about once a buffer; kept out of line so that the inline path stays short.
 [[gnu::cold]] void PutOutputSlowly(TextOutput& output, std::string_view bytes);
 
-namespace detail {
-
-// The bytes go into the buffer with `Copy` when they fit and no error is pending.
 template <void (*Copy)(char*, const char*, std::size_t)>
-inline void PutCopied(TextOutput& output, std::string_view bytes) {
-  BlockFile& blocks = output.blocks;
-  if (bytes.size() <= kTextBufferSize - blocks.end && PendingIoError() == 0) {
-    Copy(blocks.buffer.data() + blocks.end, bytes.data(), bytes.size());
-    blocks.end += bytes.size();
-    return;
+inline void TextOutput::Put(std::string_view bytes) {
+  if (PendingIoError() != 0 || !blocks_.Buffer<Copy>(bytes.data(), bytes.size())) {
+    PutOutputSlowly(*this, bytes);
   }
-  PutOutputSlowly(output, bytes);
 }
-
-}  // namespace detail
 
 inline void PutOutput(TextOutput& output, std::string_view bytes) {
-  detail::PutCopied<CopyShort>(output, bytes);
+  output.Put<CopyShort>(bytes);
 }
 
-// PutOutput, for bytes that can be copied from in whole chunks, as a text's can.
-inline void PutChunkedOutput(TextOutput& output, std::string_view bytes) {
-  detail::PutCopied<CopyInChunks>(output, bytes);
+// PutOutput, for characters that can be copied from in whole chunks, as a text's can.
+inline void PutChunkedOutput(TextOutput& output, ChunkedChars chars) {
+  output.Put<CopyInChunks>(chars.View());
 }
 
 // Writes out what is still buffered before closing. A program that ends without closing leaves

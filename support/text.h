@@ -31,8 +31,11 @@ class Text {
 
   std::size_t Length() const { return static_cast<unsigned char>(storage_[kCapacity]); }
   bool IsEmpty() const { return Length() == 0; }
-  // The characters lie in storage that can be copied from in whole chunks (short_copy.h).
   std::string_view View() const { return {storage_.data(), Length()}; }
+  // The characters, in storage that can be copied from in whole chunks (short_copy.h).
+  platform::ChunkedChars Chunked() const {
+    return platform::ChunkedChars::In(storage_, 0, Length());
+  }
 
   // Positions count from 1, as everywhere in the system.
   unsigned char At(std::size_t position) const {
@@ -46,15 +49,15 @@ class Text {
     platform::CopyShort(storage_.data() + length, chars.data(), taken);
     SetLength(length + taken);
   }
-  // Append, for characters in a buffer that can be copied from in whole chunks (short_copy.h),
-  // as a text file's buffer can.
-  void AppendFromChunkedBuffer(std::string_view chars) {
+  // Append, for characters that can be copied from in whole chunks, as a text file's buffer's
+  // can.
+  void AppendChunked(platform::ChunkedChars chars) {
     if (!IsEmpty()) {
-      Append(chars);
+      Append(chars.View());
       return;
     }
-    const std::size_t taken = chars.size() < kCapacity ? chars.size() : kCapacity;
-    platform::CopyInChunks(storage_.data(), chars.data(), taken);
+    const std::size_t taken = chars.Size() < kCapacity ? chars.Size() : kCapacity;
+    platform::CopyInChunks(storage_.data(), chars.Data(), taken);
     SetLength(taken);
   }
 

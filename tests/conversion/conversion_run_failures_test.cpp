@@ -47,15 +47,15 @@ const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file
 
 // The backup copy reads the list first, a buffer at a time and a last read of nothing.
 constexpr int kBackupReads = kLargeListSize / platform::BlockFile::kBufferSize + 2;
-static_assert(kLargeListSize > platform::kTextBufferSize &&
-              platform::kTextBufferSize % testing::kLineSize != 0);
+static_assert(kLargeListSize > platform::BlockFile::kBufferSize &&
+              platform::BlockFile::kBufferSize % testing::kLineSize != 0);
 
 // The count shown once every line of the large list has been read.
 const std::string kEveryLine = std::to_string(kLargeListLines);
 
 // The lines read whole from the first buffer of the list.
 std::string LinesInTheFirstRead() {
-  return std::to_string(platform::kTextBufferSize / kLineSize);
+  return std::to_string(platform::BlockFile::kBufferSize / kLineSize);
 }
 
 // The line during whose writing the converted output first overflows its buffer.
@@ -64,7 +64,7 @@ std::string LineThatFillsTheOutput(const std::string& converted) {
   for (std::size_t end = converted.find("\r\n"); end != std::string::npos;
        end = converted.find("\r\n", end + 2)) {
     ++line;
-    if (end + 2 > platform::kTextBufferSize) {
+    if (end + 2 > platform::BlockFile::kBufferSize) {
       break;
     }
   }

@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextLinesTest, FollowsLinesAcrossBufferRefills) {
   // The CR is the last byte of the first fill and its LF the first of the next.
-  const std::string first(platform::kTextBufferSize - 1, 'x');
+  const std::string first(platform::BlockFile::kBufferSize - 1, 'x');
   const std::vector<Line> lines = ReadAll(first + "\r\nafter\r\n");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], (Line{std::string(255, 'x'), true}));
@@ -93,7 +93,7 @@ TEST_F(TextLinesTest, FollowsLinesAcrossBufferRefills) {
 }
 
 TEST_F(TextLinesTest, KeepsAShortLineWholeAcrossARefill) {
-  const std::string filler(platform::kTextBufferSize - 6, 'x');
+  const std::string filler(platform::BlockFile::kBufferSize - 6, 'x');
   const std::vector<Line> lines = ReadAll(filler + "\r\nabcdefgh\r\nlast\r\n");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], (Line{"abcdefgh", false}));
