@@ -97,27 +97,14 @@ std::uint8_t CharPos(char ch, const Text& text) {
 }
 
 Text IntToText(std::int64_t value) {
-  // Two digits a step: the line count is converted once a line.
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   // Unsigned, so that the smallest value has a magnitude too.
   std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
   char digits[20];
   std::size_t first = sizeof digits;
-  while (magnitude >= 100) {
-    const std::size_t pair = 2 * (magnitude % 100);
-    magnitude /= 100;
-    digits[--first] = kPairs[pair + 1];
-    digits[--first] = kPairs[pair];
-  }
-  if (magnitude >= 10) {
-    digits[--first] = kPairs[2 * magnitude + 1];
-    digits[--first] = kPairs[2 * magnitude];
-  } else {
-    digits[--first] = static_cast<char>('0' + magnitude);
-  }
+  do {
+    digits[--first] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
   if (value < 0) {
     digits[--first] = '-';
   }
