@@ -4,6 +4,7 @@
 
 #include "conversion/convert_line.h"
 #include "conversion/information_request.h"
+#include "conversion/list_faults.h"
 #include "conversion/text_lines.h"
 #include "filesafety/backup.h"
 #include "filesafety/copy_file_blocks.h"
@@ -32,26 +33,38 @@ constexpr CodeLocation kAfterWriteLine{kSegment, 0x0050};
 constexpr CodeLocation kAfterCloseList{kSegment, 0x0060};
 constexpr CodeLocation kAfterCloseTemporary{kSegment, 0x0070};
 constexpr CodeLocation kAfterDeleteTemporary{kSegment, 0x0080};
-constexpr CodeLocation kAfterSkipToTextEnd{kSegment, 0x0090};
-constexpr CodeLocation kAfterReadPastTextEnd{kSegment, 0x00A0};
 constexpr CodeLocation kAfterLockList{kSegment, 0x00B0};
 constexpr CodeLocation kAfterLockTemporaryName{kSegment, 0x00C0};
+constexpr CodeLocation kAfterReleaseLocks{kSegment, 0x00D0};
 
 constexpr std::uint8_t kCountColumn = 21;
 
 const Text kTitle("DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
 
+struct RunLocks {
+  platform::File list;
+  platform::File temporaryName;
+};
+
 // Two runs must never interleave: one on the same list, from any directory, or one that would
 // share the temporary file's name in this directory.
-void HoldTheRunsLocks(const platform::PathName& listPath, const Text& ListName) {
-  if (platform::TakeLock(listPath.CString()) == platform::Locked::kByAnother) {
+void HoldTheRunsLocks(RunLocks& locks, const platform::PathName& listPath, const Text& ListName) {
+  if (platform::TakeLock(locks.list, listPath.CString()) == platform::Locked::kByAnother) {
     RefuseRun(5, ListName + Text(" is in use by another run!"));
   }
   StopOnIoError(kAfterLockList);
-  if (platform::TakeLock(kTemporaryFileDirectory) == platform::Locked::kByAnother) {
+  if (platform::TakeLock(locks.temporaryName, kTemporaryFileDirectory) ==
+      platform::Locked::kByAnother) {
     RefuseRun(5, Text(kTemporaryFileName) + Text(" is in use by another run!"));
   }
   StopOnIoError(kAfterLockTemporaryName);
+}
+
+void ReleaseTheRunsLocks(RunLocks& locks) {
+  platform::CloseFile(locks.temporaryName);
+  StopOnIoError(kAfterReleaseLocks);
+  platform::CloseFile(locks.list);
+  StopOnIoError(kAfterReleaseLocks);
 }
 
 Text Counted(std::uint32_t count, const char* singular, const char* plural) {
@@ -91,40 +104,14 @@ void DeleteTemporary() {
   RefuseRun(11, message);
 }
 
-[[noreturn]] void RefuseUnixLineEnds(Conversion& run, const Text& ListName) {
-  RefuseList(run, ListName + Text(" has Unix line ends.. list not changed!"));
-}
-
-// A line that does not fit a text would lose its end. A list whose lines end in LF alone reads
-// as one long line, and is told as what it is.
-[[noreturn]] void RefuseLongLine(Conversion& run, const Text& ListName) {
-  SkipToTextEnd(run.list);
-  StopOnIoError(kAfterSkipToTextEnd);
-  if (HasUnixLineEnds(run.list)) {
-    RefuseUnixLineEnds(run, ListName);
-  }
-  RefuseList(run, Text("Line ") + IntToText(run.LineCount.Value()) +
-                      Text(" is longer than 255 characters.. list not changed!"));
-}
-
-// The text after a 1Ah would be lost with the next run's backup.
-void RefuseWhatTheEndWouldLose(Conversion& run, const Text& ListName) {
-  if (HasUnixLineEnds(run.list)) {
-    RefuseUnixLineEnds(run, ListName);
-  }
-  const bool textFollows = TextFollowsTheEnd(run.list);
-  StopOnIoError(kAfterReadPastTextEnd);
-  if (textFollows) {
-    RefuseList(run, ListName + Text(" has text after its end-of-file mark.. list not changed!"));
-  }
-}
-
 void ConvertLines(Conversion& run, const Text& ListName) {
   for (;;) {
     const bool atEnd = AtTextEnd(run.list);
     StopOnIoError(kAfterAtTextEnd);
     if (atEnd) {
-      RefuseWhatTheEndWouldLose(run, ListName);
+      if (const Text fault = EndFault(run.list, ListName); !fault.IsEmpty()) {
+        RefuseList(run, fault);
+      }
       return;
     }
     const LineRead line = ReadTextLine(run.list);
@@ -132,7 +119,7 @@ void ConvertLines(Conversion& run, const Text& ListName) {
     const std::size_t changed = run.LineCount.Increment();
     ShowChangedDigits(run.LineCount, changed);
     if (line.cut) {
-      RefuseLongLine(run, ListName);
+      RefuseList(run, LongLineFault(run.list, ListName, run.LineCount.Value()));
     }
     if (ConvertLine(line.text, run.temporary)) {
       ++run.RewrittenCount;
@@ -175,20 +162,27 @@ Text ClosingNotice(const Conversion& run) {
 
 }  // namespace
 
-void RunConversion(std::string_view argument) {
+void ShowTitle() {
   platform::ClearScreen();
+  ShowMessage(2, 3, kTitle);
+}
+
+void ShowUsage() {
+  ShowTitle();
+  ShowMessage(2, 5, Text(kUsageLine));
+  EndRun(kSuccessStatus);
+}
+
+void ConvertList(std::string_view argument) {
+  ShowTitle();
   const platform::PathName listPath(argument);
   const Text ListName = UpperText(Text(argument));
-  ShowMessage(2, 3, kTitle);
-  if (argument.empty()) {
-    ShowMessage(2, 5, Text(kUsageLine));
-    EndRun(kSuccessStatus);
-  }
   if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {
     RefuseRun(5, ListName + Text(" is the temporary file!"));
   }
   RefuseUnlessListFile(listPath, ListName);
-  HoldTheRunsLocks(listPath, ListName);
+  RunLocks locks;
+  HoldTheRunsLocks(locks, listPath, ListName);
   const Backup backup = MakeBackup(listPath, ListName);
 
   Conversion run;
@@ -215,7 +209,7 @@ void RunConversion(std::string_view argument) {
   }
   DeleteTemporary();
   ShowMessage(2, 11, ClosingNotice(run));
-  EndRun(kSuccessStatus);
+  ReleaseTheRunsLocks(locks);
 }
 
 }  // namespace descfix

@@ -5,39 +5,49 @@
 namespace descfix {
 namespace {
 
+// The usage with every option, for the help and for a command line that is wrong.
+constexpr std::string_view kSynopsis = "Usage: descfix [--check] [--] <filename>...\n";
+
 constexpr std::string_view kHelpText =
     "\n"
-    "Rewrites a BBS file list in place so that its description continuation lines\n"
+    "Rewrites each BBS file list in place so that its description continuation lines\n"
     "wrap properly under ProBoard: a line that begins with a blank and whose first\n"
     "other character is \"-\" or \"|\" becomes \"+\" followed by the description text.\n"
     "Every other line is copied unchanged.\n"
     "\n"
-    "The list is backed up first (FILES.BBS to FILES.BAK) and converted through the\n"
-    "temporary file DESCFIX.$$$ in the current directory.\n"
+    "Each list is backed up first (FILES.BBS to FILES.BAK) and converted through the\n"
+    "temporary file DESCFIX.$$$ in the current directory, in the order given; the run\n"
+    "stops at the first list that does not convert.\n"
     "\n"
+    "      --check    change nothing: show what a conversion would change, as a\n"
+    "                 unified diff on standard output\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
+    "      --         end the options: every argument after it is a list\n"
     "\n"
-    "Exit status: 0 converted (or no argument), 1 nothing converted, 2 to 162 a file\n"
-    "operation failed (see the \"Runtime error\" report), 255 interrupted.\n"
-    "See descfix(1).\n";
+    "Exit status: 0 every list converted (or no list named), 1 a list not converted,\n"
+    "2 to 162 a file operation failed (see the \"Runtime error\" report), 255\n"
+    "interrupted. With --check: 0 nothing would change, 1 some line would, 2 a list\n"
+    "could not be checked. An unknown option: 2. See descfix(1).\n";
 
 constexpr std::string_view kVersion = "descfix " DESCFIX_VERSION "\n";
 
 }  // namespace
 
-bool AnswerInformationRequest(std::string_view firstArgument) {
-  if (firstArgument == "--help" || firstArgument == "-h") {
-    platform::WriteStandardOutput(kUsageLine);
-    platform::WriteStandardOutput("\n");
-    platform::WriteStandardOutput(kHelpText);
-    return true;
-  }
-  if (firstArgument == "--version") {
-    platform::WriteStandardOutput(kVersion);
-    return true;
-  }
-  return false;
+void WriteHelp() {
+  platform::WriteStandardOutput(kSynopsis);
+  platform::WriteStandardOutput(kHelpText);
+}
+
+void WriteVersion() {
+  platform::WriteStandardOutput(kVersion);
+}
+
+void WriteUnknownOption(std::string_view option) {
+  platform::WriteStandardError("descfix: unknown option ");
+  platform::WriteStandardError(option);
+  platform::WriteStandardError("\n");
+  platform::WriteStandardError(kSynopsis);
 }
 
 }  // namespace descfix

@@ -4,12 +4,16 @@
 
 namespace descfix {
 
-// What the screen shows when no list is named, and the help's first line.
+// What the screen shows when no list is named.
 inline constexpr std::string_view kUsageLine = "Usage: DESCFIX <filename>";
 
-// "--help" or "-h" as the first argument asks for the usage and a short description, "--version"
-// for the version: both are written to standard output and answer true. Any other argument is
-// the list's name (a list named --help is reached as ./--help).
-bool AnswerInformationRequest(std::string_view firstArgument);
+// The usage and a short description, on standard output.
+void WriteHelp();
+
+// "descfix" and the version, on standard output.
+void WriteVersion();
+
+// One line that names the option, then the usage, on standard error.
+void WriteUnknownOption(std::string_view option);
 
 }  // namespace descfix

@@ -1,5 +1,8 @@
+#include <cstddef>
+
 #include "conversion/program.h"
 
 int main(int argc, char** argv) {
-  descfix::RunProgram(argc > 1 ? argv[1] : "");
+  const std::size_t count = argc > 1 ? static_cast<std::size_t>(argc - 1) : 0;
+  descfix::RunProgram({count != 0 ? argv + 1 : argv, count});
 }

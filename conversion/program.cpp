@@ -1,21 +1,77 @@
 #include "conversion/program.h"
 
+#include "conversion/command_line.h"
 #include "conversion/conversion_run.h"
 #include "conversion/information_request.h"
+#include "conversion/list_check.h"
+#include "filesafety/backup.h"
 #include "filesafety/run_end.h"
 #include "platform/console.h"
 #include "support/screen_writer.h"
 
 namespace descfix {
+namespace {
 
-void RunProgram(std::string_view argument) {
+constexpr std::uint8_t kSuccessStatus = 0;
+constexpr std::uint8_t kCommandLineErrorStatus = 2;
+
+// An empty argument names no list.
+bool NamesAList(std::span<const char* const> lists) {
+  for (const char* list : lists) {
+    if (*list != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Each list as a run of its own would convert it, one after the other; the first that does not
+// convert ends the run.
+[[noreturn]] void ConvertLists(std::span<const char* const> lists) {
+  ShowTitle();
+  RefuseConflictingLists(lists);
+  bool first = true;
+  for (const char* list : lists) {
+    if (*list == '\0') {
+      continue;
+    }
+    if (!first) {
+      platform::CompleteScreen();
+    }
+    first = false;
+    ConvertList(list);
+  }
+  EndRun(kSuccessStatus);
+}
+
+}  // namespace
+
+void RunProgram(std::span<const char* const> arguments) {
   StartRunTime();
-  if (AnswerInformationRequest(argument)) {
-    EndRun(0);
+  const CommandLine command = ReadCommandLine(arguments);
+  switch (command.request) {
+    case CommandLine::Request::kHelp:
+      WriteHelp();
+      EndRun(kSuccessStatus);
+    case CommandLine::Request::kVersion:
+      WriteVersion();
+      EndRun(kSuccessStatus);
+    case CommandLine::Request::kUnknownOption:
+      WriteUnknownOption(command.unknownOption);
+      EndRun(kCommandLineErrorStatus);
+    case CommandLine::Request::kConvert:
+    case CommandLine::Request::kCheck:
+      break;
   }
   platform::StartConsole();
   InitScreenWriter();
-  RunConversion(argument);
+  if (!NamesAList(command.lists)) {
+    ShowUsage();
+  }
+  if (command.request == CommandLine::Request::kCheck) {
+    CheckLists(command.lists);
+  }
+  ConvertLists(command.lists);
 }
 
 }  // namespace descfix

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <string_view>
+#include <span>
 
 namespace descfix {
 
-// The program from its start-up to its end, given the first command-line argument (empty when
-// there is none): an answer to --help or --version, or the run over the list it names.
-[[noreturn]] void RunProgram(std::string_view argument);
+// The program from its start-up to its end, given the arguments after its name: an answer to
+// --help or --version, or the run over the lists they name.
+[[noreturn]] void RunProgram(std::span<const char* const> arguments);
 
 }  // namespace descfix

@@ -20,6 +20,44 @@ bool FileExists(const platform::PathName& path) {
   return platform::EntryExists(path.CString());
 }
 
+namespace {
+
+Text Shown(std::string_view path) {
+  return UpperText(Text(path));
+}
+
+// The message that refuses the two lists, or an empty one when they may be converted together.
+Text Conflict(const char* first, const char* second) {
+  if (platform::SameEntry(first, second)) {
+    return Shown(first) + Text(" and ") + Shown(second) + Text(" are one file!");
+  }
+  const platform::PathName firstBackup = BackupName(first);
+  const platform::PathName secondBackup = BackupName(second);
+  if (platform::SameEntry(second, firstBackup.CString())) {
+    return Shown(second) + Text(" is the backup of ") + Shown(first) + Text("!");
+  }
+  if (platform::SameEntry(first, secondBackup.CString())) {
+    return Shown(first) + Text(" is the backup of ") + Shown(second) + Text("!");
+  }
+  if (platform::SameEntry(firstBackup.CString(), secondBackup.CString())) {
+    return Shown(first) + Text(" and ") + Shown(second) + Text(" would share the backup ") +
+           Shown(firstBackup.View()) + Text("!");
+  }
+  return Text();
+}
+
+}  // namespace
+
+void RefuseConflictingLists(std::span<const char* const> lists) {
+  for (std::size_t first = 0; first < lists.size(); ++first) {
+    for (std::size_t second = first + 1; second < lists.size(); ++second) {
+      if (const Text conflict = Conflict(lists[first], lists[second]); !conflict.IsEmpty()) {
+        RefuseRun(5, conflict);
+      }
+    }
+  }
+}
+
 void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listName) {
   if (!FileExists(listPath)) {
     RefuseRun(5, listName + Text(" Dosen't Exist!"));

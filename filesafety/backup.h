@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "platform/file_system.h"
@@ -20,6 +21,11 @@ struct Backup {
   // The list as it was when its backup was made.
   platform::FileSystem::Status list;
 };
+
+// Returns only when no two of the lists would harm each other: none is named twice, by any
+// name; no two would share one backup, so that the second backup destroyed the first; and none
+// is another's backup. Otherwise the run is refused before anything is touched.
+void RefuseConflictingLists(std::span<const char* const> lists);
 
 // Returns only when the list at `listPath` exists and is a regular file, itself or through a
 // symbolic link the run may follow; otherwise the run is refused, with `listName` in the message.

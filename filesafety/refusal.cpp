@@ -5,11 +5,20 @@
 #include "support/screen_writer.h"
 
 namespace descfix {
+namespace {
+
+std::uint8_t refusalStatus = kRefusedStatus;
+
+}  // namespace
+
+void SetRefusalStatus(std::uint8_t status) {
+  refusalStatus = status;
+}
 
 void RefuseRun(std::uint8_t row, const Text& message) {
   AlertTone();
   ShowMessage(2, row, message);
-  EndRun(kRefusedStatus);
+  EndRun(refusalStatus);
 }
 
 }  // namespace descfix

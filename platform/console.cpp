@@ -73,6 +73,11 @@ void PutCursorBelowRow(int row) {
   WriteStandardError({sequence, RenderCursorAtRow(row + 1, sequence)});
 }
 
+void WritePlainText() {
+  static std::array<char, kRenderedScreenSize> text;
+  WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
+}
+
 // A terminal that does not say what it is, or says that it takes no sequences, gets the plain
 // text.
 bool TakesSequences() {
@@ -112,6 +117,14 @@ void ShowFinalScreen() {
   }
 }
 
+void CompleteScreen() {
+  if (live) {
+    DrawChanges();
+    return;
+  }
+  WritePlainText();
+}
+
 void CloseConsole() {
   if (live) {
     StopRedrawTimer();
@@ -119,8 +132,7 @@ void CloseConsole() {
     live = false;
     return;
   }
-  static std::array<char, kRenderedScreenSize> text;
-  WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
+  WritePlainText();
 }
 
 void RingBell() {

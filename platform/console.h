@@ -17,6 +17,10 @@ void RefreshConsole();
 // Draws whatever is not drawn yet, before anything else is written at the cursor.
 void ShowFinalScreen();
 
+// The screen as it stands is shown for good, so that another can follow it: drawn on a terminal,
+// written out as plain text elsewhere.
+void CompleteScreen();
+
 // Ends the console's part in the program: on a terminal the cursor goes below the last used
 // row; elsewhere the screen is written out as plain text.
 void CloseConsole();

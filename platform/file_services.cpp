@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/io_error.h"
+#include "platform/path_name.h"
 #include "platform/process.h"
 #include "platform/safe_point.h"
 
@@ -21,6 +22,20 @@ void Record(int error, IoAction action) {
   if (error != 0) {
     RecordIoError(IoCodeFor(error, action));
   }
+}
+
+struct EntryName {
+  PathName directory;
+  std::string_view name;
+};
+
+EntryName NameInDirectory(const char* path) {
+  const std::string_view whole(path);
+  const std::size_t slash = whole.rfind('/');
+  if (slash == std::string_view::npos) {
+    return {PathName("."), whole};
+  }
+  return {PathName({path, slash + 1}), {path + slash + 1, whole.size() - slash - 1}};
 }
 
 }  // namespace
@@ -150,11 +165,11 @@ Synced SyncToDisk(BlockFile& file, const char* path) {
   return IsOutOfSpace(error) ? Synced::kOutOfSpace : Synced::kFailed;
 }
 
-Locked TakeLock(const char* path) {
+Locked TakeLock(File& lock, const char* path) {
   if (!Ready()) {
     return Locked::kYes;
   }
-  const int error = Installed<FileSystem>().Lock(path);
+  const int error = Installed<FileSystem>().Lock(path, lock.handle);
   if (error == EWOULDBLOCK) {
     return Locked::kByAnother;
   }
@@ -181,6 +196,22 @@ bool LeadsToRegularFile(const char* path) {
   return target.kind == FileSystem::Kind::kRegular &&
          (entry.kind != FileSystem::Kind::kSymbolicLink ||
           MayFollowLink(entry.owner, target.owner));
+}
+
+bool SameEntry(const char* first, const char* second) {
+  FileSystem::Status firstStatus;
+  FileSystem::Status secondStatus;
+  const bool firstExists = InspectEntry(first, FileSystem::Links::kFollow, firstStatus);
+  const bool secondExists = InspectEntry(second, FileSystem::Links::kFollow, secondStatus);
+  if (firstExists || secondExists) {
+    return firstExists && secondExists && firstStatus.identity == secondStatus.identity;
+  }
+  const EntryName firstName = NameInDirectory(first);
+  const EntryName secondName = NameInDirectory(second);
+  return firstName.name == secondName.name &&
+         InspectEntry(firstName.directory.CString(), FileSystem::Links::kFollow, firstStatus) &&
+         InspectEntry(secondName.directory.CString(), FileSystem::Links::kFollow, secondStatus) &&
+         firstStatus.identity == secondStatus.identity;
 }
 
 bool SameFile(const char* first, const char* second) {

@@ -109,9 +109,10 @@ bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status&
 
 enum class Locked { kYes, kByAnother };
 
-// Takes an exclusive lock on the file or directory at the path, held until the process ends; one
-// that another process holds is not waited for. Any other failure is recorded.
-Locked TakeLock(const char* path);
+// Takes an exclusive lock on the file or directory at the path, held through `lock` until it is
+// closed or the process ends; one that another holds is not waited for. Any other failure is
+// recorded.
+Locked TakeLock(File& lock, const char* path);
 
 // True when the path names a directory entry of any kind, a dangling link included. It records
 // nothing: a failed look-up simply means there is no such entry.
@@ -120,6 +121,10 @@ bool EntryExists(const char* path);
 // True when the path leads to a regular file, itself or through a symbolic link that the process
 // may follow (process.h).
 bool LeadsToRegularFile(const char* path);
+
+// True when both paths name one entry: one file once they exist, or, when neither does yet, the
+// same name in one directory.
+bool SameEntry(const char* first, const char* second);
 
 // True when both paths lead to one file: the same text, a hard link, a symbolic link or another
 // spelling of the same path.

@@ -79,9 +79,9 @@ class FileSystem {
   // The process is about to end: every file still open is left as Create promises.
   virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until
-  // it ends; EWOULDBLOCK at once when another process holds one. The lock binds only those that
-  // ask for it.
-  virtual int Lock(const char* path) = 0;
+  // it closes the handle or ends; EWOULDBLOCK at once when another holds one. The lock binds only
+  // those that ask for it.
+  virtual int Lock(const char* path, int& handle) = 0;
 
  protected:
   // Never destroyed through the interface: each instance is a static object or a test's own.

@@ -272,15 +272,16 @@ int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
   return 0;
 }
 
-int PosixFileSystem::Lock(const char* path) {
+int PosixFileSystem::Lock(const char* path, int& handle) {
   const int fd = OpenRetrying(path, O_RDONLY);
   if (fd < 0) {
     return LastError();
   }
-  // Held by the open descriptor, which stays open until the process ends.
+  // Held by the open descriptor, until it is closed.
   if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
   }
+  handle = fd;
   return 0;
 }
 

@@ -21,7 +21,7 @@ class PosixFileSystem final : public FileSystem {
   int Close(int handle) override;
   int Remove(const char* path) override;
   int Inspect(const char* path, Links links, Status& status) override;
-  int Lock(const char* path) override;
+  int Lock(const char* path, int& handle) override;
   void PrepareForExit() override;
 
  private:

@@ -144,16 +144,6 @@ TEST_F(ConversionRunTest, AMissingListIsReportedAfterTheAlert) {
   EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(ConversionRunTest, UsesOnlyTheFirstArgument) {
-  WriteBytes(Path("list.bbs"), " - x\r\n");
-  WriteBytes(Path("extra"), " - y\r\n");
-  const ProgramResult result = Run({"list.bbs", "extra"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_NE(result.standardError.find("  Processing File: LIST.BBS\n"), std::string::npos);
-  EXPECT_EQ(ReadBytes(Path("list.bbs")), "+x\r\n");
-  EXPECT_EQ(ReadBytes(Path("extra")), " - y\r\n");
-}
-
 struct ListCase {
   std::string name;
   std::string list;

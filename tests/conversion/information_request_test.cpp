@@ -24,13 +24,17 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
   testing::WriteBytes(work_.Path("FILES.BBS"), " - x\r\n");
   const testing::ProgramResult help = Run({"--help", "FILES.BBS"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.standardOutput.rfind("Usage: DESCFIX <filename>\n\n", 0), 0u);
+  EXPECT_EQ(help.standardOutput.rfind("Usage: descfix [--check] [--] <filename>...\n\n", 0), 0u);
+  EXPECT_NE(help.standardOutput.find("\n      --check    change nothing"), std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n  -h, --help     show this help and exit\n"),
             std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n      --version  show the version and exit\n"),
             std::string::npos);
   EXPECT_EQ(help.standardError, "");
-  EXPECT_EQ(Run({"-h"}).standardOutput, help.standardOutput);
+  for (const std::vector<std::string>& asked :
+       {std::vector<std::string>{"-h"}, {"--check", "--help", "FILES.BBS"}}) {
+    EXPECT_EQ(Run(asked).standardOutput, help.standardOutput);
+  }
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
   EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), " - x\r\n");
 }
@@ -52,10 +56,25 @@ TEST_F(InformationRequestTest, AListNamedLikeAnOptionIsReachedThroughItsPath) {
   EXPECT_EQ(testing::ReadBytes(work_.Path("--help.BAK")), " - x\r\n");
 }
 
-TEST(AnswerInformationRequestTest, EveryOtherArgumentIsAListName) {
-  for (const char* argument : {"", "FILES.BBS", "--HELP", "-help", "--version=1", "-v", "--"}) {
-    EXPECT_FALSE(AnswerInformationRequest(argument)) << argument;
+TEST_F(InformationRequestTest, AnUnknownOptionIsNamedAndTouchesNothing) {
+  testing::WriteBytes(work_.Path("FILES.BBS"), " - x\r\n");
+  for (const char* option : {"--HELP", "-x", "--check=yes", "--verbose"}) {
+    const testing::ProgramResult result = Run({option, "FILES.BBS"});
+    EXPECT_EQ(result.status, 2) << option;
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, std::string("descfix: unknown option ") + option +
+                                        "\nUsage: descfix [--check] [--] <filename>...\n");
   }
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), " - x\r\n");
+}
+
+TEST_F(InformationRequestTest, AfterTheOptionsEveryArgumentIsAList) {
+  testing::WriteBytes(work_.Path("-x.BBS"), " - x\r\n");
+  const testing::ProgramResult result = Run({"--", "-x.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(testing::ReadBytes(work_.Path("-x.BBS")), "+x\r\n");
+  EXPECT_EQ(testing::ReadBytes(work_.Path("-x.BAK")), " - x\r\n");
 }
 
 }  // namespace

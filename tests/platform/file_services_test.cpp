@@ -295,17 +295,27 @@ TEST_F(FileServicesTest, ALockHeldElsewhereIsNotWaitedFor) {
   const std::string path = MakeFile("list", "");
   EXPECT_EXIT(
       {
-        if (TakeLock(path.c_str()) != Locked::kYes ||
-            TakeLock(path.c_str()) != Locked::kByAnother ||
-            TakeLock(scratch_.Path(".").c_str()) != Locked::kYes || PendingIoError() != 0) {
+        File first;
+        File second;
+        File directory;
+        if (TakeLock(first, path.c_str()) != Locked::kYes ||
+            TakeLock(second, path.c_str()) != Locked::kByAnother ||
+            TakeLock(directory, scratch_.Path(".").c_str()) != Locked::kYes ||
+            PendingIoError() != 0) {
           _exit(1);
         }
-        _exit(0);
+        // Closed, it is free again.
+        CloseFile(first);
+        _exit(TakeLock(second, path.c_str()) == Locked::kYes ? 0 : 2);
       },
       ::testing::ExitedWithCode(0), "");
   // The lock went with the process that held it.
-  EXPECT_EXIT({ _exit(TakeLock(path.c_str()) == Locked::kYes ? 0 : 1); },
-              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        File lock;
+        _exit(TakeLock(lock, path.c_str()) == Locked::kYes ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 class BlockFileTest : public FileServicesTest {

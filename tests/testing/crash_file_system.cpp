@@ -133,7 +133,8 @@ int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
 
 void CrashFileSystem::PrepareForExit() {}
 
-int CrashFileSystem::Lock(const char*) {
+int CrashFileSystem::Lock(const char*, int& handle) {
+  handle = nextHandle_++;
   return Done(0);
 }
 

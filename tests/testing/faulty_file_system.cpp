@@ -131,11 +131,11 @@ void FaultyFileSystem::PrepareForExit() {
   real_.PrepareForExit();
 }
 
-int FaultyFileSystem::Lock(const char* path) {
+int FaultyFileSystem::Lock(const char* path, int& handle) {
   if (const int error = Arrive(Call::kLock, path)) {
     return error;
   }
-  return real_.Lock(path);
+  return real_.Lock(path, handle);
 }
 
 }  // namespace descfix::testing

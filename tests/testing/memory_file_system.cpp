@@ -72,7 +72,8 @@ int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
 
 void MemoryFileSystem::PrepareForExit() {}
 
-int MemoryFileSystem::Lock(const char*) {
+int MemoryFileSystem::Lock(const char*, int& handle) {
+  handle = nextHandle_++;
   return 0;
 }
 

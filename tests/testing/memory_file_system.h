@@ -22,7 +22,7 @@ class MemoryFileSystem final : public platform::FileSystem {
   int Close(int handle) override;
   int Remove(const char* path) override;
   int Inspect(const char* path, Links links, Status& status) override;
-  int Lock(const char* path) override;
+  int Lock(const char* path, int& handle) override;
   void PrepareForExit() override;
 
  private:

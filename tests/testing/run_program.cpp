@@ -85,7 +85,11 @@ void PrepareChild(const std::string& directory, const std::string& out, const st
 [[noreturn]] void ConvertInChild(const std::vector<std::string>& arguments,
                                  platform::FileSystem& files) {
   platform::ScopedReplacement<platform::FileSystem> scope(files);
-  RunProgram(arguments.empty() ? "" : arguments.front());
+  std::vector<const char*> argv;
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
+  RunProgram(argv);
 }
 
 // Looks without reaping, so that the end is still there for waitpid.

@@ -1,0 +1,43 @@
+#include "conversion/list_faults.h"
+
+#include "conversion/text_lines.h"
+#include "filesafety/run_end.h"
+#include "support/text_utilities.h"
+
+namespace descfix {
+namespace {
+
+constexpr std::uint16_t kSegment = 0x0003;
+constexpr CodeLocation kAfterSkipToTextEnd{kSegment, 0x0010};
+constexpr CodeLocation kAfterReadPastTextEnd{kSegment, 0x0020};
+
+Text UnixLineEnds(const Text& ListName) {
+  return ListName + Text(" has Unix line ends.. list not changed!");
+}
+
+}  // namespace
+
+Text LongLineFault(platform::TextInput& list, const Text& ListName, std::uint32_t line) {
+  SkipToTextEnd(list);
+  StopOnIoError(kAfterSkipToTextEnd);
+  if (HasUnixLineEnds(list)) {
+    return UnixLineEnds(ListName);
+  }
+  return Text("Line ") + IntToText(line) +
+         Text(" is longer than 255 characters.. list not changed!");
+}
+
+Text EndFault(platform::TextInput& list, const Text& ListName) {
+  if (HasUnixLineEnds(list)) {
+    return UnixLineEnds(ListName);
+  }
+  // The text after a 1Ah would be lost with the next run's backup.
+  const bool textFollows = TextFollowsTheEnd(list);
+  StopOnIoError(kAfterReadPastTextEnd);
+  if (textFollows) {
+    return ListName + Text(" has text after its end-of-file mark.. list not changed!");
+  }
+  return Text();
+}
+
+}  // namespace descfix

@@ -1,0 +1,254 @@
+// Several lists in one run, each converted as a run of its own would convert it, and the check
+// that changes nothing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kTitleRow;
+using testing::PlainScreen;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+std::string Screen(const std::string& list, const std::string& backup, const std::string& count,
+                   const std::string& notice) {
+  return PlainScreen({{3, kTitleRow},
+                      {6, "  Making Backup: " + list + " --> " + backup},
+                      {8, "  Processing File: " + list},
+                      {9, "  Processing Line:  " + count},
+                      {11, notice}});
+}
+
+std::string CheckScreen(const std::string& list, const std::string& count,
+                        const std::string& notice) {
+  return PlainScreen({{3, kTitleRow},
+                      {8, "  Processing File: " + list},
+                      {9, "  Processing Line:  " + count},
+                      {11, notice}});
+}
+
+// A file's bytes with its modification time, which a check must leave as they are.
+struct FileState {
+  std::string bytes;
+  std::int64_t modified;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+FileState StateOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return {ReadBytes(path),
+          std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+class SeveralListsTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return work_.Path(name); }
+  ProgramResult Run(const std::vector<std::string>& arguments) {
+    return testing::RunDescfix(arguments, work_.Root());
+  }
+  std::vector<std::string> Entries(const std::string& directory = "") const {
+    return testing::DirectoryEntries(directory.empty() ? work_.Root() : Path(directory));
+  }
+
+  testing::ScratchDirectory work_;
+};
+
+TEST_F(SeveralListsTest, ConvertsEachInTurnWithItsOwnBackupAndScreen) {
+  fs::create_directories(Path("area1"));
+  fs::create_directories(Path("area2"));
+  WriteBytes(Path("area1/FILES.BBS"), "A.ZIP\r\n - a\r\n");
+  WriteBytes(Path("area2/FILES.BBS"), " | b\r\n");
+  WriteBytes(Path("area2/NEW.BBS"), "C.ZIP\r\n");
+  const ProgramResult result = Run({"area1/FILES.BBS", "area2/FILES.BBS", "area2/NEW.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(
+      result.standardError,
+      Screen("AREA1/FILES.BBS", "AREA1/FILES.BAK", "2", "  Finished: 2 lines read, 1 rewritten.") +
+          Screen("AREA2/FILES.BBS", "AREA2/FILES.BAK", "1",
+                 "  Finished: 1 line read, 1 rewritten.") +
+          Screen("AREA2/NEW.BBS", "AREA2/NEW.BAK", "1", "  Finished: 1 line read, 0 rewritten."));
+  EXPECT_EQ(ReadBytes(Path("area1/FILES.BBS")), "A.ZIP\r\n+a\r\n");
+  EXPECT_EQ(ReadBytes(Path("area1/FILES.BAK")), "A.ZIP\r\n - a\r\n");
+  EXPECT_EQ(ReadBytes(Path("area2/FILES.BBS")), "+b\r\n");
+  EXPECT_EQ(ReadBytes(Path("area2/FILES.BAK")), " | b\r\n");
+  EXPECT_EQ(ReadBytes(Path("area2/NEW.BAK")), "C.ZIP\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"area1", "area2"}));
+}
+
+TEST_F(SeveralListsTest, StopsAtTheFirstListThatDoesNotConvert) {
+  WriteBytes(Path("A.BBS"), " - a\r\n");
+  WriteBytes(Path("C.BBS"), " - c\r\n");
+  const ProgramResult result = Run({"A.BBS", "B.BBS", "C.BBS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError,
+            Screen("A.BBS", "A.BAK", "1", "  Finished: 1 line read, 1 rewritten.") +
+                PlainScreen({{3, kTitleRow}, {5, " B.BBS Dosen't Exist!"}}));
+  EXPECT_EQ(ReadBytes(Path("A.BBS")), "+a\r\n");
+  EXPECT_EQ(ReadBytes(Path("C.BBS")), " - c\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"A.BAK", "A.BBS", "C.BBS"}));
+}
+
+struct RefusedCommandCase {
+  std::string name;
+  std::vector<std::string> lists;
+  std::string message;
+  friend std::ostream& operator<<(std::ostream& out, const RefusedCommandCase& c) {
+    return out << c.name;
+  }
+};
+
+class RefusedCommandTest : public SeveralListsTest,
+                           public ::testing::WithParamInterface<RefusedCommandCase> {};
+
+TEST_P(RefusedCommandTest, TouchesNothing) {
+  WriteBytes(Path("FILES.BBS"), " - a\r\n");
+  WriteBytes(Path("FILES.TXT"), " - b\r\n");
+  WriteBytes(Path("OTHER.BBS"), " - c\r\n");
+  fs::create_hard_link(Path("FILES.BBS"), Path("LINKED.BBS"));
+  const std::vector<std::string> before = Entries();
+  const ProgramResult result = Run(GetParam().lists);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}}));
+  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.TXT")), " - b\r\n");
+  EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), " - c\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, RefusedCommandTest,
+    ::testing::Values(RefusedCommandCase{"OneNameTwice",
+                                         {"OTHER.BBS", "FILES.BBS", "FILES.BBS"},
+                                         "FILES.BBS and FILES.BBS are one file!"},
+                      RefusedCommandCase{"AnotherSpelling",
+                                         {"FILES.BBS", "./FILES.BBS"},
+                                         "FILES.BBS and ./FILES.BBS are one file!"},
+                      RefusedCommandCase{"AHardLink",
+                                         {"FILES.BBS", "OTHER.BBS", "LINKED.BBS"},
+                                         "FILES.BBS and LINKED.BBS are one file!"},
+                      RefusedCommandCase{
+                          "OneBackup",
+                          {"FILES.BBS", "FILES.TXT"},
+                          "FILES.BBS and FILES.TXT would share the backup FILES.BAK!"},
+                      RefusedCommandCase{"ABackupOfAnother",
+                                         {"OTHER.BBS", "FILES.BAK", "FILES.BBS"},
+                                         "FILES.BAK is the backup of FILES.BBS!"}),
+    [](const auto& info) { return info.param.name; });
+
+// --- The check -----------------------------------------------------------------------------
+
+const std::string kList =
+    "PKZ204G.EXE  PkZip\r\n"
+    "   - compression\r\n"
+    "   | from PKWARE\r\n"
+    "A1.ZIP\r\nA2.ZIP\r\nA3.ZIP\r\nA4.ZIP\r\nA5.ZIP\r\nA6.ZIP\r\nA7.ZIP\r\nA8.ZIP\r\n"
+    " - far below\r\n"
+    "LAST.ZIP";
+
+// The list's lines without their line ends, one a line, as a patch is applied to them.
+std::string LinesOf(const std::string& list) {
+  std::string lines;
+  std::size_t start = 0;
+  while (start < list.size()) {
+    const std::size_t end = list.find("\r\n", start);
+    lines += list.substr(start, end == std::string::npos ? std::string::npos : end - start) + "\n";
+    start = end == std::string::npos ? list.size() : end + 2;
+  }
+  return lines;
+}
+
+TEST_F(SeveralListsTest, ACheckShowsTheChangesAsAPatchAndWritesNothing) {
+  WriteBytes(Path("FILES.BBS"), kList);
+  const FileState before = StateOf(Path("FILES.BBS"));
+  const ProgramResult result = Run({"--check", "FILES.BBS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput,
+            "--- FILES.BBS\n"
+            "+++ FILES.BBS\n"
+            "@@ -1,6 +1,6 @@\n"
+            " PKZ204G.EXE  PkZip\n"
+            "-   - compression\n"
+            "-   | from PKWARE\n"
+            "++compression\n"
+            "++from PKWARE\n"
+            " A1.ZIP\n"
+            " A2.ZIP\n"
+            " A3.ZIP\n"
+            "@@ -9,5 +9,5 @@\n"
+            " A6.ZIP\n"
+            " A7.ZIP\n"
+            " A8.ZIP\n"
+            "- - far below\n"
+            "++far below\n"
+            " LAST.ZIP\n");
+  EXPECT_EQ(result.standardError,
+            CheckScreen("FILES.BBS", "13", "  Checked: 13 lines read, 3 would be rewritten."));
+  EXPECT_EQ(StateOf(Path("FILES.BBS")), before);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
+
+  // patch applies it to the list's lines and gives the converted lines.
+  testing::ScratchDirectory patched;
+  WriteBytes(patched.Path("FILES.BBS"), LinesOf(kList));
+  WriteBytes(patched.Path("diff"), result.standardOutput);
+  const std::string command =
+      "cd '" + patched.Root() + "' && patch --quiet -p0 <diff >/dev/null 2>&1";
+  if (std::system("command -v patch >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "patch is not installed: the diff is not applied";
+  }
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(ReadBytes(patched.Path("FILES.BBS")),
+            LinesOf("PKZ204G.EXE  PkZip\r\n+compression\r\n+from PKWARE\r\n"
+                    "A1.ZIP\r\nA2.ZIP\r\nA3.ZIP\r\nA4.ZIP\r\nA5.ZIP\r\nA6.ZIP\r\nA7.ZIP\r\n"
+                    "A8.ZIP\r\n+far below\r\nLAST.ZIP"));
+}
+
+TEST_F(SeveralListsTest, ACheckOfAConvertedListSaysNothing) {
+  WriteBytes(Path("FILES.BBS"), "A.ZIP\r\n+b\r\n");
+  const FileState before = StateOf(Path("FILES.BBS"));
+  const ProgramResult result = Run({"--check", "FILES.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            CheckScreen("FILES.BBS", "2", "  Checked: 2 lines read, 0 would be rewritten."));
+  EXPECT_EQ(StateOf(Path("FILES.BBS")), before);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
+}
+
+TEST_F(SeveralListsTest, AListThatCannotBeCheckedEndsTheCheckWith2) {
+  WriteBytes(Path("LONG.BBS"), "A.ZIP\r\n - " + std::string(300, 'x') + "\r\n");
+  WriteBytes(Path("GOOD.BBS"), " - a\r\n");
+  const FileState before = StateOf(Path("LONG.BBS"));
+  ProgramResult result = Run({"--check", "LONG.BBS", "GOOD.BBS"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(
+      result.standardError,
+      CheckScreen("LONG.BBS", "2", " Line 2 is longer than 255 characters.. list not changed!"));
+  EXPECT_EQ(StateOf(Path("LONG.BBS")), before);
+
+  result = Run({"--check", "GOOD.BBS", "MISSING.BBS"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardOutput, "--- GOOD.BBS\n+++ GOOD.BBS\n@@ -1 +1 @@\n- - a\n++a\n");
+  EXPECT_EQ(result.standardError,
+            CheckScreen("GOOD.BBS", "1", "  Checked: 1 line read, 1 would be rewritten.") +
+                PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"GOOD.BBS", "LONG.BBS"}));
+}
+
+}  // namespace
+}  // namespace descfix
