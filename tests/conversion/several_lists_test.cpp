@@ -217,6 +217,37 @@ TEST_F(SeveralListsTest, ACheckShowsTheChangesAsAPatchAndWritesNothing) {
                     "A8.ZIP\r\n+far below\r\nLAST.ZIP"));
 }
 
+// The hunks of `diff -u` between the list's lines and the converted lines.
+std::string HunksOfDiff(const std::string& list, const std::string& converted) {
+  testing::ScratchDirectory scratch;
+  WriteBytes(scratch.Path("old"), LinesOf(list));
+  WriteBytes(scratch.Path("new"), LinesOf(converted));
+  const std::string command = "cd '" + scratch.Root() + "' && diff -u old new | tail -n +3 >hunks";
+  EXPECT_NE(std::system(command.c_str()), -1);
+  return ReadBytes(scratch.Path("hunks"));
+}
+
+// Where the changes fall decides how hunks begin, end and join: as diff -u has them.
+TEST_F(SeveralListsTest, ACheckCutsItsHunksAsDiffDoes) {
+  // A letter a line: c a continuation line, x an entry.
+  for (const std::string shape : {"c", "xc", "xxxxc", "cx", "cxxxxxxc", "cxxxxxxxc",
+                                  "xxxxcccxxxxxxxxxxxcxx", "ccccc", "xcxcxcxcxxxxxxxxxxxxxxxxc"}) {
+    SCOPED_TRACE(shape);
+    std::string list;
+    std::string converted;
+    for (std::size_t line = 0; line < shape.size(); ++line) {
+      const std::string number = std::to_string(line + 1);
+      list += shape[line] == 'c' ? "  - text " + number + "\r\n" : "FILE" + number + ".ZIP\r\n";
+      converted += shape[line] == 'c' ? "+text " + number + "\r\n" : "FILE" + number + ".ZIP\r\n";
+    }
+    WriteBytes(Path("FILES.BBS"), list);
+    const ProgramResult result = Run({"--check", "FILES.BBS"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput,
+              "--- FILES.BBS\n+++ FILES.BBS\n" + HunksOfDiff(list, converted));
+  }
+}
+
 TEST_F(SeveralListsTest, ACheckOfAConvertedListSaysNothing) {
   WriteBytes(Path("FILES.BBS"), "A.ZIP\r\n+b\r\n");
   const FileState before = StateOf(Path("FILES.BBS"));
