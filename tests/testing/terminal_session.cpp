@@ -18,14 +18,18 @@ std::string Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+int sessions = 0;
+
 }  // namespace
 
 bool TerminalSession::Available() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
 
+// A server of its own for each session: one that is still shutting down after the last session
+// of this process must not take the next one's command.
 TerminalSession::TerminalSession(const std::string& command)
-    : socket_("descfix-test-" + std::to_string(getpid())) {
+    : socket_("descfix-test-" + std::to_string(getpid()) + "-" + std::to_string(sessions++)) {
   Tmux("-f /dev/null new-session -d -x 80 -y 25 -s run " + Quoted(command));
 }
 
