@@ -1,6 +1,9 @@
 #pragma once
 
+#include <span>
 #include <string_view>
+
+#include "platform/console.h"
 
 namespace descfix {
 
@@ -10,6 +13,23 @@ inline constexpr const char* kTemporaryFileDirectory = ".";
 
 // The screen cleared, with the title on it.
 void ShowTitle();
+
+// Runs `action` with each list named, in order, each on a screen of its own: the screen of the
+// list before is completed first (platform/console.h). An empty argument names no list.
+template <typename Action>
+void ForEachList(std::span<const char* const> lists, Action action) {
+  bool first = true;
+  for (const char* list : lists) {
+    if (*list == '\0') {
+      continue;
+    }
+    if (!first) {
+      platform::CompleteScreen();
+    }
+    first = false;
+    action(std::string_view(list));
+  }
+}
 
 // The title and the usage line, for a command line that names no list; the run then ends.
 [[noreturn]] void ShowUsage();

@@ -12,7 +12,6 @@
 #include "filesafety/backup.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
-#include "platform/console.h"
 #include "platform/path_name.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
@@ -255,17 +254,8 @@ bool CheckList(std::string_view argument) {
 void CheckLists(std::span<const char* const> lists) {
   SetRefusalStatus(kNotCheckedStatus);
   bool anyRewritten = false;
-  bool first = true;
-  for (const char* list : lists) {
-    if (*list == '\0') {
-      continue;
-    }
-    if (!first) {
-      platform::CompleteScreen();
-    }
-    first = false;
-    anyRewritten = CheckList(list) || anyRewritten;
-  }
+  ForEachList(lists,
+              [&](std::string_view list) { anyRewritten = CheckList(list) || anyRewritten; });
   EndRun(anyRewritten ? kSomethingToRewriteStatus : kNothingToRewriteStatus);
 }
 

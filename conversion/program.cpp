@@ -30,17 +30,7 @@ bool NamesAList(std::span<const char* const> lists) {
 [[noreturn]] void ConvertLists(std::span<const char* const> lists) {
   ShowTitle();
   RefuseConflictingLists(lists);
-  bool first = true;
-  for (const char* list : lists) {
-    if (*list == '\0') {
-      continue;
-    }
-    if (!first) {
-      platform::CompleteScreen();
-    }
-    first = false;
-    ConvertList(list);
-  }
+  ForEachList(lists, ConvertList);
   EndRun(kSuccessStatus);
 }
 
