@@ -71,13 +71,6 @@ Text Counted(std::uint32_t count, const char* singular, const char* plural) {
   return IntToText(count) + Text(count == 1 ? singular : plural);
 }
 
-// The count is shown after every line; most lines change its last digit alone, and the digits
-// that did not change are already on the screen.
-void ShowChangedDigits(const DecimalCounter& count, std::size_t changed) {
-  const std::size_t unchanged = count.DigitCount() - changed;
-  ShowMessage(static_cast<std::uint8_t>(kCountColumn + unchanged), 9, count.LastDigits(changed));
-}
-
 struct Conversion {
   platform::TextInput list;
   platform::TextOutput temporary;
@@ -167,6 +160,18 @@ void ShowTitle() {
   ShowMessage(2, 3, kTitle);
 }
 
+void ShowProcessingRows(const Text& ListName) {
+  ShowMessage(2, 8, Text(" Processing File: ") + ListName);
+  ShowMessage(2, 9, Text(" Processing Line: "));
+}
+
+// Most lines change the count's last digit alone, and the digits that did not change are already
+// on the screen.
+void ShowChangedDigits(const DecimalCounter& count, std::size_t changed) {
+  const std::size_t unchanged = count.DigitCount() - changed;
+  ShowMessage(static_cast<std::uint8_t>(kCountColumn + unchanged), 9, count.LastDigits(changed));
+}
+
 void ShowUsage() {
   ShowTitle();
   ShowMessage(2, 5, Text(kUsageLine));
@@ -190,8 +195,7 @@ void ConvertList(std::string_view argument) {
   StopOnIoError(kAfterOpenList);
   platform::CreateTextOutput(run.temporary, kTemporaryFileName);
   StopOnIoError(kAfterCreateTemporary);
-  ShowMessage(2, 8, Text(" Processing File: ") + ListName);
-  ShowMessage(2, 9, Text(" Processing Line: "));
+  ShowProcessingRows(ListName);
   ConvertLines(run, ListName);
   CloseBoth(run);
 

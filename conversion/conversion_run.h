@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "support/decimal_counter.h"
+#include "support/text.h"
 
 namespace descfix {
 
@@ -13,6 +15,12 @@ inline constexpr const char* kTemporaryFileDirectory = ".";
 
 // The screen cleared, with the title on it.
 void ShowTitle();
+
+// " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
+void ShowProcessingRows(const Text& ListName);
+
+// The count of lines read, after a line, at column 21 of row 9: the `changed` last digits.
+void ShowChangedDigits(const DecimalCounter& count, std::size_t changed);
 
 // Runs `action` with each list named, in order, each on a screen of its own: the screen of the
 // list before is completed first (platform/console.h). An empty argument names no list.

@@ -31,7 +31,6 @@ constexpr CodeLocation kAfterOpenForTheDiff{kSegment, 0x0050};
 constexpr CodeLocation kAfterReadForTheDiff{kSegment, 0x0060};
 constexpr CodeLocation kAfterCloseForTheDiff{kSegment, 0x0070};
 
-constexpr std::uint8_t kCountColumn = 21;
 constexpr std::uint8_t kNothingToRewriteStatus = 0;
 constexpr std::uint8_t kSomethingToRewriteStatus = 1;
 // Lines of context around each change, as `diff -u` gives by default; changes with no more than
@@ -69,8 +68,7 @@ std::uint32_t CountLines(const platform::PathName& listPath, const Text& ListNam
   platform::TextInput list;
   platform::OpenTextInput(list, listPath.CString());
   StopOnIoError(kAfterOpenList);
-  ShowMessage(2, 8, Text(" Processing File: ") + ListName);
-  ShowMessage(2, 9, Text(" Processing Line: "));
+  ShowProcessingRows(ListName);
   DecimalCounter lineCount;
   std::uint32_t rewritten = 0;
   for (;;) {
@@ -82,8 +80,7 @@ std::uint32_t CountLines(const platform::PathName& listPath, const Text& ListNam
     const LineRead line = ReadTextLine(list);
     StopOnIoError(kAfterReadLine);
     const std::size_t changed = lineCount.Increment();
-    ShowMessage(static_cast<std::uint8_t>(kCountColumn + lineCount.DigitCount() - changed), 9,
-                lineCount.LastDigits(changed));
+    ShowChangedDigits(lineCount, changed);
     if (line.cut) {
       RefuseRun(11, LongLineFault(list, ListName, lineCount.Value()));
     }
