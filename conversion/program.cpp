@@ -5,6 +5,7 @@
 #include "conversion/information_request.h"
 #include "conversion/list_check.h"
 #include "filesafety/backup.h"
+#include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "platform/console.h"
 #include "support/screen_writer.h"
@@ -28,8 +29,10 @@ bool NamesAList(std::span<const char* const> lists) {
 // Each list as a run of its own would convert it, one after the other; the first that does not
 // convert ends the run.
 [[noreturn]] void ConvertLists(std::span<const char* const> lists) {
-  ShowTitle();
-  RefuseConflictingLists(lists);
+  if (const Text conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
+    ShowTitle();
+    RefuseRun(5, conflict);
+  }
   ForEachList(lists, ConvertList);
   EndRun(kSuccessStatus);
 }

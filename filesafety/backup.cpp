@@ -48,14 +48,15 @@ Text Conflict(const char* first, const char* second) {
 
 }  // namespace
 
-void RefuseConflictingLists(std::span<const char* const> lists) {
+Text ConflictBetweenLists(std::span<const char* const> lists) {
   for (std::size_t first = 0; first < lists.size(); ++first) {
     for (std::size_t second = first + 1; second < lists.size(); ++second) {
       if (const Text conflict = Conflict(lists[first], lists[second]); !conflict.IsEmpty()) {
-        RefuseRun(5, conflict);
+        return conflict;
       }
     }
   }
+  return Text();
 }
 
 void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listName) {

@@ -22,10 +22,10 @@ struct Backup {
   platform::FileSystem::Status list;
 };
 
-// Returns only when no two of the lists would harm each other: none is named twice, by any
-// name; no two would share one backup, so that the second backup destroyed the first; and none
-// is another's backup. Otherwise the run is refused before anything is touched.
-void RefuseConflictingLists(std::span<const char* const> lists);
+// The message that refuses the lists when two of them would harm each other: one named twice, by
+// any name; two that would share one backup, so that the second backup destroyed the first; or
+// one that is another's backup. Empty when they may be converted one after the other.
+Text ConflictBetweenLists(std::span<const char* const> lists);
 
 // Returns only when the list at `listPath` exists and is a regular file, itself or through a
 // symbolic link the run may follow; otherwise the run is refused, with `listName` in the message.
