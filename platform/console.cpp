@@ -118,11 +118,10 @@ void ShowFinalScreen() {
 }
 
 void CompleteScreen() {
-  if (live) {
-    DrawChanges();
-    return;
+  ShowFinalScreen();
+  if (!live) {
+    WritePlainText();
   }
-  WritePlainText();
 }
 
 void CloseConsole() {

@@ -199,19 +199,18 @@ bool LeadsToRegularFile(const char* path) {
 }
 
 bool SameEntry(const char* first, const char* second) {
-  FileSystem::Status firstStatus;
-  FileSystem::Status secondStatus;
-  const bool firstExists = InspectEntry(first, FileSystem::Links::kFollow, firstStatus);
-  const bool secondExists = InspectEntry(second, FileSystem::Links::kFollow, secondStatus);
-  if (firstExists || secondExists) {
-    return firstExists && secondExists && firstStatus.identity == secondStatus.identity;
+  if (SameFile(first, second)) {
+    return true;
+  }
+  FileSystem::Status status;
+  if (InspectEntry(first, FileSystem::Links::kFollow, status) ||
+      InspectEntry(second, FileSystem::Links::kFollow, status)) {
+    return false;
   }
   const EntryName firstName = NameInDirectory(first);
   const EntryName secondName = NameInDirectory(second);
   return firstName.name == secondName.name &&
-         InspectEntry(firstName.directory.CString(), FileSystem::Links::kFollow, firstStatus) &&
-         InspectEntry(secondName.directory.CString(), FileSystem::Links::kFollow, secondStatus) &&
-         firstStatus.identity == secondStatus.identity;
+         SameFile(firstName.directory.CString(), secondName.directory.CString());
 }
 
 bool SameFile(const char* first, const char* second) {
