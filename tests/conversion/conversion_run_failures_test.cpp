@@ -37,6 +37,7 @@ using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::Report;
 using testing::SameBytes;
+using testing::VeryLargeList;
 using testing::WriteBytes;
 
 using testing::kTitleRow;
@@ -346,10 +347,7 @@ TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
 }
 
 TEST_F(RunFailureTest, CtrlCInTheMiddleOfALargeListEndsWithStatus255) {
-  std::string list;
-  for (int block = 0; block < 1000; ++block) {
-    list += LargeList();
-  }
+  const std::string list = VeryLargeList();
   WriteBytes(Path(kList), list);
   testing::RunOptions options;
   // The first block of converted output shows that the conversion is under way.
@@ -466,14 +464,6 @@ INSTANTIATE_TEST_SUITE_P(Signals, CopyBackStopTest,
                                            StopCase{"HangUp", SIGHUP, -1, SIGHUP},
                                            StopCase{"Kill", SIGKILL, -1, SIGKILL}),
                          [](const auto& info) { return info.param.name; });
-
-std::string VeryLargeList() {
-  std::string list;
-  for (int block = 0; block < 1000; ++block) {
-    list += LargeList();
-  }
-  return list;
-}
 
 TEST_F(RunFailureTest, ATerminationWhileTheListIsRewrittenTakesEffectOnceItIsConverted) {
   const std::string list = VeryLargeList();

@@ -12,6 +12,14 @@ std::string LargeList() {
   return list;
 }
 
+std::string VeryLargeList() {
+  std::string list;
+  for (int block = 0; block < 1000; ++block) {
+    list += LargeList();
+  }
+  return list;
+}
+
 std::string LoneCrList(std::size_t lines) {
   std::string list;
   for (std::size_t line = 0; line < lines; ++line) {

@@ -14,6 +14,9 @@ inline constexpr std::size_t kLargeListLines = 3000;
 inline constexpr std::size_t kLargeListSize = kLargeListLines * kLineSize;
 std::string LargeList();
 
+// A thousand large lists, 90 MB: long enough to stop the program while it works on it.
+std::string VeryLargeList();
+
 // Entries ended by a lone CR, which the conversion ends with CR LF: the list grows by half.
 std::string LoneCrList(std::size_t lines);
 
