@@ -1,7 +1,6 @@
 #include "platform/file_services.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 #include "platform/io_error.h"
@@ -31,7 +30,7 @@ struct EntryName {
 
 EntryName NameInDirectory(const char* path) {
   const std::string_view whole(path);
-  const std::size_t slash = whole.rfind('/');
+  const std::size_t slash = whole.find_last_of(kDirectorySeparators);
   if (slash == std::string_view::npos) {
     return {PathName("."), whole};
   }
@@ -170,7 +169,7 @@ Locked TakeLock(File& lock, const char* path) {
     return Locked::kYes;
   }
   const int error = Installed<FileSystem>().Lock(path, lock.handle);
-  if (error == EWOULDBLOCK) {
+  if (IsHeldByAnother(error)) {
     return Locked::kByAnother;
   }
   Record(error, IoAction::kOther);

@@ -17,6 +17,9 @@ std::uint16_t IoCodeFor(int error, IoAction action);
 // write that took fewer bytes than offered.
 bool IsOutOfSpace(int error);
 
+// True for the error number of a lock that another holds.
+bool IsHeldByAnother(int error);
+
 namespace detail {
 extern std::uint16_t pendingIoError;
 }  // namespace detail

@@ -6,6 +6,13 @@
 
 namespace descfix::platform {
 
+// The characters that end a directory's part of a path.
+#if defined(_WIN32)
+inline constexpr std::string_view kDirectorySeparators = "/\\:";
+#else
+inline constexpr std::string_view kDirectorySeparators = "/";
+#endif
+
 // A path as the file services take it, in storage of its own with a terminating NUL, so that a
 // name can be built without the heap. A path of kLimit characters or more is kept cut to kLimit:
 // the operating system refuses every path that long as too long, so the cut path is refused

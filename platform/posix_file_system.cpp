@@ -285,4 +285,14 @@ int PosixFileSystem::Lock(const char* path, int& handle) {
   return 0;
 }
 
+namespace {
+PosixFileSystem realFileSystem;
+constinit FileSystem* installedFileSystem = &realFileSystem;
+}  // namespace
+
+template <>
+FileSystem*& InstalledSlot<FileSystem>() {
+  return installedFileSystem;
+}
+
 }  // namespace descfix::platform

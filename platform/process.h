@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace descfix::platform {
@@ -9,6 +10,10 @@ namespace descfix::platform {
 // null device, so that no file the program opens can take its place and receive what is meant
 // for the screen.
 void OpenMissingStandardStreams();
+
+// The arguments the program was started with, after its own name, in the form the file services
+// take names in. `argc` and `argv` are main's.
+std::span<const char* const> ProgramArguments(int argc, char** argv);
 
 // Whether the process may follow a symbolic link of `linkOwner`'s to a file of `targetOwner`'s.
 // An administrator follows only a link that an administrator or the target's owner made, as

@@ -39,6 +39,13 @@ void OpenMissingStandardStreams() {
   }
 }
 
+std::span<const char* const> ProgramArguments(int argc, char** argv) {
+  if (argc <= 1) {
+    return {};
+  }
+  return {argv + 1, static_cast<std::size_t>(argc - 1)};
+}
+
 bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner) {
   return geteuid() != 0 || linkOwner == 0 || linkOwner == targetOwner;
 }

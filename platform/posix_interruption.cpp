@@ -1,0 +1,75 @@
+#include <csignal>
+
+#include "platform/interruption.h"
+#include "platform/process.h"
+#include "platform/stop_notices.h"
+
+namespace descfix::platform {
+namespace {
+
+struct Catch {
+  int signal;
+  // Where the stop is marked, or SIG_IGN for a signal that is not a stop.
+  void (*handler)(int);
+  struct sigaction previous;
+  bool taken;
+};
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void MarkStopSignal(int signal) {
+  if (stopSignal == 0) {
+    stopSignal = signal;
+  }
+  MarkStop(signal == SIGINT ? Stop::kInterrupt : Stop::kTermination);
+}
+
+Catch catches[] = {{SIGINT, MarkStopSignal, {}, false},
+                   {SIGTERM, MarkStopSignal, {}, false},
+                   {SIGHUP, MarkStopSignal, {}, false},
+                   {SIGPIPE, SIG_IGN, {}, false},
+                   {SIGXFSZ, SIG_IGN, {}, false}};
+
+bool LeftIgnored(int signal) {
+  struct sigaction current {};
+  return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
+}
+
+void Take(Catch& entry) {
+  if (entry.handler == MarkStopSignal && LeftIgnored(entry.signal)) {
+    return;
+  }
+  struct sigaction handling {};
+  handling.sa_handler = entry.handler;
+  // No SA_RESTART: a system call that blocks returns, and the stop is looked at.
+  handling.sa_flags = 0;
+  sigemptyset(&handling.sa_mask);
+  for (const Catch& other : catches) {
+    sigaddset(&handling.sa_mask, other.signal);
+  }
+  entry.taken = sigaction(entry.signal, &handling, &entry.previous) == 0;
+}
+
+}  // namespace
+
+void CatchStopNotices() {
+  for (Catch& entry : catches) {
+    Take(entry);
+  }
+}
+
+void ReleaseStopNotices() {
+  for (Catch& entry : catches) {
+    // The last of the screen is still to be written, and may find no reader.
+    if (entry.taken && entry.handler == MarkStopSignal) {
+      sigaction(entry.signal, &entry.previous, nullptr);
+      entry.taken = false;
+    }
+  }
+}
+
+void ExitByStopSignal() {
+  ExitProcessBySignal(stopSignal);
+}
+
+}  // namespace descfix::platform
