@@ -6,7 +6,9 @@
 
 namespace descfix::platform {
 
+#if !defined(_WIN32)
 static_assert(PathName::kLimit == PATH_MAX);
+#endif
 
 void PathName::Append(std::string_view more) {
   const std::size_t taken = std::min(more.size(), kLimit - length_);

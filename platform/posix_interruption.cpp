@@ -1,7 +1,9 @@
+#include <unistd.h>
+
 #include <csignal>
 
+#include "platform/file_system.h"
 #include "platform/interruption.h"
-#include "platform/process.h"
 #include "platform/stop_notices.h"
 
 namespace descfix::platform {
@@ -48,6 +50,20 @@ void Take(Catch& entry) {
     sigaddset(&handling.sa_mask, other.signal);
   }
   entry.taken = sigaction(entry.signal, &handling, &entry.previous) == 0;
+}
+
+// Ends the process as the signal's default action does, with the same care for the files as
+// ExitProcess.
+[[noreturn]] void ExitProcessBySignal(int signal) {
+  Installed<FileSystem>().PrepareForExit();
+  std::signal(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(signal);
+  // Reached only for a signal whose default action does not end the process.
+  _exit(128 + signal);
 }
 
 }  // namespace

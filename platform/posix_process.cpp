@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 
 #include "platform/file_system.h"
 #include "platform/retrying.h"
@@ -61,18 +60,6 @@ void WriteStandardError(std::string_view bytes) {
 void ExitProcess(std::uint8_t status) {
   Installed<FileSystem>().PrepareForExit();
   _exit(status);
-}
-
-void ExitProcessBySignal(int signal) {
-  Installed<FileSystem>().PrepareForExit();
-  std::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
-  // Reached only for a signal whose default action does not end the process.
-  _exit(128 + signal);
 }
 
 }  // namespace descfix::platform

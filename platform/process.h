@@ -29,7 +29,4 @@ void WriteStandardError(std::string_view bytes);
 // file system leaves every file still open as it promises (FileSystem::PrepareForExit).
 [[noreturn]] void ExitProcess(std::uint8_t status);
 
-// Ends the process as the signal's default action does, with the same care for the files.
-[[noreturn]] void ExitProcessBySignal(int signal);
-
 }  // namespace descfix::platform

@@ -1,0 +1,414 @@
+#include "platform/windows_file_system.h"
+
+// clang-format off
+#include <windows.h>
+#include <aclapi.h>
+// clang-format on
+
+#include <cstdint>
+#include <cwchar>
+
+#include "platform/path_name.h"
+#include "platform/wide_names.h"
+
+namespace descfix::platform {
+namespace {
+
+using Creation = FileSystem::Creation;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// 100-nanosecond intervals from 1601 to 1970.
+constexpr std::int64_t kEpochInFileTime = 116'444'736'000'000'000;
+
+// Win32 handles fit in 32 bits, so that 32- and 64-bit programs can share them.
+int HandleNumber(HANDLE handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+HANDLE HandleOf(int handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
+
+int LastError() {
+  return static_cast<int>(GetLastError());
+}
+
+int Refused(HANDLE handle, int error) {
+  CloseHandle(handle);
+  return error;
+}
+
+HANDLE OpenName(const WideName& name, DWORD access, DWORD disposition, DWORD flags,
+                SECURITY_ATTRIBUTES* security = nullptr) {
+  return CreateFileW(name.Get(), access, kShareAll, security, disposition,
+                     flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A file on a disk, not a device, a pipe or a console, and not a directory.
+bool IsRegularFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
+  return GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(handle, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsPlantable(const BY_HANDLE_FILE_INFORMATION& information) {
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+         information.nNumberOfLinks != 1;
+}
+
+int EmptyFile(HANDLE handle) {
+  const LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    return LastError();
+  }
+  return 0;
+}
+
+// The account that owns what the process makes, and a protected access list that lets it alone
+// in: the Windows form of a file only its owner may read and write.
+class PrivateAccess {
+ public:
+  PrivateAccess() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      return;
+    }
+    DWORD size = 0;
+    const bool known =
+        GetTokenInformation(token, TokenOwner, owner_, sizeof owner_, &size) &&
+        InitializeAcl(reinterpret_cast<ACL*>(acl_), sizeof acl_, ACL_REVISION) &&
+        AddAccessAllowedAce(reinterpret_cast<ACL*>(acl_), ACL_REVISION, FILE_ALL_ACCESS, Owner()) &&
+        InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+        SetSecurityDescriptorDacl(&descriptor_, TRUE, reinterpret_cast<ACL*>(acl_), FALSE) &&
+        SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    CloseHandle(token);
+    ready_ = known;
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = FALSE;
+  }
+
+  bool Ready() const { return ready_; }
+  SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
+  PSID Owner() { return reinterpret_cast<TOKEN_OWNER*>(owner_)->Owner; }
+
+  // Gives an existing file the private access list.
+  int ApplyTo(HANDLE handle) {
+    const DWORD result = SetSecurityInfo(
+        handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+        nullptr, nullptr, reinterpret_cast<ACL*>(acl_), nullptr);
+    return static_cast<int>(result);
+  }
+
+  bool OwnsFile(HANDLE handle) {
+    PSID fileOwner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &fileOwner, nullptr,
+                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+      return false;
+    }
+    const bool owns = EqualSid(fileOwner, Owner()) != FALSE;
+    LocalFree(descriptor);
+    return owns;
+  }
+
+ private:
+  alignas(8) unsigned char owner_[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE] = {};
+  alignas(
+      8) unsigned char acl_[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE] = {};
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+  bool ready_ = false;
+};
+
+int NewFile(const WideName& name, const Creation& creation, PrivateAccess& access, int& handle) {
+  const bool private_ = creation.kind != Creation::Kind::kInPlace;
+  // A link planted at the name is opened as itself, and refused, rather than followed.
+  const HANDLE file =
+      OpenName(name, GENERIC_WRITE, CREATE_NEW, private_ ? FILE_FLAG_OPEN_REPARSE_POINT : 0,
+               private_ ? access.Attributes() : nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  handle = HandleNumber(file);
+  return 0;
+}
+
+// The run's own file of that name, left by an earlier run, goes; anything else stays and is
+// refused.
+int RemovePrivateFile(const WideName& name, PrivateAccess& access) {
+  const HANDLE file =
+      OpenName(name, READ_CONTROL | DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!IsRegularFile(file, information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+          0 ||
+      !access.OwnsFile(file)) {
+    return Refused(file, ERROR_ACCESS_DENIED);
+  }
+  CloseHandle(file);
+  return DeleteFileW(name.Get()) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+}
+
+// An existing file is checked before it is emptied, so that a refused create leaves it as it was.
+int ExistingFile(const WideName& name, const Creation& creation, PrivateAccess& access,
+                 int& handle) {
+  const bool copy = creation.kind == Creation::Kind::kCopyOf;
+  const HANDLE file = OpenName(name, GENERIC_WRITE | (copy ? READ_CONTROL | WRITE_DAC : 0),
+                               OPEN_EXISTING, copy ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!IsRegularFile(file, information) || (copy && IsPlantable(information))) {
+    return Refused(file, ERROR_ACCESS_DENIED);
+  }
+  if (copy) {
+    if (const int refused = access.ApplyTo(file); refused != 0) {
+      return Refused(file, refused);
+    }
+  }
+  if (const int emptied = EmptyFile(file); emptied != 0) {
+    return Refused(file, emptied);
+  }
+  handle = HandleNumber(file);
+  return 0;
+}
+
+bool Exists(int error) {
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+}
+
+FileSystem::Kind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return FileSystem::Kind::kSymbolicLink;
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return FileSystem::Kind::kDirectory;
+  }
+  return GetFileType(handle) == FILE_TYPE_DISK ? FileSystem::Kind::kRegular
+                                               : FileSystem::Kind::kOther;
+}
+
+std::int64_t Nanoseconds(FILETIME time) {
+  const std::int64_t ticks =
+      static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+  return (ticks - kEpochInFileTime) * 100;
+}
+
+// The directory part of the path, "." when it has none.
+void DirectoryOf(const char* path, PathName& directory) {
+  const std::string_view whole(path);
+  const std::size_t end = whole.find_last_of(kDirectorySeparators);
+  if (end != std::string_view::npos) {
+    directory = PathName({path, end + 1});
+  }
+}
+
+}  // namespace
+
+int* WindowsFileSystem::LockSlot(int handle) {
+  for (int& slot : locks_) {
+    if (slot == handle) {
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+int WindowsFileSystem::Open(const char* path, Access access, int& handle) {
+  const WideName name(path);
+  if (!name.Valid()) {
+    return ERROR_INVALID_NAME;
+  }
+  const HANDLE file =
+      OpenName(name, access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!IsRegularFile(file, information)) {
+    return Refused(file, ERROR_ACCESS_DENIED);
+  }
+  handle = HandleNumber(file);
+  return 0;
+}
+
+int WindowsFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+  const WideName name(path);
+  if (!name.Valid()) {
+    return ERROR_INVALID_NAME;
+  }
+  PrivateAccess access;
+  if (creation.kind != Creation::Kind::kInPlace && !access.Ready()) {
+    return LastError();
+  }
+  // Two attempts cover a file that is removed or made between them; a third race is reported.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (const int created = NewFile(name, creation, access, handle); !Exists(created)) {
+      return created;
+    }
+    if (creation.kind == Creation::Kind::kPrivate) {
+      if (const int removed = RemovePrivateFile(name, access); removed != 0) {
+        return removed;
+      }
+    } else if (const int existing = ExistingFile(name, creation, access, handle);
+               existing != ERROR_FILE_NOT_FOUND) {
+      return existing;
+    }
+  }
+  return ERROR_FILE_EXISTS;
+}
+
+int WindowsFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
+  DWORD count = 0;
+  const DWORD asked = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+  if (!ReadFile(HandleOf(handle), buffer, asked, &count, nullptr)) {
+    if (GetLastError() != ERROR_HANDLE_EOF) {
+      return LastError();
+    }
+    count = 0;
+  }
+  delivered = count;
+  return 0;
+}
+
+int WindowsFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
+  DWORD count = 0;
+  const DWORD offered = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+  if (!WriteFile(HandleOf(handle), buffer, offered, &count, nullptr)) {
+    return LastError();
+  }
+  taken = count;
+  return 0;
+}
+
+int WindowsFileSystem::Sync(int handle) {
+  return FlushFileBuffers(HandleOf(handle)) ? 0 : LastError();
+}
+
+// NTFS writes a new directory entry through its journal, which flushing the directory commits.
+// Only a directory opened for writing can be flushed, and not every file system flushes one:
+// where it is refused as such, the entry is as safe as that file system makes it.
+int WindowsFileSystem::SyncDirectory(const char* path) {
+  PathName directory(".");
+  DirectoryOf(path, directory);
+  const WideName name(directory.CString());
+  if (!name.Valid()) {
+    return ERROR_INVALID_NAME;
+  }
+  const HANDLE handle =
+      OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_ACCESS_DENIED ? 0 : LastError();
+  }
+  int error = 0;
+  if (!FlushFileBuffers(handle)) {
+    error = LastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_FUNCTION ||
+        error == ERROR_INVALID_PARAMETER) {
+      error = 0;
+    }
+  }
+  CloseHandle(handle);
+  return error;
+}
+
+int WindowsFileSystem::Close(int handle) {
+  if (int* const slot = LockSlot(handle); slot != nullptr) {
+    *slot = -1;
+    ReleaseMutex(HandleOf(handle));
+  }
+  return CloseHandle(HandleOf(handle)) ? 0 : LastError();
+}
+
+int WindowsFileSystem::Remove(const char* path) {
+  const WideName name(path);
+  if (!name.Valid()) {
+    return ERROR_INVALID_NAME;
+  }
+  return DeleteFileW(name.Get()) ? 0 : LastError();
+}
+
+int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
+  const WideName name(path);
+  if (!name.Valid()) {
+    return ERROR_INVALID_NAME;
+  }
+  // Directories open only with backup semantics; asking for no access reads the attributes.
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  const HANDLE handle = OpenName(name, 0, OPEN_EXISTING, flags);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    status = Status{};
+    return Refused(handle, 0);
+  }
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return Refused(handle, LastError());
+  }
+  status.identity = {information.dwVolumeSerialNumber,
+                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  status.kind = KindOf(handle, information);
+  status.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  status.modified = Nanoseconds(information.ftLastWriteTime);
+  status.permissions = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.owner = 0;
+  status.group = 0;
+  status.names = information.nNumberOfLinks;
+  CloseHandle(handle);
+  return 0;
+}
+
+int WindowsFileSystem::Lock(const char* path, int& handle) {
+  Status status;
+  if (const int inspected = Inspect(path, Links::kFollow, status); inspected != 0) {
+    return inspected;
+  }
+  // One name for one file, whatever path leads to it, in every session of the machine.
+  wchar_t lockName[64];
+  std::swprintf(lockName, 64, L"Global\\descfix-%08llx-%016llx",
+                static_cast<unsigned long long>(status.identity.device),
+                static_cast<unsigned long long>(status.identity.inode));
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, lockName);
+  if (mutex == nullptr) {
+    return LastError();
+  }
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_TIMEOUT) {
+    return Refused(mutex, ERROR_LOCK_VIOLATION);
+  }
+  if (waited == WAIT_FAILED) {
+    return Refused(mutex, LastError());
+  }
+  int* const free = LockSlot(-1);
+  if (free == nullptr) {
+    ReleaseMutex(mutex);
+    return Refused(mutex, ERROR_TOO_MANY_OPEN_FILES);
+  }
+  handle = *free = HandleNumber(mutex);
+  return 0;
+}
+
+// Every file is emptied when it is created: nothing of what it held before lies behind what has
+// been written, and the locks go with the process.
+void WindowsFileSystem::PrepareForExit() {}
+
+namespace {
+WindowsFileSystem realFileSystem;
+constinit FileSystem* installedFileSystem = &realFileSystem;
+}  // namespace
+
+template <>
+FileSystem*& InstalledSlot<FileSystem>() {
+  return installedFileSystem;
+}
+
+}  // namespace descfix::platform
