@@ -5,9 +5,10 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(mingwTarget x86_64-w64-mingw32)
-# The win32 thread model needs no threading library beside the program.
-set(CMAKE_C_COMPILER ${mingwTarget}-gcc-win32)
-set(CMAKE_CXX_COMPILER ${mingwTarget}-g++-win32)
+# The POSIX thread model gives GoogleTest the standard library's threads; the threading library
+# is linked into each program with the rest.
+set(CMAKE_C_COMPILER ${mingwTarget}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${mingwTarget}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingwTarget}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${mingwTarget})

@@ -2,13 +2,18 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace descfix::platform {
 
 WideName::WideName(const char* name) {
-  const int count = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, chars_.data(),
-                                        static_cast<int>(chars_.size()));
-  valid_ = count > 0;
-  if (!valid_) {
+  if (std::strlen(name) >= PathName::kLimit) {
+    error_ = ERROR_FILENAME_EXCED_RANGE;
+  } else if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name, -1, chars_.data(),
+                                 static_cast<int>(chars_.size())) == 0) {
+    error_ = ERROR_INVALID_NAME;
+  }
+  if (error_ != 0) {
     chars_[0] = L'\0';
   }
 }

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/io_error.h"
+#include "platform/system_errors.h"
 
 namespace descfix::platform {
 namespace {
@@ -23,7 +24,7 @@ static_assert(kFirstCriticalError == 19 && kLastCriticalError == 31);
 
 bool IsOutOfSpace(int error) {
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
-         error == ERROR_FILE_TOO_LARGE;
+         error == system_error::kQuotaExceeded || error == ERROR_FILE_TOO_LARGE;
 }
 
 bool IsHeldByAnother(int error) {

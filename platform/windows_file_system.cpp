@@ -51,6 +51,12 @@ bool IsRegularFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
          (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+// The read-only mark holds for every account, as it does on Linux, where the system itself would
+// let an administrator write.
+bool IsReadOnly(const BY_HANDLE_FILE_INFORMATION& information) {
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 bool IsPlantable(const BY_HANDLE_FILE_INFORMATION& information) {
   return (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
          information.nNumberOfLinks != 1;
@@ -64,8 +70,9 @@ int EmptyFile(HANDLE handle) {
   return 0;
 }
 
-// The account that owns what the process makes, and a protected access list that lets it alone
-// in: the Windows form of a file only its owner may read and write.
+// The run's account, as its user and as the owner it gives what it makes (an administrator's
+// files belong to the Administrators group), and a protected access list that lets only those
+// in: the Windows form of a file that only its owner may read and write.
 class PrivateAccess {
  public:
   PrivateAccess() {
@@ -74,15 +81,17 @@ class PrivateAccess {
       return;
     }
     DWORD size = 0;
-    const bool known =
-        GetTokenInformation(token, TokenOwner, owner_, sizeof owner_, &size) &&
-        InitializeAcl(reinterpret_cast<ACL*>(acl_), sizeof acl_, ACL_REVISION) &&
-        AddAccessAllowedAce(reinterpret_cast<ACL*>(acl_), ACL_REVISION, FILE_ALL_ACCESS, Owner()) &&
-        InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
-        SetSecurityDescriptorDacl(&descriptor_, TRUE, reinterpret_cast<ACL*>(acl_), FALSE) &&
-        SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    ACL* const acl = reinterpret_cast<ACL*>(acl_);
+    ready_ = GetTokenInformation(token, TokenUser, user_, sizeof user_, &size) &&
+             GetTokenInformation(token, TokenOwner, owner_, sizeof owner_, &size) &&
+             InitializeAcl(acl, sizeof acl_, ACL_REVISION) &&
+             AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, User()) &&
+             (EqualSid(User(), Owner()) ||
+              AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, Owner())) &&
+             InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+             SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+             SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
     CloseHandle(token);
-    ready_ = known;
     attributes_.nLength = sizeof attributes_;
     attributes_.lpSecurityDescriptor = &descriptor_;
     attributes_.bInheritHandle = FALSE;
@@ -90,7 +99,6 @@ class PrivateAccess {
 
   bool Ready() const { return ready_; }
   SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
-  PSID Owner() { return reinterpret_cast<TOKEN_OWNER*>(owner_)->Owner; }
 
   // Gives an existing file the private access list.
   int ApplyTo(HANDLE handle) {
@@ -107,15 +115,19 @@ class PrivateAccess {
                         nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
       return false;
     }
-    const bool owns = EqualSid(fileOwner, Owner()) != FALSE;
+    const bool owns = EqualSid(fileOwner, User()) || EqualSid(fileOwner, Owner());
     LocalFree(descriptor);
     return owns;
   }
 
  private:
+  PSID User() { return reinterpret_cast<TOKEN_USER*>(user_)->User.Sid; }
+  PSID Owner() { return reinterpret_cast<TOKEN_OWNER*>(owner_)->Owner; }
+
+  alignas(8) unsigned char user_[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
   alignas(8) unsigned char owner_[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE] = {};
-  alignas(
-      8) unsigned char acl_[sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE] = {};
+  alignas(8) unsigned char acl_[sizeof(ACL) +
+                                2 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE)] = {};
   SECURITY_DESCRIPTOR descriptor_{};
   SECURITY_ATTRIBUTES attributes_{};
   bool ready_ = false;
@@ -143,9 +155,8 @@ int RemovePrivateFile(const WideName& name, PrivateAccess& access) {
     return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!IsRegularFile(file, information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
-          0 ||
+  if (!IsRegularFile(file, information) || IsReadOnly(information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
       !access.OwnsFile(file)) {
     return Refused(file, ERROR_ACCESS_DENIED);
   }
@@ -163,7 +174,8 @@ int ExistingFile(const WideName& name, const Creation& creation, PrivateAccess& 
     return LastError();
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!IsRegularFile(file, information) || (copy && IsPlantable(information))) {
+  if (!IsRegularFile(file, information) || IsReadOnly(information) ||
+      (copy && IsPlantable(information))) {
     return Refused(file, ERROR_ACCESS_DENIED);
   }
   if (copy) {
@@ -221,8 +233,8 @@ int* WindowsFileSystem::LockSlot(int handle) {
 
 int WindowsFileSystem::Open(const char* path, Access access, int& handle) {
   const WideName name(path);
-  if (!name.Valid()) {
-    return ERROR_INVALID_NAME;
+  if (name.Error() != 0) {
+    return name.Error();
   }
   const HANDLE file =
       OpenName(name, access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
@@ -231,7 +243,8 @@ int WindowsFileSystem::Open(const char* path, Access access, int& handle) {
     return LastError();
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!IsRegularFile(file, information)) {
+  if (!IsRegularFile(file, information) ||
+      (access == Access::kReadWrite && IsReadOnly(information))) {
     return Refused(file, ERROR_ACCESS_DENIED);
   }
   handle = HandleNumber(file);
@@ -240,8 +253,8 @@ int WindowsFileSystem::Open(const char* path, Access access, int& handle) {
 
 int WindowsFileSystem::Create(const char* path, const Creation& creation, int& handle) {
   const WideName name(path);
-  if (!name.Valid()) {
-    return ERROR_INVALID_NAME;
+  if (name.Error() != 0) {
+    return name.Error();
   }
   PrivateAccess access;
   if (creation.kind != Creation::Kind::kInPlace && !access.Ready()) {
@@ -298,8 +311,8 @@ int WindowsFileSystem::SyncDirectory(const char* path) {
   PathName directory(".");
   DirectoryOf(path, directory);
   const WideName name(directory.CString());
-  if (!name.Valid()) {
-    return ERROR_INVALID_NAME;
+  if (name.Error() != 0) {
+    return name.Error();
   }
   const HANDLE handle =
       OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
@@ -328,16 +341,16 @@ int WindowsFileSystem::Close(int handle) {
 
 int WindowsFileSystem::Remove(const char* path) {
   const WideName name(path);
-  if (!name.Valid()) {
-    return ERROR_INVALID_NAME;
+  if (name.Error() != 0) {
+    return name.Error();
   }
   return DeleteFileW(name.Get()) ? 0 : LastError();
 }
 
 int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
   const WideName name(path);
-  if (!name.Valid()) {
-    return ERROR_INVALID_NAME;
+  if (name.Error() != 0) {
+    return name.Error();
   }
   // Directories open only with backup semantics; asking for no access reads the attributes.
   const DWORD flags =

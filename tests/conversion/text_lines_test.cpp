@@ -2,17 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "platform/io_error.h"
+#include "platform/system_errors.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix {
 namespace {
 
+namespace system_error = platform::system_error;
 using testing::Call;
 using testing::FaultyFileSystem;
 using testing::ScopedFileSystem;
@@ -115,7 +116,7 @@ TEST_F(TextLinesTest, AReadFailureIsPendingAndTheSkipDoesNothing) {
   testing::WriteBytes(path, "one\r\ntwo\r\n");
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
-  files.FailAt(Call::kRead, 1, EIO);
+  files.FailAt(Call::kRead, 1, system_error::kReadFault);
   platform::OpenTextInput(input_, path.c_str());
   const LineRead read = ReadTextLine(input_);
   EXPECT_EQ(platform::PendingIoError(), 161);
@@ -178,7 +179,7 @@ TEST_P(WriteFaultTest, AFailedFlushIsPendingWithItsCode) {
     files.FailAt(Call::kWrite, 1, GetParam().error);
   } else {
     files.ShortenWriteAt(1, GetParam().shortenTo);
-    files.FailAt(Call::kWrite, 2, ENOSPC);
+    files.FailAt(Call::kWrite, 2, system_error::kNoSpace);
   }
   platform::CreateTextOutput(output_, path_.c_str());
   WriteTextLine(output_, Text("a line"));
@@ -186,13 +187,14 @@ TEST_P(WriteFaultTest, AFailedFlushIsPendingWithItsCode) {
   EXPECT_EQ(platform::PendingIoError(), GetParam().code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest,
-                         ::testing::Values(WriteFault{"NoSpace", ENOSPC, 0, 101},
-                                           WriteFault{"QuotaExceeded", EDQUOT, 0, 101},
-                                           WriteFault{"TooLarge", EFBIG, 0, 101},
-                                           WriteFault{"ShortThenNoSpace", 0, 3, 101},
-                                           WriteFault{"DeviceError", EIO, 0, 160}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WriteFaultTest,
+    ::testing::Values(WriteFault{"NoSpace", system_error::kNoSpace, 0, 101},
+                      WriteFault{"QuotaExceeded", system_error::kQuotaExceeded, 0, 101},
+                      WriteFault{"TooLarge", system_error::kFileTooLarge, 0, 101},
+                      WriteFault{"ShortThenNoSpace", 0, 3, 101},
+                      WriteFault{"DeviceError", system_error::kWriteFault, 0, 160}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace descfix

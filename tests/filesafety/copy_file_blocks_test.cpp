@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/io_error.h"
+#include "platform/system_errors.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/standard_output.h"
@@ -16,6 +16,7 @@ namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
+namespace system_error = platform::system_error;
 using testing::Call;
 using testing::FaultyFileSystem;
 using testing::ReadBytes;
@@ -83,9 +84,12 @@ TEST_F(CopyFileBlocksTest, ReplacesALongerDestinationWhole) {
 TEST_F(CopyFileBlocksTest, RefusesTwoNamesForOneFileAndLeavesIt) {
   WriteBytes(source_, "the list");
   fs::create_hard_link(source_, scratch_.Path("hard"));
-  fs::create_symlink(source_, scratch_.Path("soft"));
-  for (const std::string& other :
-       {source_, scratch_.Path("hard"), scratch_.Path("soft"), scratch_.Path("./FILES.BBS")}) {
+  std::vector<std::string> others = {source_, scratch_.Path("hard"), scratch_.Path("./FILES.BBS")};
+  // Windows lets only a privileged account make a symbolic link.
+  if (std::error_code error; fs::create_symlink(source_, scratch_.Path("soft"), error), !error) {
+    others.push_back(scratch_.Path("soft"));
+  }
+  for (const std::string& other : others) {
     EXPECT_EQ(CopyFileBlocks(source_.c_str(), other.c_str()), CopySameName) << other;
   }
   EXPECT_EQ(ReadBytes(source_), "the list");
@@ -122,7 +126,7 @@ TEST_F(CopyFileBlocksTest, ADestinationThatRunsOutOfSpaceIsAShortWrite) {
   WriteBytes(source_, Pattern(5000));
   ScopedFileSystem scope(files_);
   files_.ShortenWriteAt(1, 2148);
-  files_.FailAt(Call::kWrite, 2, ENOSPC);
+  files_.FailAt(Call::kWrite, 2, system_error::kNoSpace);
   EXPECT_EQ(Copy(), CopyShortWrite);
   EXPECT_EQ(ReadBytes(destination_), Pattern(5000).substr(0, 2148));
   EXPECT_EQ(files_.OpenHandles(), 0);
@@ -149,6 +153,9 @@ TEST_F(CopyFileBlocksTest, AFileSizeLimitIsAShortWrite) {
   CopyResult result;
   {
     testing::FileSizeLimit limit(5000);
+    if (!limit.Set()) {
+      GTEST_SKIP() << limit.Reason();
+    }
     result = Copy();
   }
   EXPECT_EQ(result, CopyShortWrite);
@@ -194,13 +201,16 @@ TEST_P(CopySyncTest, ACopyThatCannotBeKeptIsNotDone) {
   EXPECT_EQ(ReadBytes(source_), Pattern(3000));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, CopySyncTest,
-    ::testing::Values(SyncCase{"FileFails", Call::kSync, EIO, CopyNotSynced},
-                      SyncCase{"DirectoryFails", Call::kSyncDirectory, EIO, CopyNotSynced},
-                      SyncCase{"FileHasNoRoom", Call::kSync, ENOSPC, CopyShortWrite},
-                      SyncCase{"OverQuota", Call::kSync, EDQUOT, CopyShortWrite}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Faults, CopySyncTest,
+                         ::testing::Values(SyncCase{"FileFails", Call::kSync,
+                                                    system_error::kDeviceFailure, CopyNotSynced},
+                                           SyncCase{"DirectoryFails", Call::kSyncDirectory,
+                                                    system_error::kDeviceFailure, CopyNotSynced},
+                                           SyncCase{"FileHasNoRoom", Call::kSync,
+                                                    system_error::kNoSpace, CopyShortWrite},
+                                           SyncCase{"OverQuota", Call::kSync,
+                                                    system_error::kQuotaExceeded, CopyShortWrite}),
+                         [](const auto& info) { return info.param.name; });
 
 struct StopCase {
   std::string name;
@@ -234,13 +244,16 @@ TEST_P(CopyStopTest, AFailedReadWriteOrCloseEndsTheRunWithTheReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CopyStopTest,
-    ::testing::Values(
-        StopCase{"Read", Call::kRead, 2, EIO, 161, "Runtime error 161 at 0002:0020.\r\n"},
-        StopCase{"Write", Call::kWrite, 1, EIO, 160, "Runtime error 160 at 0002:0030.\r\n"},
-        StopCase{"LastWrite", Call::kWrite, 2, EIO, 160, "Runtime error 160 at 0002:0060.\r\n"},
-        StopCase{"SourceClose", Call::kClose, 1, EBADF, 6, "Runtime error 006 at 0002:0040.\r\n"},
-        StopCase{"DestinationClose", Call::kClose, 2, EIO, 162,
-                 "Runtime error 162 at 0002:0050.\r\n"}),
+    ::testing::Values(StopCase{"Read", Call::kRead, 2, system_error::kReadFault, 161,
+                               "Runtime error 161 at 0002:0020.\r\n"},
+                      StopCase{"Write", Call::kWrite, 1, system_error::kWriteFault, 160,
+                               "Runtime error 160 at 0002:0030.\r\n"},
+                      StopCase{"LastWrite", Call::kWrite, 2, system_error::kWriteFault, 160,
+                               "Runtime error 160 at 0002:0060.\r\n"},
+                      StopCase{"SourceClose", Call::kClose, 1, system_error::kBadHandle, 6,
+                               "Runtime error 006 at 0002:0040.\r\n"},
+                      StopCase{"DestinationClose", Call::kClose, 2, system_error::kDeviceFailure,
+                               162, "Runtime error 162 at 0002:0050.\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

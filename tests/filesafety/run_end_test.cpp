@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <string>
 
 #include "platform/file_services.h"
 #include "platform/io_error.h"
+#include "platform/system_errors.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/standard_output.h"
@@ -75,7 +75,7 @@ TEST_F(RunEndTest, AFaultAtTheSeamReachesTheReport) {
         testing::RedirectStandardOutput(stdout_);
         testing::FaultyFileSystem files;
         testing::ScopedFileSystem scope(files);
-        files.FailAt(testing::Call::kRemove, 1, EACCES);
+        files.FailAt(testing::Call::kRemove, 1, platform::system_error::kAccessDenied);
         platform::DeleteFile(path.c_str());
         StopOnIoError({0x0001, 0x00E0});
       },

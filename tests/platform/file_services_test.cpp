@@ -13,6 +13,7 @@
 
 #include "platform/io_error.h"
 #include "platform/process.h"
+#include "platform/system_errors.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 
@@ -147,7 +148,7 @@ TEST_F(FileServicesTest, AWriteThatRunsOutOfSpaceIsAShortCountNotAnError) {
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
   files.ShortenWriteAt(1, 2);
-  files.FailAt(Call::kWrite, 2, ENOSPC);
+  files.FailAt(Call::kWrite, 2, system_error::kNoSpace);
   CreateFile(file_, scratch_.Path("out").c_str(), kInPlace);
   EXPECT_EQ(WriteBlock(file_, "abcdef", 6), 2u);
   EXPECT_EQ(PendingIoError(), 0);
@@ -351,7 +352,7 @@ TEST_F(BlockFileTest, TakesNothingMoreOnceTheFileCannotGrow) {
   const std::string path = scratch_.Path("out");
   ScopedFileSystem scope(files_);
   files_.ShortenWriteAt(1, 1000);
-  files_.FailAt(Call::kWrite, 2, ENOSPC);
+  files_.FailAt(Call::kWrite, 2, system_error::kNoSpace);
   CreateBlockFile(block_, path.c_str(), kInPlace);
   const std::string block(2048, 'x');
   for (std::size_t written = 0; written < BlockFile::kBufferSize; written += block.size()) {

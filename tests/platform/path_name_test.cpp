@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/system_errors.h"
 
 namespace descfix::platform {
 namespace {
@@ -39,7 +39,7 @@ TEST(PathNameTest, AppendingJoinsUpToTheLimit) {
 TEST(PathNameTest, ACutPathIsRefusedAsTheWholeOneIs) {
   FileSystem& files = Installed<FileSystem>();
   FileSystem::Status status;
-  for (const std::size_t length : {PathName::kLimit, PathName::kLimit + 1, 10'000ul}) {
+  for (const std::size_t length : {PathName::kLimit, PathName::kLimit + 1, std::size_t{10'000}}) {
     std::string whole;
     while (whole.size() < length) {
       whole += "dir/";
@@ -47,8 +47,10 @@ TEST(PathNameTest, ACutPathIsRefusedAsTheWholeOneIs) {
     whole.resize(length);
     const PathName cut(whole);
     EXPECT_EQ(cut.View().size(), PathName::kLimit);
-    EXPECT_EQ(files.Inspect(whole.c_str(), FileSystem::Links::kFollow, status), ENAMETOOLONG);
-    EXPECT_EQ(files.Inspect(cut.CString(), FileSystem::Links::kFollow, status), ENAMETOOLONG)
+    EXPECT_EQ(files.Inspect(whole.c_str(), FileSystem::Links::kFollow, status),
+              system_error::kNameTooLong);
+    EXPECT_EQ(files.Inspect(cut.CString(), FileSystem::Links::kFollow, status),
+              system_error::kNameTooLong)
         << length;
   }
 }

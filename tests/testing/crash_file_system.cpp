@@ -1,12 +1,11 @@
 #include "testing/crash_file_system.h"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
 
+#include "platform/system_errors.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix::testing {
@@ -32,7 +31,7 @@ int CrashFileSystem::Done(int result) {
   if (++calls_ == crashAfter_) {
     WriteOut(dumpDirectory_ + "/lost", false);
     WriteOut(dumpDirectory_ + "/kept", true);
-    _exit(kCrashStatus);
+    std::_Exit(kCrashStatus);
   }
   return result;
 }
@@ -53,7 +52,7 @@ int CrashFileSystem::NewHandle(std::uint64_t node) {
 int CrashFileSystem::Open(const char* path, Access, int& handle) {
   const auto found = entries_.find(path);
   if (found == entries_.end()) {
-    return Done(ENOENT);
+    return Done(platform::system_error::kNotFound);
   }
   handle = NewHandle(found->second);
   return Done(0);
@@ -115,13 +114,13 @@ int CrashFileSystem::Close(int handle) {
 }
 
 int CrashFileSystem::Remove(const char* path) {
-  return Done(entries_.erase(path) == 1 ? 0 : ENOENT);
+  return Done(entries_.erase(path) == 1 ? 0 : platform::system_error::kNotFound);
 }
 
 int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
   const auto found = entries_.find(path);
   if (found == entries_.end()) {
-    return Done(ENOENT);
+    return Done(platform::system_error::kNotFound);
   }
   const Node& file = nodes_.at(found->second);
   status.identity = {1, found->second};

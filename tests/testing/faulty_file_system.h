@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "platform/posix_file_system.h"
 
 namespace descfix::testing {
 
@@ -76,7 +75,8 @@ class FaultyFileSystem final : public platform::FileSystem {
   bool Hits(const Target& target, Call call, const std::string& path) const;
   void Opened(int error, int handle, const char* path);
 
-  platform::PosixFileSystem real_;
+  // The system's own file system, which the calls reach when they do not fail.
+  platform::FileSystem& real_ = platform::Installed<platform::FileSystem>();
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;

@@ -1,7 +1,8 @@
 #include "testing/memory_file_system.h"
 
-#include <cerrno>
 #include <cstring>
+
+#include "platform/system_errors.h"
 
 namespace descfix::testing {
 
@@ -12,7 +13,7 @@ int MemoryFileSystem::Handle(const char* path) {
 
 int MemoryFileSystem::Open(const char* path, Access, int& handle) {
   if (files.count(path) == 0) {
-    return ENOENT;
+    return platform::system_error::kNotFound;
   }
   handle = Handle(path);
   return 0;
@@ -56,13 +57,13 @@ int MemoryFileSystem::Close(int handle) {
 }
 
 int MemoryFileSystem::Remove(const char* path) {
-  return files.erase(path) == 1 ? 0 : ENOENT;
+  return files.erase(path) == 1 ? 0 : platform::system_error::kNotFound;
 }
 
 int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
   const auto found = files.find(path);
   if (found == files.end()) {
-    return ENOENT;
+    return platform::system_error::kNotFound;
   }
   status.identity.inode = static_cast<std::uint64_t>(std::distance(files.begin(), found)) + 1;
   status.kind = Kind::kRegular;

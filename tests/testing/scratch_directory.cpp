@@ -1,16 +1,15 @@
 #include "testing/scratch_directory.h"
 
-#include <sys/mount.h>
-#include <sys/resource.h>
+#include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace descfix::testing {
 
@@ -30,16 +29,78 @@ bool Exists(const std::string& path) {
   return fs::exists(fs::symlink_status(path));
 }
 
-ScratchDirectory::ScratchDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "descfix-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    std::perror("cannot make a scratch directory");
-    std::abort();
+namespace {
+
+// A death test on Windows runs its test again in a new process, up to the statement that is to
+// end it, where Linux forks. That process must work in the scratch directories of the test that
+// started it, which it learns from the environment: each directory of a test is named there by
+// the test's name and its place among them.
+std::string InheritedName() {
+  static std::string currentTest;
+  static int made = 0;
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string name =
+      test == nullptr ? "" : std::string(test->test_suite_name()) + "." + test->name();
+  if (name != currentTest) {
+    currentTest = name;
+    made = 0;
   }
-  root_ = pattern;
+  std::string variable = "DESCFIX_SCRATCH_" + name + "_" + std::to_string(made++);
+  for (char& c : variable) {
+    c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return variable;
+}
+
+void SetEnvironment(const std::string& variable, const std::string& value) {
+#if defined(_WIN32)
+  _putenv_s(variable.c_str(), value.c_str());
+#else
+  if (value.empty()) {
+    unsetenv(variable.c_str());
+  } else {
+    setenv(variable.c_str(), value.c_str(), 1);
+  }
+#endif
+}
+
+}  // namespace
+
+ScratchDirectory::ScratchDirectory() : inheritedName_(InheritedName()) {
+  if (const char* inherited = std::getenv(inheritedName_.c_str()); inherited != nullptr) {
+    root_ = inherited;
+    owned_ = false;
+    return;
+  }
+  MakeRoot();
+  SetEnvironment(inheritedName_, root_);
+}
+
+// A name that no other test process picks: made only when it is not there yet.
+void ScratchDirectory::MakeRoot() {
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[40];
+    std::snprintf(name, sizeof name, "descfix-test-%016llx",
+                  static_cast<unsigned long long>(random()));
+    const fs::path path = fs::temp_directory_path() / name;
+    std::error_code error;
+    if (fs::create_directory(path, error)) {
+      fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace, error);
+      root_ = path.generic_string();
+      return;
+    }
+  }
+  std::fputs("cannot make a scratch directory\n", stderr);
+  std::abort();
 }
 
 ScratchDirectory::~ScratchDirectory() {
+  if (!owned_) {
+    return;
+  }
+  SetEnvironment(inheritedName_, "");
   std::error_code ignored;
   // Tests take permissions away; give them back so that everything can be removed.
   for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
@@ -48,39 +109,6 @@ ScratchDirectory::~ScratchDirectory() {
     }
   }
   fs::remove_all(root_, ignored);
-}
-
-SmallDisk::SmallDisk(std::uint64_t bytes, const std::string& mountPoint) : mountPoint_(mountPoint) {
-  fs::create_directories(mountPoint_);
-  const std::string options = "size=" + std::to_string(bytes);
-  if (mount("tmpfs", mountPoint_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-    mounted_ = true;
-  } else {
-    reason_ = std::string("mounting a tmpfs is not permitted here: ") + std::strerror(errno);
-  }
-}
-
-SmallDisk::~SmallDisk() {
-  if (mounted_) {
-    umount2(mountPoint_.c_str(), MNT_DETACH);
-  }
-}
-
-FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  previousSoftLimit_ = limit.rlim_cur;
-  limit.rlim_cur = bytes;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-  rlimit limit{};
-  getrlimit(RLIMIT_FSIZE, &limit);
-  limit.rlim_cur = previousSoftLimit_;
-  setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, previousHandler_);
 }
 
 }  // namespace descfix::testing

@@ -22,7 +22,12 @@ class ScratchDirectory {
   std::string Path(std::string_view name) const { return root_ + "/" + std::string(name); }
 
  private:
+  void MakeRoot();
+
+  std::string inheritedName_;
   std::string root_;
+  // False in a death test's process that works in the directory of the test that started it.
+  bool owned_ = true;
 };
 
 // A tmpfs of a given size, mounted on a new directory at `mountPoint` for as long as the object
@@ -46,7 +51,8 @@ class SmallDisk {
 };
 
 // Caps the size of every file this process writes, with SIGXFSZ ignored so that a write past
-// the cap fails with EFBIG instead of killing the process; both are restored afterwards.
+// the cap fails with EFBIG instead of killing the process; both are restored afterwards. Where
+// the system has no such cap, Set() is false and Reason() says so.
 class FileSizeLimit {
  public:
   explicit FileSizeLimit(std::uint64_t bytes);
@@ -54,9 +60,13 @@ class FileSizeLimit {
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
+  bool Set() const { return reason_.empty(); }
+  const std::string& Reason() const { return reason_; }
+
  private:
-  std::uint64_t previousSoftLimit_;
-  void (*previousHandler_)(int);
+  std::uint64_t previousSoftLimit_ = 0;
+  void (*previousHandler_)(int) = nullptr;
+  std::string reason_;
 };
 
 }  // namespace descfix::testing

@@ -1,0 +1,37 @@
+#pragma once
+
+// The operating system's error numbers, as FileSystem reports them, for the failures that a
+// caller of the file system, or a test that puts a fault at one of its calls, names. Windows'
+// numbers are written out: its header would bring macros that rename the file services.
+#if !defined(_WIN32)
+#include <cerrno>
+#endif
+
+namespace descfix::platform::system_error {
+
+#if defined(_WIN32)
+inline constexpr int kNotFound = 2;          // ERROR_FILE_NOT_FOUND
+inline constexpr int kAccessDenied = 5;      // ERROR_ACCESS_DENIED
+inline constexpr int kBadHandle = 6;         // ERROR_INVALID_HANDLE
+inline constexpr int kNameTooLong = 206;     // ERROR_FILENAME_EXCED_RANGE
+inline constexpr int kNoSpace = 112;         // ERROR_DISK_FULL
+inline constexpr int kQuotaExceeded = 1295;  // ERROR_DISK_QUOTA_EXCEEDED
+inline constexpr int kFileTooLarge = 223;    // ERROR_FILE_TOO_LARGE
+inline constexpr int kReadFault = 30;        // ERROR_READ_FAULT
+inline constexpr int kWriteFault = 29;       // ERROR_WRITE_FAULT
+inline constexpr int kDeviceFailure = 31;    // ERROR_GEN_FAILURE
+#else
+inline constexpr int kNotFound = ENOENT;
+inline constexpr int kAccessDenied = EACCES;
+inline constexpr int kBadHandle = EBADF;
+inline constexpr int kNameTooLong = ENAMETOOLONG;
+inline constexpr int kNoSpace = ENOSPC;
+inline constexpr int kQuotaExceeded = EDQUOT;
+inline constexpr int kFileTooLarge = EFBIG;
+// Linux has one number for a device's failure, whatever the call was doing.
+inline constexpr int kReadFault = EIO;
+inline constexpr int kWriteFault = EIO;
+inline constexpr int kDeviceFailure = EIO;
+#endif
+
+}  // namespace descfix::platform::system_error

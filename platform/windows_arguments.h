@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace descfix::platform {
+
+// The arguments of a Windows command line after the program's name, as UTF-8. The shell leaves
+// wildcards to the program, so a name with `*` or `?` in it that is not an option stands for the
+// files it matches, as a DOS program took it: each file that is not a directory, hidden or a
+// system file, in name order, with the pattern's directory in front. A pattern that matches
+// nothing stays as it is, for the run to report.
+std::vector<std::string> ArgumentsOf(const wchar_t* commandLine);
+
+}  // namespace descfix::platform

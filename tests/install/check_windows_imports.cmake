@@ -1,0 +1,18 @@
+cmake_minimum_required(VERSION 3.25)
+# descfix.exe stands alone: it loads only the libraries that come with every Windows, and no
+# compiler run-time library that would have to be copied beside it.
+execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "objdump could not read ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\r\n]*" entries "${headers}")
+string(REGEX REPLACE "DLL Name: ([^;]*)" "\\1" imported "${entries}")
+set(system ADVAPI32.dll KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll)
+foreach(library IN LISTS imported)
+  if(NOT library IN_LIST system)
+    message(FATAL_ERROR "${PROGRAM} needs ${library}, which Windows does not bring")
+  endif()
+endforeach()
+if(NOT "KERNEL32.dll" IN_LIST imported)
+  message(FATAL_ERROR "found no imports in ${PROGRAM}: ${imported}")
+endif()

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/windows_arguments.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::WriteBytes;
+
+std::wstring Wide(const std::string& narrow) {
+  return fs::path(narrow).wstring();
+}
+
+TEST(WindowsArgumentsTest, AreTakenFromTheWideCommandLineAsUtf8) {
+  EXPECT_EQ(ArgumentsOf(L"descfix.exe --check \"MY FILES.BBS\" \u00DCBER.BBS"),
+            (std::vector<std::string>{"--check", "MY FILES.BBS",
+                                      "\xC3\x9C"
+                                      "BER.BBS"}));
+  EXPECT_EQ(ArgumentsOf(L"descfix.exe"), std::vector<std::string>{});
+}
+
+TEST(WindowsArgumentsTest, AWildcardStandsForTheListsItMatchesInNameOrder) {
+  testing::ScratchDirectory scratch;
+  for (const char* name : {"C.BBS", "a.bbs", "B.BBS", "FILES.BBSOLD", "NOTE.TXT", "HIDDEN.BBS"}) {
+    WriteBytes(scratch.Path(name), "list");
+  }
+  SetFileAttributesW(Wide(scratch.Path("HIDDEN.BBS")).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  fs::create_directory(scratch.Path("DIR.BBS"));
+  const std::string directory = scratch.Root() + "/";
+  const std::wstring commandLine = L"descfix.exe \"" + Wide(directory) + L"*.BBS\" \"" +
+                                   Wide(directory) + L"?.TXT\" -x* NOTE.TXT";
+  EXPECT_EQ(ArgumentsOf(commandLine.c_str()),
+            (std::vector<std::string>{directory + "a.bbs", directory + "B.BBS", directory + "C.BBS",
+                                      directory + "?.TXT", "-x*", "NOTE.TXT"}));
+}
+
+}  // namespace
+}  // namespace descfix::platform
