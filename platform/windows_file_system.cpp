@@ -71,8 +71,8 @@ int EmptyFile(HANDLE handle) {
 }
 
 // The run's account, as its user and as the owner it gives what it makes (an administrator's
-// files belong to the Administrators group), and a protected access list that lets only those
-// in: the Windows form of a file that only its owner may read and write.
+// files belong to the Administrators group), and a protected access list that lets only the
+// user in: the Windows form of a file that only its owner may read and write.
 class PrivateAccess {
  public:
   PrivateAccess() {
@@ -86,8 +86,6 @@ class PrivateAccess {
              GetTokenInformation(token, TokenOwner, owner_, sizeof owner_, &size) &&
              InitializeAcl(acl, sizeof acl_, ACL_REVISION) &&
              AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, User()) &&
-             (EqualSid(User(), Owner()) ||
-              AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, Owner())) &&
              InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
              SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
              SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);

@@ -45,6 +45,8 @@ void ReleaseStopNotices() {
 
 void ExitByStopSignal() {
   Installed<FileSystem>().PrepareForExit();
+  // At once, as ExitProcess does (process.h), with the status of its own.
+  TerminateProcess(GetCurrentProcess(), kEndedByConsole);
   ::ExitProcess(kEndedByConsole);
 }
 

@@ -63,8 +63,11 @@ void WriteStandardError(std::string_view bytes) {
   WriteAll(STD_ERROR_HANDLE, bytes);
 }
 
+// Ends every thread at once. ExitProcess would first run the libraries' detach code while the
+// thread of a console event may still be at work, and wine then kills the process, status lost.
 void ExitProcess(std::uint8_t status) {
   Installed<FileSystem>().PrepareForExit();
+  TerminateProcess(GetCurrentProcess(), status);
   ::ExitProcess(status);
 }
 

@@ -247,6 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RunFailureTest, AListRemovedAfterItsBackupCannotBeOpened) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
@@ -302,6 +303,7 @@ TEST_F(RunFailureTest, AFullDiskWhileConvertingLeavesTheListUntouched) {
 
 // SIGXFSZ is left at its default: the limit is the write error it is, not the end of the program.
 TEST_F(RunFailureTest, AFileSizeLimitWhileConvertingLeavesTheListUntouched) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows has no limit on a file's size; wine dies of SIGXFSZ");
   const std::string list = LoneCrList(10000);
   WriteBytes(Path(kList), list);
   testing::RunOptions options;
@@ -466,6 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, CopyBackStopTest,
                          [](const auto& info) { return info.param.name; });
 
 TEST_F(RunFailureTest, ATerminationWhileTheListIsRewrittenTakesEffectOnceItIsConverted) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows has no SIGTERM; its closed console needs a console window");
   const std::string list = VeryLargeList();
   WriteBytes(Path(kList), list);
   const fs::file_time_type written = fs::last_write_time(Path(kList));
@@ -489,6 +492,7 @@ TEST_F(RunFailureTest, ATerminationWhileTheListIsRewrittenTakesEffectOnceItIsCon
 // A shell starts a job in the background with SIGINT ignored: a Ctrl-C meant for the foreground
 // is not for it.
 TEST_F(RunFailureTest, ARunStartedWithCtrlCIgnoredGoesOnThroughOne) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine turns SIGINT into Ctrl-C even where the caller ignored it");
   const std::string list = VeryLargeList();
   WriteBytes(Path(kList), list);
   testing::RunOptions options;
@@ -519,6 +523,7 @@ TEST_F(RunFailureTest, AScreenThatNobodyReadsDoesNotStopTheRun) {
 
 // Started without standard error, the run must not take the list's descriptor for the screen.
 TEST_F(RunFailureTest, WithoutStandardErrorTheScreenGoesIntoNoFile) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;

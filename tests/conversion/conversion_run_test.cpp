@@ -102,6 +102,7 @@ TEST_F(ConversionRunTest, ConvertsEveryKindOfLine) {
 // A name cannot start a line of its own in the transcript, nor send a sequence to the terminal
 // that shows the transcript later.
 TEST_F(ConversionRunTest, ANameWithControlCharactersShowsThemAsGlyphs) {
+  SKIP_FOR_WINDOWS_PROGRAM("a Windows file name cannot hold control characters");
   const std::string name = "files\x1b[2J\a\n Finished.bbs";
   WriteBytes(Path(name), " - x\r\n");
   const ProgramResult result = Run({name});
@@ -284,9 +285,15 @@ struct BackupCase {
 
 TEST_F(ConversionRunTest, PutsTheBackupBesideTheList) {
   fs::create_directories(Path("BBS.2"));
-  for (const BackupCase& c : {BackupCase{"FILES", "FILES.BAK"}, BackupCase{"FILES.", "FILES.BAK"},
-                              BackupCase{"LIST.B", "LIST.BAK"}, BackupCase{"A.B.C", "A.B.BAK"},
-                              BackupCase{"BBS.2/FILES", "BBS.2/FILES.BAK"}}) {
+  std::vector<BackupCase> cases = {{"FILES", "FILES.BAK"},
+                                   {"LIST.B", "LIST.BAK"},
+                                   {"A.B.C", "A.B.BAK"},
+                                   {"BBS.2/FILES", "BBS.2/FILES.BAK"}};
+  // Windows takes a name that ends in a dot for the name without it.
+  if (!testing::RunsWindowsProgram()) {
+    cases.push_back({"FILES.", "FILES.BAK"});
+  }
+  for (const BackupCase& c : cases) {
     WriteBytes(Path(c.list), " - x\r\n");
     const ProgramResult result = Run({c.list});
     EXPECT_EQ(result.status, 0) << c.list;
@@ -320,6 +327,7 @@ TEST_F(ConversionRunTest, RefusesAListThatIsTheTemporaryFile) {
 }
 
 TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
   WriteBytes(Path("FILES.BBS"), " - x\r\n");
   WriteBytes(Path("precious"), "keep me");
   fs::create_symlink("precious", Path(kTemporary));
@@ -336,7 +344,8 @@ TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
 TEST_F(ConversionRunTest, CtrlCEndsTheRunWithStatus255) {
   // The alert for a missing list lasts 1.4 seconds: the interruption comes during it.
   testing::RunOptions options;
-  options.interruptAfterSeconds = 0.4;
+  // wine takes longer to start descfix.exe, and a stop before the start ends wine itself.
+  options.interruptAfterSeconds = testing::RunsWindowsProgram() ? 0.9 : 0.4;
   const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root(), options);
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.standardOutput, "");

@@ -79,6 +79,9 @@ class ListKindTest : public SharedDirectoryTest,
                      public ::testing::WithParamInterface<ListKindCase> {};
 
 TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
+  if (GetParam().name.find("Link") != std::string::npos) {
+    SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
+  }
   if (GetParam().needsRoot && !RunsAsRoot()) {
     GTEST_SKIP() << "only root may plant a link of another account";
   }
@@ -162,6 +165,9 @@ class PlantedTemporaryTest : public SharedDirectoryTest,
                              public ::testing::WithParamInterface<PlantedTemporaryCase> {};
 
 TEST_P(PlantedTemporaryTest, IsLeftAndTheRunStopsBeforeConverting) {
+  if (GetParam().name == "LinkToRootsFile") {
+    SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
+  }
   if (GetParam().needsRoot && !RunsAsRoot()) {
     GTEST_SKIP() << "only root may plant a file of another account";
   }
@@ -207,6 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 // --- Private lists ----------------------------------------------------------------------------
 
 TEST_F(SharedDirectoryTest, APrivateListOfAnotherAccountHasCopiesAsPrivateAsItself) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   if (!RunsAsRoot()) {
     GTEST_SKIP() << "only root may give files to another account";
   }
@@ -270,6 +277,7 @@ class TwoRunsTest : public SharedDirectoryTest {
 };
 
 TEST_F(TwoRunsTest, InOneDirectoryTheSecondIsRefused) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   WriteBytes(Path("FILES.BBS"), kList);
   WriteBytes(Path("OTHER.BBS"), kList);
   ProgramResult first;
@@ -287,6 +295,7 @@ TEST_F(TwoRunsTest, InOneDirectoryTheSecondIsRefused) {
 }
 
 TEST_F(TwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   fs::create_directories(Path("area"));
   fs::create_directories(Path("one"));
   fs::create_directories(Path("two"));

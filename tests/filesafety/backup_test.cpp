@@ -73,6 +73,9 @@ class BackupRefusedTest : public ::testing::TestWithParam<RefusedCase> {
 };
 
 TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
+  if (GetParam().planted == fs::file_type::symlink) {
+    SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
+  }
   WriteBytes(work_.Path("FILES.BBS"), kList);
   GetParam().arrange(work_);
   const testing::ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());

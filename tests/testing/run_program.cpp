@@ -21,6 +21,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+#if !defined(DESCFIX_WINE64)
+#define DESCFIX_WINE64 "wine64"
+#endif
+
 // A pipe whose reading end is already closed.
 int PipeWithoutReader() {
   int ends[2];
@@ -70,15 +74,20 @@ void PrepareChild(const std::string& directory, const std::string& out, const st
   }
 }
 
+// The Linux build, or descfix.exe under wine with wine's own diagnostics kept off the screen.
 [[noreturn]] void ExecDescfix(const std::vector<std::string>& arguments) {
-  std::string program = DESCFIX_BINARY;
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv = {program.data()};
-  for (std::string& argument : copies) {
+  std::vector<std::string> command = {DESCFIX_BINARY};
+  if (RunsWindowsProgram()) {
+    command = {DESCFIX_WINE64, std::getenv("DESCFIX_WINDOWS_PROGRAM")};
+    setenv("WINEDEBUG", "-all", 1);
+  }
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : command) {
     argv.push_back(argument.data());
   }
   argv.push_back(nullptr);
-  execv(program.c_str(), argv.data());
+  execvp(argv[0], argv.data());
   _exit(127);
 }
 
@@ -137,6 +146,10 @@ ProgramResult RunChild(const std::string& directory, const RunOptions& options, 
 
 }  // namespace
 
+bool RunsWindowsProgram() {
+  return std::getenv("DESCFIX_WINDOWS_PROGRAM") != nullptr;
+}
+
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
                          const RunOptions& options) {
   return RunChild(directory, options, [&] { ExecDescfix(arguments); });
@@ -145,6 +158,11 @@ ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::s
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
                            platform::FileSystem& files, const RunOptions& options) {
   return RunChild(directory, options, [&] { ConvertInChild(arguments, files); });
+}
+
+StartedProgram StartDescfix(const std::vector<std::string>& arguments,
+                            const std::string& directory) {
+  return StartChild(directory, {}, [&] { ExecDescfix(arguments); });
 }
 
 StartedProgram StartInProcess(const std::vector<std::string>& arguments,

@@ -40,6 +40,24 @@ struct RunOptions {
   StandardError standardError = StandardError::kCaptured;
 };
 
+// True when the runs are of descfix.exe under wine: DESCFIX_WINDOWS_PROGRAM names it. A test of
+// what only Linux can make skips itself then; a run in this process (RunInProcess) is always the
+// Linux build's.
+bool RunsWindowsProgram();
+
+// Skips the test, saying why, when the runs are of descfix.exe.
+#define SKIP_FOR_WINDOWS_PROGRAM(why)                            \
+  if (::descfix::testing::RunsWindowsProgram()) {                \
+    GTEST_SKIP() << "not for descfix.exe under wine: " << (why); \
+  }
+
+// The reasons that recur.
+inline constexpr const char* kFaultInThisProcess =
+    "the fault is put at one call of a run in this process, which is the Linux build; "
+    "descfix.exe's seam is tested by the cross-built unit tests";
+inline constexpr const char* kUnixLink =
+    "wine shows a Unix symbolic link as the file it leads to, and makes no link of Windows' own";
+
 // Runs the built descfix with the arguments in `directory`, with no standard input and both
 // output streams captured in files outside that directory.
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
@@ -56,6 +74,10 @@ struct StartedProgram {
   std::unique_ptr<ScratchDirectory> streams;
   std::chrono::steady_clock::time_point started;
 };
+
+// Like RunDescfix, but returns as soon as the run has started; WaitFor collects its end.
+StartedProgram StartDescfix(const std::vector<std::string>& arguments,
+                            const std::string& directory);
 
 // Like RunInProcess, but returns as soon as the run has started; WaitFor collects its end.
 StartedProgram StartInProcess(const std::vector<std::string>& arguments,
