@@ -1,9 +1,8 @@
 #include "platform/windows_arguments.h"
 
-// clang-format off
 #include <windows.h>
+
 #include <shellapi.h>
-// clang-format on
 
 #include <algorithm>
 

@@ -1,9 +1,8 @@
 #include "platform/windows_file_system.h"
 
-// clang-format off
 #include <windows.h>
+
 #include <aclapi.h>
-// clang-format on
 
 #include <cstdint>
 #include <cwchar>
@@ -139,6 +138,10 @@ int NewFile(const WideName& name, const Creation& creation, PrivateAccess& acces
                private_ ? access.Attributes() : nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
+  }
+  // A device's name (NUL, COM1, CON.TXT...) opens the device, which is never the file meant.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    return Refused(file, ERROR_ACCESS_DENIED);
   }
   handle = HandleNumber(file);
   return 0;

@@ -111,6 +111,13 @@ TEST_F(WindowsFileSystemTest, AReadOnlyFileIsNeitherOpenedForWritingNorCreatedOv
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "list");
 }
 
+TEST_F(WindowsFileSystemTest, ADeviceIsNeverCreatedOver) {
+  for (const auto kind :
+       {Creation::Kind::kInPlace, Creation::Kind::kCopyOf, Creation::Kind::kPrivate}) {
+    EXPECT_EQ(Create("NUL", kind), ERROR_ACCESS_DENIED);
+  }
+}
+
 TEST_F(WindowsFileSystemTest, CreatingOverAFileLeavesOnlyWhatIsWritten) {
   for (const auto kind :
        {Creation::Kind::kInPlace, Creation::Kind::kCopyOf, Creation::Kind::kPrivate}) {
