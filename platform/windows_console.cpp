@@ -12,13 +12,13 @@ namespace descfix::platform {
 namespace {
 
 constexpr ULONGLONG kRedrawIntervalMilliseconds = 50;
-constexpr WORD kConsoleTextColour = 0x07;
 
 bool live = false;
 HANDLE console = nullptr;
 // The console cell at which the screen's top-left corner is drawn: the top of the window at the
 // start.
 COORD origin{};
+SHORT lastBufferRow = 0;
 ULONGLONG lastDrawn = 0;
 // The character that the console shows for each code, as code page 437 draws it.
 std::array<wchar_t, 256> glyphs{};
@@ -64,6 +64,7 @@ void StartConsole() {
     const SHORT lowestTop = static_cast<SHORT>(information.dwSize.Y - TextScreen::kRows);
     const SHORT top = information.srWindow.Top < lowestTop ? information.srWindow.Top : lowestTop;
     origin = {information.srWindow.Left, top < 0 ? SHORT{0} : top};
+    lastBufferRow = static_cast<SHORT>(information.dwSize.Y - 1);
     LoadGlyphs();
   }
 }
@@ -95,11 +96,14 @@ void CompleteScreen() {
   }
 }
 
+// The screen was drawn for the last time before a report was written at the cursor; drawing it
+// again would cover the report.
 void CloseConsole() {
   if (live) {
-    DrawScreen();
-    SetConsoleTextAttribute(console, kConsoleTextColour);
-    SetConsoleCursorPosition(console, {0, static_cast<SHORT>(origin.Y + Screen().LastUsedRow())});
+    // Below the last row used, or on the buffer's last row, from where the prompt scrolls it up.
+    const int below = origin.Y + Screen().LastUsedRow();
+    SetConsoleCursorPosition(
+        console, {0, static_cast<SHORT>(below < lastBufferRow ? below : lastBufferRow)});
     live = false;
     return;
   }

@@ -48,9 +48,13 @@ TEST(WindowsConsoleTest, DrawsTheScreenInTheConsolesOwnCells) {
       CellAt(console, {static_cast<SHORT>(origin.X + 79), static_cast<SHORT>(origin.Y + 24)});
   EXPECT_EQ(blank.Char.UnicodeChar, L' ');
   EXPECT_EQ(blank.Attributes, 0x07);
-  // Drawing leaves the cursor where it was; the end puts it below the last row used.
+  // Drawing leaves the cursor where it was, so that a report written now lands on the first
+  // row and stays there; the end puts the cursor below the last row used.
   EXPECT_EQ(ConsoleState(console).dwCursorPosition.Y, origin.Y);
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(console, "R", 1, &written, nullptr));
   CloseConsole();
+  EXPECT_EQ(CellAt(console, origin).Char.UnicodeChar, L'R');
   const COORD end = ConsoleState(console).dwCursorPosition;
   EXPECT_EQ(end.X, 0);
   EXPECT_EQ(end.Y, origin.Y + 2);
