@@ -20,6 +20,8 @@ class FileSystem {
   struct Identity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // The upper half of a 128-bit file id, as Windows' ReFS gives; 0 elsewhere.
+    std::uint64_t inodeHigh = 0;
     friend bool operator==(const Identity&, const Identity&) = default;
   };
 

@@ -5,6 +5,7 @@
 #include <aclapi.h>
 
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/path_name.h"
@@ -206,6 +207,20 @@ FileSystem::Kind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& informa
                                                : FileSystem::Kind::kOther;
 }
 
+// The volume's serial number and the file's id: its 128-bit id where the file system gives one
+// (ReFS's do not fit the older 64-bit index), else the 64-bit index.
+FileSystem::Identity IdentityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof id.FileId.Identifier);
+    std::memcpy(halves, id.FileId.Identifier, sizeof halves);
+    return {id.VolumeSerialNumber, halves[0], halves[1]};
+  }
+  return {information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow, 0};
+}
+
 std::int64_t Nanoseconds(FILETIME time) {
   const std::int64_t ticks =
       static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
@@ -368,8 +383,7 @@ int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
   if (!GetFileInformationByHandle(handle, &information)) {
     return Refused(handle, LastError());
   }
-  status.identity = {information.dwVolumeSerialNumber,
-                     (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow};
+  status.identity = IdentityOf(handle, information);
   status.kind = KindOf(handle, information);
   status.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
   status.modified = Nanoseconds(information.ftLastWriteTime);
@@ -387,9 +401,10 @@ int WindowsFileSystem::Lock(const char* path, int& handle) {
     return inspected;
   }
   // One name for one file, whatever path leads to it, in every session of the machine.
-  wchar_t lockName[64];
-  std::swprintf(lockName, 64, L"Global\\descfix-%08llx-%016llx",
+  wchar_t lockName[80];
+  std::swprintf(lockName, 80, L"Global\\descfix-%016llx-%016llx%016llx",
                 static_cast<unsigned long long>(status.identity.device),
+                static_cast<unsigned long long>(status.identity.inodeHigh),
                 static_cast<unsigned long long>(status.identity.inode));
   const HANDLE mutex = CreateMutexW(nullptr, FALSE, lockName);
   if (mutex == nullptr) {
