@@ -46,6 +46,33 @@ class WindowsProgramTest : public ::testing::Test {
   testing::ScratchDirectory work_;
 };
 
+// The example list, converted by both builds in directories of their own: every file, the screen,
+// the report stream and the status are the same, byte for byte.
+TEST_F(WindowsProgramTest, ConvertsTheExampleListAsTheLinuxBuildDoes) {
+  const std::string example = ReadBytes(std::string(DESCFIX_EXAMPLES) + "/FILES.BBS");
+  ASSERT_FALSE(example.empty());
+  fs::create_directory(Path("windows"));
+  fs::create_directory(Path("linux"));
+  WriteBytes(Path("windows/FILES.BBS"), example);
+  WriteBytes(Path("linux/FILES.BBS"), example);
+  const ProgramResult windows = testing::RunDescfix({"FILES.BBS"}, Path("windows"));
+  testing::RunOptions linuxBuild;
+  linuxBuild.linuxBuild = true;
+  const ProgramResult linux = testing::RunDescfix({"FILES.BBS"}, Path("linux"), linuxBuild);
+  EXPECT_EQ(windows.status, 0);
+  EXPECT_EQ(windows.status, linux.status);
+  EXPECT_EQ(windows.standardOutput, linux.standardOutput);
+  EXPECT_EQ(windows.standardError, linux.standardError);
+  EXPECT_NE(windows.standardError.find("Finished: 28 lines read, 12 rewritten."),
+            std::string::npos);
+  EXPECT_EQ(testing::DirectoryEntries(Path("windows")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  EXPECT_EQ(testing::DirectoryEntries(Path("windows")), testing::DirectoryEntries(Path("linux")));
+  EXPECT_EQ(ReadBytes(Path("windows/FILES.BBS")), ReadBytes(Path("linux/FILES.BBS")));
+  EXPECT_NE(ReadBytes(Path("windows/FILES.BBS")), example);
+  EXPECT_EQ(ReadBytes(Path("windows/FILES.BAK")), example);
+}
+
 TEST_F(WindowsProgramTest, AWildcardNamesEveryMatchingListInNameOrder) {
   for (const char* name : {"C.BBS", "a.bbs", "B.BBS", "FILES.BBSOLD", "NOTE.TXT"}) {
     WriteBytes(Path(name), kList);

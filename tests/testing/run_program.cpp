@@ -75,9 +75,9 @@ void PrepareChild(const std::string& directory, const std::string& out, const st
 }
 
 // The Linux build, or descfix.exe under wine with wine's own diagnostics kept off the screen.
-[[noreturn]] void ExecDescfix(const std::vector<std::string>& arguments) {
+[[noreturn]] void ExecDescfix(const std::vector<std::string>& arguments, bool linuxBuild) {
   std::vector<std::string> command = {DESCFIX_BINARY};
-  if (RunsWindowsProgram()) {
+  if (RunsWindowsProgram() && !linuxBuild) {
     command = {DESCFIX_WINE64, std::getenv("DESCFIX_WINDOWS_PROGRAM")};
     setenv("WINEDEBUG", "-all", 1);
   }
@@ -152,7 +152,7 @@ bool RunsWindowsProgram() {
 
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
                          const RunOptions& options) {
-  return RunChild(directory, options, [&] { ExecDescfix(arguments); });
+  return RunChild(directory, options, [&] { ExecDescfix(arguments, options.linuxBuild); });
 }
 
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
@@ -162,7 +162,7 @@ ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std:
 
 StartedProgram StartDescfix(const std::vector<std::string>& arguments,
                             const std::string& directory) {
-  return StartChild(directory, {}, [&] { ExecDescfix(arguments); });
+  return StartChild(directory, {}, [&] { ExecDescfix(arguments, false); });
 }
 
 StartedProgram StartInProcess(const std::vector<std::string>& arguments,

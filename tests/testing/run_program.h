@@ -38,6 +38,8 @@ struct RunOptions {
   // How the program finds its standard error, instead of a capture file.
   enum class StandardError { kCaptured, kClosed, kPipeWithoutReader };
   StandardError standardError = StandardError::kCaptured;
+  // Runs the Linux build even where the runs are of descfix.exe, to compare the two.
+  bool linuxBuild = false;
 };
 
 // True when the runs are of descfix.exe under wine: DESCFIX_WINDOWS_PROGRAM names it. A test of
