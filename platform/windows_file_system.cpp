@@ -51,13 +51,14 @@ bool IsRegularFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
          (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-// The read-only mark holds for every account, as it does on Linux, where the system itself would
-// let an administrator write.
+// Windows itself holds every account to the read-only mark; checked here as well, so that it holds
+// under wine too, where a Unix administrator may write anything.
 bool IsReadOnly(const BY_HANDLE_FILE_INFORMATION& information) {
   return (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
 }
 
-bool IsPlantable(const BY_HANDLE_FILE_INFORMATION& information) {
+// What may have been planted to lead a write elsewhere: a link, or a file with another name.
+bool IsLinkOrHasOtherNames(const BY_HANDLE_FILE_INFORMATION& information) {
   return (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
          information.nNumberOfLinks != 1;
 }
@@ -162,8 +163,15 @@ int RemovePrivateFile(const WideName& name, PrivateAccess& access) {
       !access.OwnsFile(file)) {
     return Refused(file, ERROR_ACCESS_DENIED);
   }
+  // Through the handle, so that the file removed is the one just checked.
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  const int error =
+      SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)
+          ? 0
+          : LastError();
   CloseHandle(file);
-  return DeleteFileW(name.Get()) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
+  return error;
 }
 
 // An existing file is checked before it is emptied, so that a refused create leaves it as it was.
@@ -177,7 +185,7 @@ int ExistingFile(const WideName& name, const Creation& creation, PrivateAccess& 
   }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!IsRegularFile(file, information) || IsReadOnly(information) ||
-      (copy && IsPlantable(information))) {
+      (copy && IsLinkOrHasOtherNames(information))) {
     return Refused(file, ERROR_ACCESS_DENIED);
   }
   if (copy) {
