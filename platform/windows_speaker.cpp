@@ -10,9 +10,9 @@ constexpr DWORD kBeepMilliseconds = 20;
 }  // namespace
 
 DWORD WINAPI WindowsSpeaker::Sound(void* speaker) {
-  const std::atomic<std::uint16_t>& hertz = static_cast<WindowsSpeaker*>(speaker)->hertz_;
-  for (std::uint16_t pitch = hertz.load(); pitch != 0; pitch = hertz.load()) {
-    Beep(pitch, kBeepMilliseconds);
+  const WindowsSpeaker& self = *static_cast<WindowsSpeaker*>(speaker);
+  for (std::uint16_t pitch = self.hertz_.load(); pitch != 0; pitch = self.hertz_.load()) {
+    self.beep_(pitch, kBeepMilliseconds);
   }
   return 0;
 }
