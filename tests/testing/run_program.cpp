@@ -108,8 +108,23 @@ bool StillRunning(pid_t child) {
          info.si_pid == 0;
 }
 
+// wine gives the process the Windows program's command line once it starts the program in it; a
+// signal before that ends wine itself.
+void WaitUntilWineHasStarted(pid_t child) {
+  const std::string commandLine = "/proc/" + std::to_string(child) + "/cmdline";
+  const std::string program = std::getenv("DESCFIX_WINDOWS_PROGRAM");
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (ReadBytes(commandLine).rfind(program, 0) != 0 && StillRunning(child) &&
+         Clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 void InterruptWhenAsked(pid_t child, const RunOptions& options) {
   if (options.interruptAfterSeconds > 0) {
+    if (RunsWindowsProgram() && !options.linuxBuild) {
+      WaitUntilWineHasStarted(child);
+    }
     std::this_thread::sleep_for(std::chrono::duration<double>(options.interruptAfterSeconds));
     kill(child, options.stopSignal);
   }

@@ -25,7 +25,8 @@ struct ProgramResult {
 };
 
 struct RunOptions {
-  // Sends `stopSignal` this many seconds after the start, when not 0.
+  // Sends `stopSignal` this many seconds after the start, when not 0: for descfix.exe, after wine
+  // has started it, which can take most of a second on a loaded machine.
   double interruptAfterSeconds = 0;
   // Sends `stopSignal` as soon as this holds, polled every millisecond while the program runs.
   std::function<bool()> interruptWhen;
