@@ -20,16 +20,41 @@ std::wstring Upper(std::wstring text) {
   return text;
 }
 
-// DOS's matching, without regard to case: `*` for any run of characters, `?` for any one.
+// `*` for any run of characters, `?` for any one; the last `*` met is moved on by one character
+// when the rest does not match, which tries every run it could stand for once.
 bool Matches(const wchar_t* pattern, const wchar_t* name) {
-  if (*pattern == L'\0') {
-    return *name == L'\0';
+  const wchar_t* star = nullptr;
+  const wchar_t* starName = nullptr;
+  while (*name != L'\0') {
+    if (*pattern == L'*') {
+      star = pattern++;
+      starName = name;
+    } else if (*pattern == L'?' || *pattern == *name) {
+      ++pattern;
+      ++name;
+    } else if (star != nullptr) {
+      pattern = star + 1;
+      name = ++starName;
+    } else {
+      return false;
+    }
   }
-  if (*pattern == L'*') {
-    return Matches(pattern + 1, name) || (*name != L'\0' && Matches(pattern, name + 1));
+  while (*pattern == L'*') {
+    ++pattern;
   }
-  return *name != L'\0' && (*pattern == L'?' || *pattern == *name) &&
-         Matches(pattern + 1, name + 1);
+  return *pattern == L'\0';
+}
+
+// DOS's matching, without regard to case (both are in upper case): a pattern that ends in ".*"
+// also matches a name without an extension, as "*.*" matches every file.
+bool MatchesAsDos(const std::wstring& pattern, const std::wstring& name) {
+  if (Matches(pattern.c_str(), name.c_str())) {
+    return true;
+  }
+  const bool anyExtension =
+      pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, L".*") == 0;
+  return anyExtension && name.find(L'.') == std::wstring::npos &&
+         Matches(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
 }
 
 // Windows matches a pattern against a file's short name too, so that "*.BBS" finds
@@ -38,7 +63,7 @@ bool IsListFound(const WIN32_FIND_DATAW& found, const std::wstring& upperPattern
   constexpr DWORD kNotAList =
       FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   return (found.dwFileAttributes & kNotAList) == 0 &&
-         Matches(upperPattern.c_str(), Upper(found.cFileName).c_str());
+         MatchesAsDos(upperPattern, Upper(found.cFileName));
 }
 
 bool InNameOrder(const std::wstring& first, const std::wstring& second) {

@@ -41,5 +41,28 @@ TEST(WindowsArgumentsTest, AWildcardStandsForTheListsItMatchesInNameOrder) {
                                       directory + "?.TXT", "-x*", "NOTE.TXT"}));
 }
 
+TEST(WindowsArgumentsTest, APatternMatchesAsDosMatchedIt) {
+  testing::ScratchDirectory scratch;
+  for (const char* name : {"NOEXT", "A.BBS", "AB.BBS", "ABC.B", "X.Y.BBS"}) {
+    WriteBytes(scratch.Path(name), "list");
+  }
+  const std::string directory = scratch.Root() + "/";
+  const auto expand = [&](const char* pattern) {
+    std::vector<std::string> names;
+    const std::wstring commandLine = L"descfix.exe \"" + Wide(directory + pattern) + L"\"";
+    for (const std::string& name : ArgumentsOf(commandLine.c_str())) {
+      names.push_back(name.substr(directory.size()));
+    }
+    return names;
+  };
+  EXPECT_EQ(expand("*.*"),
+            (std::vector<std::string>{"A.BBS", "AB.BBS", "ABC.B", "NOEXT", "X.Y.BBS"}));
+  EXPECT_EQ(expand("?.BBS"), (std::vector<std::string>{"A.BBS"}));
+  EXPECT_EQ(expand("A*B*.*B*"), (std::vector<std::string>{"AB.BBS", "ABC.B"}));
+  EXPECT_EQ(expand("*.Y.*"), (std::vector<std::string>{"X.Y.BBS"}));
+  EXPECT_EQ(expand("NOEXT.*"), (std::vector<std::string>{"NOEXT"}));
+  EXPECT_EQ(expand("*.BB"), (std::vector<std::string>{"*.BB"}));
+}
+
 }  // namespace
 }  // namespace descfix::platform
