@@ -43,10 +43,13 @@ void OpenMissingStandardStreams() {
 // The arguments live until the process ends.
 std::span<const char* const> ProgramArguments(int /*argc*/, char** /*argv*/) {
   static const std::vector<std::string> arguments = ArgumentsOf(GetCommandLineW());
-  static std::vector<const char*> pointers;
-  for (const std::string& argument : arguments) {
-    pointers.push_back(argument.c_str());
-  }
+  static const std::vector<const char*> pointers = [] {
+    std::vector<const char*> each;
+    for (const std::string& argument : arguments) {
+      each.push_back(argument.c_str());
+    }
+    return each;
+  }();
   return pointers;
 }
 
