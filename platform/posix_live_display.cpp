@@ -1,5 +1,3 @@
-#include "platform/console.h"
-
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -10,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/live_display.h"
 #include "platform/process.h"
 #include "platform/terminal_rendering.h"
 #include "platform/text_screen.h"
@@ -19,7 +18,6 @@ namespace {
 
 constexpr long kRedrawIntervalMicroseconds = 50'000;
 
-bool live = false;
 volatile std::sig_atomic_t redrawDue = 1;
 // What the terminal shows: the screen as it was last drawn.
 constinit TextScreen drawn;
@@ -73,11 +71,6 @@ void PutCursorBelowRow(int row) {
   WriteStandardError({sequence, RenderCursorAtRow(row + 1, sequence)});
 }
 
-void WritePlainText() {
-  static std::array<char, kRenderedScreenSize> text;
-  WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
-}
-
 // A terminal that does not say what it is, or says that it takes no sequences, gets the plain
 // text.
 bool TakesSequences() {
@@ -87,57 +80,35 @@ bool TakesSequences() {
 
 }  // namespace
 
-void StartConsole() {
-  live = isatty(STDERR_FILENO) == 1 && TakesSequences();
+bool live_display::Start() {
+  const bool live = isatty(STDERR_FILENO) == 1 && TakesSequences();
   if (live) {
     StartRedrawTimer();
   }
+  return live;
 }
 
-void ClearScreen() {
-  Screen().Fill(TextScreen::kBlankCell);
-  if (live) {
-    // The terminal is now in step with the screen.
-    drawn = Screen();
-    WriteStandardError("\x1b[0m\x1b[H\x1b[2J");
-  }
+void live_display::Clear() {
+  // The terminal is now in step with the screen.
+  drawn = Screen();
+  WriteStandardError("\x1b[0m\x1b[H\x1b[2J");
 }
 
-void RefreshConsole() {
+void live_display::DrawWhenDue() {
   // Looking for changes costs a pass over the screen, so it waits for a redraw to be due.
-  if (live && redrawDue != 0) {
+  if (redrawDue != 0) {
     redrawDue = 0;
     DrawChanges();
   }
 }
 
-void ShowFinalScreen() {
-  if (live) {
-    DrawChanges();
-  }
+void live_display::Draw() {
+  DrawChanges();
 }
 
-void CompleteScreen() {
-  ShowFinalScreen();
-  if (!live) {
-    WritePlainText();
-  }
-}
-
-void CloseConsole() {
-  if (live) {
-    StopRedrawTimer();
-    PutCursorBelowRow(Screen().LastUsedRow());
-    live = false;
-    return;
-  }
-  WritePlainText();
-}
-
-void RingBell() {
-  if (live) {
-    WriteStandardError("\a");
-  }
+void live_display::End(int lastUsedRow) {
+  StopRedrawTimer();
+  PutCursorBelowRow(lastUsedRow);
 }
 
 }  // namespace descfix::platform

@@ -3,8 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/console.h"
-#include "platform/process.h"
+#include "platform/live_display.h"
 #include "platform/terminal_rendering.h"
 #include "platform/text_screen.h"
 
@@ -13,7 +12,6 @@ namespace {
 
 constexpr ULONGLONG kRedrawIntervalMilliseconds = 50;
 
-bool live = false;
 HANDLE console = nullptr;
 // The console cell at which the screen's top-left corner is drawn: the top of the window at the
 // start.
@@ -47,73 +45,46 @@ void DrawScreen() {
   lastDrawn = GetTickCount64();
 }
 
-void WritePlainText() {
-  static std::array<char, kRenderedScreenSize> text;
-  WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
-}
-
 }  // namespace
 
-void StartConsole() {
+bool live_display::Start() {
   console = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO information{};
-  live = GetConsoleMode(console, &mode) && GetConsoleScreenBufferInfo(console, &information);
-  if (live) {
-    // The whole screen is drawn inside the console's buffer, at the foot of it if need be.
-    const SHORT lowestTop = static_cast<SHORT>(information.dwSize.Y - TextScreen::kRows);
-    const SHORT top = information.srWindow.Top < lowestTop ? information.srWindow.Top : lowestTop;
-    origin = {information.srWindow.Left, top < 0 ? SHORT{0} : top};
-    lastBufferRow = static_cast<SHORT>(information.dwSize.Y - 1);
-    LoadGlyphs();
+  if (!GetConsoleMode(console, &mode) || !GetConsoleScreenBufferInfo(console, &information)) {
+    return false;
   }
+  // The whole screen is drawn inside the console's buffer, at the foot of it if need be.
+  const SHORT lowestTop = static_cast<SHORT>(information.dwSize.Y - TextScreen::kRows);
+  const SHORT top = information.srWindow.Top < lowestTop ? information.srWindow.Top : lowestTop;
+  origin = {information.srWindow.Left, top < 0 ? SHORT{0} : top};
+  lastBufferRow = static_cast<SHORT>(information.dwSize.Y - 1);
+  LoadGlyphs();
+  return true;
 }
 
-void ClearScreen() {
-  Screen().Fill(TextScreen::kBlankCell);
-  if (live) {
-    DrawScreen();
-    SetConsoleCursorPosition(console, origin);
-  }
+void live_display::Clear() {
+  DrawScreen();
+  SetConsoleCursorPosition(console, origin);
 }
 
-void RefreshConsole() {
-  if (live && GetTickCount64() - lastDrawn >= kRedrawIntervalMilliseconds) {
+void live_display::DrawWhenDue() {
+  if (GetTickCount64() - lastDrawn >= kRedrawIntervalMilliseconds) {
     DrawScreen();
   }
 }
 
-void ShowFinalScreen() {
-  if (live) {
-    DrawScreen();
-  }
-}
-
-void CompleteScreen() {
-  ShowFinalScreen();
-  if (!live) {
-    WritePlainText();
-  }
+void live_display::Draw() {
+  DrawScreen();
 }
 
 // The screen was drawn for the last time before a report was written at the cursor; drawing it
 // again would cover the report.
-void CloseConsole() {
-  if (live) {
-    // Below the last row used, or on the buffer's last row, from where the prompt scrolls it up.
-    const int below = origin.Y + Screen().LastUsedRow();
-    SetConsoleCursorPosition(
-        console, {0, static_cast<SHORT>(below < lastBufferRow ? below : lastBufferRow)});
-    live = false;
-    return;
-  }
-  WritePlainText();
-}
-
-void RingBell() {
-  if (live) {
-    WriteStandardError("\a");
-  }
+void live_display::End(int lastUsedRow) {
+  // Below the last row used, or on the buffer's last row, from where the prompt scrolls it up.
+  const int below = origin.Y + lastUsedRow;
+  SetConsoleCursorPosition(console,
+                           {0, static_cast<SHORT>(below < lastBufferRow ? below : lastBufferRow)});
 }
 
 }  // namespace descfix::platform

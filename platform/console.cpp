@@ -1,0 +1,67 @@
+#include "platform/console.h"
+
+#include <array>
+
+#include "platform/live_display.h"
+#include "platform/process.h"
+#include "platform/terminal_rendering.h"
+#include "platform/text_screen.h"
+
+namespace descfix::platform {
+namespace {
+
+bool live = false;
+
+void WritePlainText() {
+  static std::array<char, kRenderedScreenSize> text;
+  WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
+}
+
+}  // namespace
+
+void StartConsole() {
+  live = live_display::Start();
+}
+
+void ClearScreen() {
+  Screen().Fill(TextScreen::kBlankCell);
+  if (live) {
+    live_display::Clear();
+  }
+}
+
+void RefreshConsole() {
+  if (live) {
+    live_display::DrawWhenDue();
+  }
+}
+
+void ShowFinalScreen() {
+  if (live) {
+    live_display::Draw();
+  }
+}
+
+void CompleteScreen() {
+  ShowFinalScreen();
+  if (!live) {
+    WritePlainText();
+  }
+}
+
+void CloseConsole() {
+  if (live) {
+    live_display::End(Screen().LastUsedRow());
+    live = false;
+    return;
+  }
+  WritePlainText();
+}
+
+void RingBell() {
+  if (live) {
+    WriteStandardError("\a");
+  }
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace descfix::platform::live_display {
+
+// The operating system's part of the console (console.h): a display on standard error on which
+// the screen is drawn in place, where there is one.
+
+// True when standard error is such a display, which is then made ready to draw on.
+bool Start();
+
+// The display shows the cleared screen, with the cursor at its top-left corner.
+void Clear();
+
+// Draws what changed on the screen: at most about 20 times a second, or at once.
+void DrawWhenDue();
+void Draw();
+
+// The cursor goes below the row, and the display is left as it is.
+void End(int lastUsedRow);
+
+}  // namespace descfix::platform::live_display
