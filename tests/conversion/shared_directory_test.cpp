@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/faulty_file_system.h"
@@ -254,7 +256,9 @@ TEST_F(SharedDirectoryTest, APrivateListOfAnotherAccountHasCopiesAsPrivateAsItse
 // --- Two runs at once -------------------------------------------------------------------------
 
 // The first run is held just before it creates its temporary file, with its backup made and its
-// locks taken; the second comes then.
+// locks taken; the second comes then. descfix.exe cannot be held at a call from here: its first
+// run converts a list large enough to keep it at work, and the second comes once that run's
+// temporary file, made after its locks are taken, is there.
 class TwoRunsTest : public SharedDirectoryTest {
  protected:
   ProgramResult SecondRunWhileTheFirstIsHeld(const std::vector<std::string>& first,
@@ -262,6 +266,10 @@ class TwoRunsTest : public SharedDirectoryTest {
                                              const std::vector<std::string>& second,
                                              const std::string& secondDirectory,
                                              ProgramResult& firstResult) {
+    if (testing::RunsWindowsProgram()) {
+      return SecondRunWhileTheFirstWorks(first, firstDirectory, second, secondDirectory,
+                                         firstResult);
+    }
     FaultyFileSystem files;
     const std::string marker = markers_.Path("first");
     files.BeforeCall(Call::kCreate, 1, "DESCFIX.$$$", [&] { testing::HoldUntilReleased(marker); });
@@ -273,12 +281,32 @@ class TwoRunsTest : public SharedDirectoryTest {
     return result;
   }
 
+  const std::string firstList_ = testing::RunsWindowsProgram() ? testing::VeryLargeList() : kList;
+  const std::string firstConverted_ =
+      testing::RunsWindowsProgram() ? testing::Converted(firstList_) : "+a continuation\r\n";
+
+ private:
+  ProgramResult SecondRunWhileTheFirstWorks(const std::vector<std::string>& first,
+                                            const std::string& firstDirectory,
+                                            const std::vector<std::string>& second,
+                                            const std::string& secondDirectory,
+                                            ProgramResult& firstResult) {
+    testing::StartedProgram started = testing::StartDescfix(first, firstDirectory);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!testing::Exists(firstDirectory + "/DESCFIX.$$$") &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const ProgramResult result = testing::RunDescfix(second, secondDirectory);
+    firstResult = testing::WaitFor(started);
+    return result;
+  }
+
   testing::ScratchDirectory markers_;
 };
 
 TEST_F(TwoRunsTest, InOneDirectoryTheSecondIsRefused) {
-  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
-  WriteBytes(Path("FILES.BBS"), kList);
+  WriteBytes(Path("FILES.BBS"), firstList_);
   WriteBytes(Path("OTHER.BBS"), kList);
   ProgramResult first;
   const ProgramResult second =
@@ -289,17 +317,16 @@ TEST_F(TwoRunsTest, InOneDirectoryTheSecondIsRefused) {
   EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), kList);
   EXPECT_FALSE(testing::Exists(Path("OTHER.BAK")));
   EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+a continuation\r\n");
-  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("FILES.BBS")), firstConverted_));
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("FILES.BAK")), firstList_));
   EXPECT_FALSE(testing::Exists(Path("DESCFIX.$$$")));
 }
 
 TEST_F(TwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
-  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   fs::create_directories(Path("area"));
   fs::create_directories(Path("one"));
   fs::create_directories(Path("two"));
-  WriteBytes(Path("area/FILES.BBS"), kList);
+  WriteBytes(Path("area/FILES.BBS"), firstList_);
   ProgramResult first;
   // The second spells the list another way: the lock is on the file, not on its name.
   const ProgramResult second = SecondRunWhileTheFirstIsHeld(
@@ -309,8 +336,8 @@ TEST_F(TwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
             PlainScreen({{3, kTitleRow}, {5, " ../AREA/./FILES.BBS is in use by another run!"}}));
   EXPECT_TRUE(DirectoryEntries(Path("two")).empty());
   EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(ReadBytes(Path("area/FILES.BBS")), "+a continuation\r\n");
-  EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), firstConverted_));
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BAK")), firstList_));
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
 // What descfix.exe does that the Linux build leaves to others: it expands the wildcards in a
-// list's name itself, and its locks are Windows' own. These run only on descfix.exe under wine.
+// list's name itself. These run only on descfix.exe under wine.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -112,63 +109,6 @@ TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " *.BBS Dosen't Exist!"}}));
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
-}
-
-// The first run works on a list large enough that it is still at work when the second comes:
-// its temporary file, made after its locks are taken, shows that it has begun.
-class WindowsTwoRunsTest : public WindowsProgramTest {
- protected:
-  ProgramResult SecondRunWhileTheFirstWorks(const std::string& firstList,
-                                            const std::string& firstDirectory,
-                                            const std::vector<std::string>& second,
-                                            const std::string& secondDirectory,
-                                            ProgramResult& firstResult) {
-    testing::StartedProgram started = testing::StartDescfix({firstList}, firstDirectory);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!testing::Exists(firstDirectory + "/DESCFIX.$$$") &&
-           std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    const ProgramResult result = testing::RunDescfix(second, secondDirectory);
-    firstResult = testing::WaitFor(started);
-    return result;
-  }
-};
-
-TEST_F(WindowsTwoRunsTest, InOneDirectoryTheSecondIsRefused) {
-  const std::string large = testing::VeryLargeList();
-  WriteBytes(Path("FILES.BBS"), large);
-  WriteBytes(Path("OTHER.BBS"), kList);
-  ProgramResult first;
-  const ProgramResult second =
-      SecondRunWhileTheFirstWorks("FILES.BBS", work_.Root(), {"OTHER.BBS"}, work_.Root(), first);
-  EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.standardError,
-            PlainScreen({{3, kTitleRow}, {5, " DESCFIX.$$$ is in use by another run!"}}));
-  EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), kList);
-  EXPECT_FALSE(testing::Exists(Path("OTHER.BAK")));
-  EXPECT_EQ(first.status, 0);
-  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("FILES.BBS")), testing::Converted(large)));
-  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("FILES.BAK")), large));
-  EXPECT_FALSE(testing::Exists(Path("DESCFIX.$$$")));
-}
-
-TEST_F(WindowsTwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
-  fs::create_directories(Path("area"));
-  fs::create_directories(Path("one"));
-  fs::create_directories(Path("two"));
-  const std::string large = testing::VeryLargeList();
-  WriteBytes(Path("area/FILES.BBS"), large);
-  ProgramResult first;
-  // The second spells the list another way, in another case: the lock is on the file.
-  const ProgramResult second = SecondRunWhileTheFirstWorks(
-      "..\\area\\FILES.BBS", Path("one"), {"../AREA/./files.bbs"}, Path("two"), first);
-  EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.standardError,
-            PlainScreen({{3, kTitleRow}, {5, " ../AREA/./FILES.BBS is in use by another run!"}}));
-  EXPECT_TRUE(testing::DirectoryEntries(Path("two")).empty());
-  EXPECT_EQ(first.status, 0);
-  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), testing::Converted(large)));
 }
 
 }  // namespace
