@@ -30,11 +30,8 @@ struct EntryName {
 
 EntryName NameInDirectory(const char* path) {
   const std::string_view whole(path);
-  const std::size_t slash = whole.find_last_of(kDirectorySeparators);
-  if (slash == std::string_view::npos) {
-    return {PathName("."), whole};
-  }
-  return {PathName({path, slash + 1}), {path + slash + 1, whole.size() - slash - 1}};
+  const std::size_t nameStart = whole.find_last_of(kDirectorySeparators) + 1;  // npos + 1 is 0
+  return {DirectoryOf(whole), {path + nameStart, whole.size() - nameStart}};
 }
 
 }  // namespace

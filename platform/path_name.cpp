@@ -17,4 +17,12 @@ void PathName::Append(std::string_view more) {
   chars_[length_] = '\0';
 }
 
+PathName DirectoryOf(std::string_view path) {
+  const std::size_t separator = path.find_last_of(kDirectorySeparators);
+  if (separator == std::string_view::npos) {
+    return PathName(".");
+  }
+  return PathName({path.data(), separator + 1});
+}
+
 }  // namespace descfix::platform

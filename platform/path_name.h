@@ -34,4 +34,7 @@ class PathName {
   std::size_t length_ = 0;
 };
 
+// The directory part of the path, up to and with its last separator; "." when it has none.
+PathName DirectoryOf(std::string_view path);
+
 }  // namespace descfix::platform

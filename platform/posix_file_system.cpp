@@ -5,9 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
-#include <cstring>
 
 #include "platform/path_name.h"
 #include "platform/retrying.h"
@@ -206,17 +204,7 @@ int PosixFileSystem::Sync(int handle) {
 }
 
 int PosixFileSystem::SyncDirectory(const char* path) {
-  const char* const slash = std::strrchr(path, '/');
-  std::array<char, PathName::kLimit + 1> directory{'.'};
-  if (slash != nullptr) {
-    const std::size_t length = slash == path ? 1 : static_cast<std::size_t>(slash - path);
-    if (length > PathName::kLimit) {
-      return ENAMETOOLONG;
-    }
-    std::memcpy(directory.data(), path, length);
-    directory[length] = '\0';
-  }
-  const int fd = OpenRetrying(directory.data(), O_RDONLY | O_DIRECTORY);
+  const int fd = OpenRetrying(DirectoryOf(path).CString(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) {
     return LastError();
   }

@@ -235,15 +235,6 @@ std::int64_t Nanoseconds(FILETIME time) {
   return (ticks - kEpochInFileTime) * 100;
 }
 
-// The directory part of the path, "." when it has none.
-void DirectoryOf(const char* path, PathName& directory) {
-  const std::string_view whole(path);
-  const std::size_t end = whole.find_last_of(kDirectorySeparators);
-  if (end != std::string_view::npos) {
-    directory = PathName({path, end + 1});
-  }
-}
-
 }  // namespace
 
 int* WindowsFileSystem::LockSlot(int handle) {
@@ -332,9 +323,7 @@ int WindowsFileSystem::Sync(int handle) {
 // Only a directory opened for writing can be flushed, and not every file system flushes one:
 // where it is refused as such, the entry is as safe as that file system makes it.
 int WindowsFileSystem::SyncDirectory(const char* path) {
-  PathName directory(".");
-  DirectoryOf(path, directory);
-  const WideName name(directory.CString());
+  const WideName name(DirectoryOf(path).CString());
   if (name.Error() != 0) {
     return name.Error();
   }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/system_errors.h"
@@ -32,6 +34,18 @@ TEST(PathNameTest, AppendingJoinsUpToTheLimit) {
   EXPECT_EQ(std::strlen(longName.CString()), PathName::kLimit);
   longName.Append("more");
   EXPECT_EQ(longName.View(), stem + ".B");
+}
+
+TEST(PathNameTest, TheDirectoryOfAPathKeepsItsSeparator) {
+  std::vector<std::pair<const char*, const char*>> cases = {
+      {"FILES.BBS", "."}, {"area/FILES.BBS", "area/"}, {"/FILES.BBS", "/"}, {"a/b/", "a/b/"}};
+  // Windows has two more separators.
+  if (kDirectorySeparators.find('\\') != std::string_view::npos) {
+    cases.insert(cases.end(), {{"area\\FILES.BBS", "area\\"}, {"C:FILES.BBS", "C:"}});
+  }
+  for (const auto& [path, directory] : cases) {
+    EXPECT_EQ(DirectoryOf(path).View(), directory) << path;
+  }
 }
 
 // The cut is safe only because the operating system refuses a path of the limit's length as it
