@@ -81,13 +81,13 @@ class ListKindTest : public SharedDirectoryTest,
                      public ::testing::WithParamInterface<ListKindCase> {};
 
 TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
-  if (GetParam().name.find("Link") != std::string::npos) {
-    SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
-  }
   if (GetParam().needsRoot && !RunsAsRoot()) {
     GTEST_SKIP() << "only root may plant a link of another account";
   }
   const std::string list = GetParam().arrange(*this);
+  if (fs::is_symlink(fs::symlink_status(fs::path(work_.Root()) / list))) {
+    SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
+  }
   const std::vector<std::string> before = DirectoryEntries(work_.Root());
   const ProgramResult result = testing::RunDescfix({list}, work_.Root());
   EXPECT_EQ(result.status, 1);
@@ -167,14 +167,14 @@ class PlantedTemporaryTest : public SharedDirectoryTest,
                              public ::testing::WithParamInterface<PlantedTemporaryCase> {};
 
 TEST_P(PlantedTemporaryTest, IsLeftAndTheRunStopsBeforeConverting) {
-  if (GetParam().name == "LinkToRootsFile") {
-    SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
-  }
   if (GetParam().needsRoot && !RunsAsRoot()) {
     GTEST_SKIP() << "only root may plant a file of another account";
   }
   WriteBytes(Path("FILES.BBS"), kList);
   GetParam().plant(*this, Path("DESCFIX.$$$"));
+  if (fs::is_symlink(fs::symlink_status(Path("DESCFIX.$$$")))) {
+    SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
+  }
   const FileState planted = StateOf(Path("DESCFIX.$$$"));
   const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 5);
