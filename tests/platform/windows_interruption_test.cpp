@@ -26,7 +26,7 @@ bool StopActedOnWithin(DWORD milliseconds) {
   return stopsActedOn != 0;
 }
 
-// Needs a console, as the console test does (windows_console_test.cpp).
+// Needs a console, as the console test does (windows_live_display_test.cpp).
 TEST(WindowsStopTest, CtrlCStopsTheRunAndCtrlBreakDoesNot) {
   DWORD mode = 0;
   if (!GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode)) {
