@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/file_creation.h"
 #include "platform/path_name.h"
 #include "platform/retrying.h"
 
@@ -156,20 +157,10 @@ int PosixFileSystem::Open(const char* path, Access access, int& handle) {
 }
 
 int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
-  // Two attempts cover a file that is removed or made between them; a third race is reported.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (const int created = NewFile(path, creation, handle); created != EEXIST) {
-      return created;
-    }
-    if (creation.kind == Creation::Kind::kPrivate) {
-      if (const int removed = RemovePrivateFile(path); removed != 0) {
-        return removed;
-      }
-    } else if (const int existing = ExistingFile(path, creation, handle); existing != ENOENT) {
-      return existing;
-    }
-  }
-  return EEXIST;
+  return CreateInTwoAttempts(
+      creation.kind == Creation::Kind::kPrivate, [&] { return NewFile(path, creation, handle); },
+      [&] { return RemovePrivateFile(path); },
+      [&] { return ExistingFile(path, creation, handle); });
 }
 
 int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The operating system's error numbers, as FileSystem reports them, for the failures that a
-// caller of the file system, or a test that puts a fault at one of its calls, names. Windows'
+// The operating system's error numbers, as FileSystem reports them, for the failures that the
+// file systems, their callers, or a test that puts a fault at one of their calls, name. Windows'
 // numbers are written out: its header would bring macros that rename the file services.
 #if !defined(_WIN32)
 #include <cerrno>
@@ -11,6 +11,7 @@ namespace descfix::platform::system_error {
 
 #if defined(_WIN32)
 inline constexpr int kNotFound = 2;          // ERROR_FILE_NOT_FOUND
+inline constexpr int kExists = 80;           // ERROR_FILE_EXISTS
 inline constexpr int kAccessDenied = 5;      // ERROR_ACCESS_DENIED
 inline constexpr int kBadHandle = 6;         // ERROR_INVALID_HANDLE
 inline constexpr int kNameTooLong = 206;     // ERROR_FILENAME_EXCED_RANGE
@@ -22,6 +23,7 @@ inline constexpr int kWriteFault = 29;       // ERROR_WRITE_FAULT
 inline constexpr int kDeviceFailure = 31;    // ERROR_GEN_FAILURE
 #else
 inline constexpr int kNotFound = ENOENT;
+inline constexpr int kExists = EEXIST;
 inline constexpr int kAccessDenied = EACCES;
 inline constexpr int kBadHandle = EBADF;
 inline constexpr int kNameTooLong = ENAMETOOLONG;

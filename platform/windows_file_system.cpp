@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "platform/file_creation.h"
 #include "platform/path_name.h"
 #include "platform/wide_names.h"
 
@@ -139,7 +140,8 @@ int NewFile(const WideName& name, const Creation& creation, PrivateAccess& acces
       OpenName(name, GENERIC_WRITE, CREATE_NEW, private_ ? FILE_FLAG_OPEN_REPARSE_POINT : 0,
                private_ ? access.Attributes() : nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    return LastError();
+    // CREATE_NEW gives ERROR_FILE_EXISTS for a name that is taken; the other code is taken alike.
+    return GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : LastError();
   }
   // A device's name (NUL, COM1, CON.TXT...) opens the device, which is never the file meant.
   if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -198,10 +200,6 @@ int ExistingFile(const WideName& name, const Creation& creation, PrivateAccess& 
   }
   handle = HandleNumber(file);
   return 0;
-}
-
-bool Exists(int error) {
-  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
 }
 
 FileSystem::Kind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
@@ -275,21 +273,11 @@ int WindowsFileSystem::Create(const char* path, const Creation& creation, int& h
   if (creation.kind != Creation::Kind::kInPlace && !access.Ready()) {
     return LastError();
   }
-  // Two attempts cover a file that is removed or made between them; a third race is reported.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (const int created = NewFile(name, creation, access, handle); !Exists(created)) {
-      return created;
-    }
-    if (creation.kind == Creation::Kind::kPrivate) {
-      if (const int removed = RemovePrivateFile(name, access); removed != 0) {
-        return removed;
-      }
-    } else if (const int existing = ExistingFile(name, creation, access, handle);
-               existing != ERROR_FILE_NOT_FOUND) {
-      return existing;
-    }
-  }
-  return ERROR_FILE_EXISTS;
+  return CreateInTwoAttempts(
+      creation.kind == Creation::Kind::kPrivate,
+      [&] { return NewFile(name, creation, access, handle); },
+      [&] { return RemovePrivateFile(name, access); },
+      [&] { return ExistingFile(name, creation, access, handle); });
 }
 
 int WindowsFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
