@@ -7,6 +7,7 @@
 #include "conversion/list_faults.h"
 #include "conversion/text_lines.h"
 #include "filesafety/backup.h"
+#include "filesafety/copy_back.h"
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
@@ -14,6 +15,7 @@
 #include "platform/file_services.h"
 #include "platform/interruption.h"
 #include "platform/path_name.h"
+#include "platform/process.h"
 #include "platform/text_file.h"
 #include "support/decimal_counter.h"
 #include "support/screen_writer.h"
@@ -35,7 +37,11 @@ constexpr CodeLocation kAfterCloseTemporary{kSegment, 0x0070};
 constexpr CodeLocation kAfterDeleteTemporary{kSegment, 0x0080};
 constexpr CodeLocation kAfterLockList{kSegment, 0x00B0};
 constexpr CodeLocation kAfterLockTemporaryName{kSegment, 0x00C0};
-constexpr CodeLocation kAfterReleaseLocks{kSegment, 0x00D0};
+constexpr CodeLocation kAfterReleaseListLock{kSegment, 0x00D0};
+constexpr CodeLocation kAfterReleaseTemporaryNameLock{kSegment, 0x00E0};
+constexpr CodeLocation kAfterSyncTemporary{kSegment, 0x00F0};
+constexpr CodeLocation kAfterSyncTemporaryRemoval{kSegment, 0x0100};
+constexpr CodeLocation kAfterCloseRemovedTemporary{kSegment, 0x0110};
 
 constexpr std::uint8_t kCountColumn = 21;
 
@@ -62,9 +68,9 @@ void HoldTheRunsLocks(RunLocks& locks, const platform::PathName& listPath, const
 
 void ReleaseTheRunsLocks(RunLocks& locks) {
   platform::CloseFile(locks.temporaryName);
-  StopOnIoError(kAfterReleaseLocks);
+  StopOnIoError(kAfterReleaseTemporaryNameLock);
   platform::CloseFile(locks.list);
-  StopOnIoError(kAfterReleaseLocks);
+  StopOnIoError(kAfterReleaseListLock);
 }
 
 Text Counted(std::uint32_t count, const char* singular, const char* plural) {
@@ -78,22 +84,29 @@ struct Conversion {
   std::uint32_t RewrittenCount = 0;
 };
 
-void CloseBoth(Conversion& run) {
-  platform::CloseTextInput(run.list);
-  StopOnIoError(kAfterCloseList);
-  platform::CloseTextOutput(run.temporary);
-  StopOnIoError(kAfterCloseTemporary);
+// The temporary file holds nothing of use while the list is whole: it goes at every end until
+// the copy back begins.
+void CreateTemporary(Conversion& run) {
+  platform::CreateTextOutput(run.temporary, kTemporaryFileName);
+  StopOnIoError(kAfterCreateTemporary);
+  DiscardAtTheEnd(&platform::WrittenFile(run.temporary), kTemporaryFileName);
 }
 
-void DeleteTemporary() {
-  platform::DeleteFile(kTemporaryFileName);
+// Removed through the file the run wrote, whatever another has put at its name meanwhile.
+void RemoveTemporary(Conversion& run) {
+  platform::BlockFile& temporary = platform::WrittenFile(run.temporary);
+  DiscardAtTheEnd(nullptr);
+  platform::DeleteBlockFile(temporary, kTemporaryFileName);
   StopOnIoError(kAfterDeleteTemporary);
+  platform::CloseBlockFile(temporary);
+  StopOnIoError(kAfterCloseRemovedTemporary);
 }
 
 // A list that the line model cannot carry over whole is left as it is.
-[[noreturn]] void RefuseList(Conversion& run, const Text& message) {
-  CloseBoth(run);
-  DeleteTemporary();
+[[noreturn]] void RefuseUnconvertible(Conversion& run, const Text& message) {
+  platform::CloseTextInput(run.list);
+  StopOnIoError(kAfterCloseList);
+  RemoveTemporary(run);
   RefuseRun(11, message);
 }
 
@@ -103,7 +116,7 @@ void ConvertLines(Conversion& run, const Text& ListName) {
     StopOnIoError(kAfterAtTextEnd);
     if (atEnd) {
       if (const Text fault = EndFault(run.list, ListName); !fault.IsEmpty()) {
-        RefuseList(run, fault);
+        RefuseUnconvertible(run, fault);
       }
       return;
     }
@@ -112,7 +125,7 @@ void ConvertLines(Conversion& run, const Text& ListName) {
     const std::size_t changed = run.LineCount.Increment();
     ShowChangedDigits(run.LineCount, changed);
     if (line.cut) {
-      RefuseList(run, LongLineFault(run.list, ListName, run.LineCount.Value()));
+      RefuseUnconvertible(run, LongLineFault(run.list, ListName, run.LineCount.Value()));
     }
     if (ConvertLine(line.text, run.temporary)) {
       ++run.RewrittenCount;
@@ -130,22 +143,34 @@ bool ChangedSince(const platform::PathName& listPath, const platform::FileSystem
          now.modified != before.modified;
 }
 
-enum class CopiedBack { kConverted, kRestored, kFailed };
-
-// A stop that comes while the list is being rewritten waits until it is whole again: converted,
-// or, when the converted list did not fit, its own text from the backup.
-CopiedBack CopyBack(const platform::PathName& listPath, const Backup& backup) {
+// From here until the list is whole again the temporary file may be the one copy of the converted
+// text: on the disk before the list is first written, and left where the list is not whole. A
+// stop that comes meanwhile waits until the list is whole and the temporary file is gone.
+void CopyBackConverted(Conversion& run, const platform::PathName& listPath, const Text& ListName,
+                       const Backup& backup) {
+  platform::BlockFile& temporary = platform::WrittenFile(run.temporary);
+  platform::PutOnDisk(temporary, kTemporaryFileName);
+  StopOnIoError(kAfterSyncTemporary);
+  if (ChangedSince(listPath, backup.list)) {
+    RemoveTemporary(run);
+    RefuseRun(11, ListName + Text(" changed during the run.. list not rewritten!"));
+  }
+  DiscardAtTheEnd(nullptr);
   const platform::StopsHeld held;
-  const CopyResult copied = CopyFileBlocks(kTemporaryFileName, listPath.CString());
-  if (copied == CopyDone) {
-    return CopiedBack::kConverted;
+  const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), listPath, backup);
+  if (copied == CopiedBack::kFailed) {
+    RefuseRun(11, Text("Error Copying TempFile.. Restore .BAK file!"));
   }
-  // Written in place, the list still has the room its own text took.
-  if (copied == CopyShortWrite &&
-      CopyFileBlocks(backup.path.CString(), listPath.CString()) == CopyDone) {
-    return CopiedBack::kRestored;
+  RemoveTemporary(run);
+  // Gone from the disk, so that a power cut cannot bring it back to stop the next run.
+  platform::PutEntryOnDisk(kTemporaryFileName);
+  StopOnIoError(kAfterSyncTemporaryRemoval);
+  if (copied == CopiedBack::kChanged) {
+    RefuseRun(11, ListName + Text(" changed during the run.. list not rewritten!"));
   }
-  return CopiedBack::kFailed;
+  if (copied == CopiedBack::kRestored) {
+    RefuseRun(11, Text("Error Copying TempFile.. list restored from .BAK file!"));
+  }
 }
 
 Text ClosingNotice(const Conversion& run) {
@@ -172,13 +197,37 @@ void ShowChangedDigits(const DecimalCounter& count, std::size_t changed) {
   ShowMessage(static_cast<std::uint8_t>(kCountColumn + unchanged), 9, count.LastDigits(changed));
 }
 
+void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
+  // A list named so is refused in its turn as the temporary file itself.
+  for (const char* list : lists) {
+    if (platform::SameFile(list, kTemporaryFileName)) {
+      return;
+    }
+  }
+  platform::FileSystem::Status left;
+  if (!platform::InspectEntry(kTemporaryFileName, platform::FileSystem::Links::kRefuse, left) ||
+      left.kind != platform::FileSystem::Kind::kRegular || (left.permissions & 0222) == 0 ||
+      !platform::IsOwnAccount(left.owner)) {
+    return;
+  }
+  // The temporary file of a run at work is that run's, and its list is refused in its turn.
+  platform::File lock;
+  if (platform::TakeLock(lock, kTemporaryFileDirectory) == platform::Locked::kByAnother) {
+    return;
+  }
+  StopOnIoError(kAfterLockTemporaryName);
+  ShowTitle();
+  RefuseRun(5, Text(kTemporaryFileName) +
+                   Text(" is left from an unfinished run.. check the list and its .BAK!"));
+}
+
 void ShowUsage() {
   ShowTitle();
   ShowMessage(2, 5, Text(kUsageLine));
   EndRun(kSuccessStatus);
 }
 
-void ConvertList(std::string_view argument) {
+void ConvertList(const char* argument, FilesOfTheRun& files) {
   ShowTitle();
   const platform::PathName listPath(argument);
   const Text ListName = UpperText(Text(argument));
@@ -188,32 +237,27 @@ void ConvertList(std::string_view argument) {
   RefuseUnlessListFile(listPath, ListName);
   RunLocks locks;
   HoldTheRunsLocks(locks, listPath, ListName);
+  if (const Text conflict = files.ConflictWith(argument); !conflict.IsEmpty()) {
+    RefuseList(5, conflict);
+    ReleaseTheRunsLocks(locks);
+    return;
+  }
   const Backup backup = MakeBackup(listPath, ListName);
 
   Conversion run;
   platform::OpenTextInput(run.list, listPath.CString());
   StopOnIoError(kAfterOpenList);
-  platform::CreateTextOutput(run.temporary, kTemporaryFileName);
-  StopOnIoError(kAfterCreateTemporary);
+  CreateTemporary(run);
   ShowProcessingRows(ListName);
   ConvertLines(run, ListName);
-  CloseBoth(run);
-
-  if (ChangedSince(listPath, backup.list)) {
-    DeleteTemporary();
-    RefuseRun(11, ListName + Text(" changed during the run.. list not rewritten!"));
-  }
-  switch (CopyBack(listPath, backup)) {
-    case CopiedBack::kConverted:
-      break;
-    case CopiedBack::kRestored:
-      RefuseRun(11, Text("Error Copying TempFile.. list restored from .BAK file!"));
-    case CopiedBack::kFailed:
-      RefuseRun(11, Text("Error Copying TempFile.. Restore .BAK file!"));
-  }
-  DeleteTemporary();
+  platform::CloseTextInput(run.list);
+  StopOnIoError(kAfterCloseList);
+  platform::FinishTextOutput(run.temporary);
+  StopOnIoError(kAfterCloseTemporary);
+  CopyBackConverted(run, listPath, ListName, backup);
   ShowMessage(2, 11, ClosingNotice(run));
   ReleaseTheRunsLocks(locks);
+  files.AddConverted(argument, backup);
 }
 
 }  // namespace descfix

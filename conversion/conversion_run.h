@@ -3,6 +3,7 @@
 #include <span>
 #include <string_view>
 
+#include "filesafety/backup.h"
 #include "platform/console.h"
 #include "support/decimal_counter.h"
 #include "support/text.h"
@@ -22,8 +23,9 @@ void ShowProcessingRows(const Text& ListName);
 // The count of lines read, after a line, at column 21 of row 9: the `changed` last digits.
 void ShowChangedDigits(const DecimalCounter& count, std::size_t changed);
 
-// Runs `action` with each list named, in order, each on a screen of its own: the screen of the
-// list before is completed first (platform/console.h). An empty argument names no list.
+// Runs `action` with each list named, as the argument that names it, in order, each on a screen of
+// its own: the screen of the list before is completed first (platform/console.h). An empty argument
+// names no list.
 template <typename Action>
 void ForEachList(std::span<const char* const> lists, Action action) {
   bool first = true;
@@ -35,16 +37,23 @@ void ForEachList(std::span<const char* const> lists, Action action) {
       platform::CompleteScreen();
     }
     first = false;
-    action(std::string_view(list));
+    action(list);
   }
 }
+
+// Refuses the run, before any list is touched, when a run that did not finish left its temporary
+// file of this account's in the current directory: after a cut in the copy back it holds the one
+// converted copy of a list, which the next run must not take for its own.
+void RefuseLeftTemporaryFile(std::span<const char* const> lists);
 
 // The title and the usage line, for a command line that names no list; the run then ends.
 [[noreturn]] void ShowUsage();
 
 // The run over the list named by `argument`: backup, conversion into the temporary file, copy
 // back and the messages on a screen of its own. Returns once the list is converted and the
-// closing notice shown; every other end goes through the single exit path.
-void ConvertList(std::string_view argument);
+// closing notice shown, with the list and its backup added to `files`, or once the list is
+// refused as one of those `files` already holds; every other end goes through the single exit
+// path.
+void ConvertList(const char* argument, FilesOfTheRun& files);
 
 }  // namespace descfix

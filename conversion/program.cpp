@@ -27,14 +27,16 @@ bool NamesAList(std::span<const char* const> lists) {
 }
 
 // Each list as a run of its own would convert it, one after the other; the first that does not
-// convert ends the run.
+// convert ends the run, but for a list refused as one the run has made or converted already.
 [[noreturn]] void ConvertLists(std::span<const char* const> lists) {
+  RefuseLeftTemporaryFile(lists);
   if (const Text conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
     ShowTitle();
     RefuseRun(5, conflict);
   }
-  ForEachList(lists, ConvertList);
-  EndRun(kSuccessStatus);
+  FilesOfTheRun files;
+  ForEachList(lists, [&files](const char* list) { ConvertList(list, files); });
+  EndRun(AnyListRefused() ? kRefusedStatus : kSuccessStatus);
 }
 
 }  // namespace

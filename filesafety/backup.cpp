@@ -1,8 +1,13 @@
 #include "filesafety/backup.h"
 
+#include <cstdlib>
+
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/refusal.h"
+#include "filesafety/run_end.h"
 #include "platform/file_services.h"
+#include "platform/io_error.h"
+#include "platform/process.h"
 #include "support/screen_writer.h"
 #include "support/text_utilities.h"
 
@@ -69,21 +74,138 @@ void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listNa
   }
 }
 
+namespace {
+
+using platform::BlockFile;
+using platform::FileSystem;
+
+constexpr std::uint16_t kSegment = 0x0005;
+constexpr CodeLocation kAfterListStatus{kSegment, 0x0010};
+constexpr CodeLocation kAfterCloseOnRefusal{kSegment, 0x0020};
+constexpr CodeLocation kAfterListClose{kSegment, 0x0030};
+constexpr CodeLocation kAfterCopyClose{kSegment, 0x0040};
+constexpr CodeLocation kAfterGrowingTheFiles{kSegment, 0x0050};
+// The run time's own code for a request for memory that cannot be met.
+constexpr std::uint16_t kOutOfMemoryCode = 203;
+
+// Says what it is to a sysop who finds one that a power cut left: "FILES.BAK.descfix-4242.part".
+platform::PathName CopyInTheMaking(const platform::PathName& backup) {
+  platform::PathName copy(backup.View());
+  copy.Append(".descfix-");
+  copy.Append(IntToText(platform::ProcessId()).View());
+  copy.Append(".part");
+  return copy;
+}
+
+// A failed open or create is the copy's result, not a pending error.
+bool Succeeded() {
+  return platform::TakeIoError() == 0;
+}
+
+CopyResult CopyIntoTheBackup(BlockFile& list, Backup& backup) {
+  const platform::PathName copyPath = CopyInTheMaking(backup.path);
+  BlockFile copy;
+  platform::CreateBlockFile(copy, copyPath.CString(),
+                            {FileSystem::Creation::Kind::kCopyOf, backup.list});
+  if (!Succeeded()) {
+    return CopyTargetNotCreated;
+  }
+  CopyResult result = CopyBlocks(list, copy) ? Kept(platform::SyncContents(copy)) : CopyShortWrite;
+  if (result == CopyDone) {
+    FileSystem::Status made;
+    result = platform::NameCopy(copy, copyPath.CString(), backup.path.CString()) &&
+                     platform::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)
+                 ? Kept(platform::SyncEntry(backup.path.CString()))
+                 : CopyTargetNotCreated;
+    backup.copy = made.identity;
+  }
+  platform::CloseBlockFile(copy);
+  StopOnIoError(kAfterCopyClose);
+  return result;
+}
+
+// The list is opened for reading and writing, so that a list that may not be written is found
+// out before anything is made.
+CopyResult CopyToBackup(const platform::PathName& listPath, Backup& backup) {
+  if (platform::SameFile(listPath.CString(), backup.path.CString())) {
+    return CopySameName;
+  }
+  BlockFile list;
+  platform::OpenBlockFile(list, listPath.CString(), FileSystem::Access::kReadWrite);
+  if (!Succeeded()) {
+    return CopySourceNotOpened;
+  }
+  const CopyResult result = CopyIntoTheBackup(list, backup);
+  platform::CloseBlockFile(list);
+  StopOnIoError(result == CopyTargetNotCreated ? kAfterCloseOnRefusal : kAfterListClose);
+  return result;
+}
+
+}  // namespace
+
 Backup MakeBackup(const platform::PathName& listPath, const Text& listName) {
-  Backup backup{BackupName(listPath.View()), {}};
+  Backup backup{BackupName(listPath.View()), {}, {}};
   ShowMessage(
       2, 6,
       Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backup.path.View())));
   // Taken before the copy, so that a change while it runs is a change since the backup.
-  platform::InspectEntry(listPath.CString(), platform::FileSystem::Links::kFollow, backup.list);
-  // Only ever a file of its own, never a link or another name someone planted at the backup's name,
-  // and no more readable than the list.
-  const platform::FileSystem::Creation copy{platform::FileSystem::Creation::Kind::kCopyOf,
-                                            backup.list};
-  if (CopyFileBlocks(listPath.CString(), backup.path.CString(), copy) != CopyDone) {
+  platform::InspectFile(listPath.CString(), backup.list);
+  StopOnIoError(kAfterListStatus);
+  if (CopyToBackup(listPath, backup) != CopyDone) {
     RefuseRun(5, Text("Error Making Backup!"));
   }
   return backup;
+}
+
+FilesOfTheRun::~FilesOfTheRun() {
+  std::free(files_);
+}
+
+const FilesOfTheRun::File* FilesOfTheRun::Find(const char* path) const {
+  FileSystem::Status status;
+  if (!platform::InspectEntry(path, FileSystem::Links::kFollow, status)) {
+    return nullptr;
+  }
+  for (std::size_t index = 0; index < count_; ++index) {
+    if (files_[index].identity == status.identity) {
+      return &files_[index];
+    }
+  }
+  return nullptr;
+}
+
+Text FilesOfTheRun::ConflictWith(const char* list) const {
+  const Text ListName = Shown(list);
+  if (const File* const same = Find(list); same != nullptr) {
+    return same->isBackup ? ListName + Text(" is the backup of ") + Shown(same->list) + Text("!")
+                          : Shown(same->list) + Text(" and ") + ListName + Text(" are one file!");
+  }
+  const platform::PathName backupPath = BackupName(list);
+  if (const File* const backup = Find(backupPath.CString()); backup != nullptr) {
+    return backup->isBackup
+               ? Shown(backup->list) + Text(" and ") + ListName + Text(" would share the backup ") +
+                     Shown(backupPath.View()) + Text("!")
+               : Shown(backup->list) + Text(" is the backup of ") + ListName + Text("!");
+  }
+  return Text();
+}
+
+void FilesOfTheRun::AddConverted(const char* list, const Backup& backup) {
+  Add({backup.list.identity, list, false});
+  Add({backup.copy, list, true});
+}
+
+void FilesOfTheRun::Add(const File& file) {
+  if (count_ == room_) {
+    const std::size_t room = room_ == 0 ? 64 : 2 * room_;
+    File* const grown = static_cast<File*>(std::realloc(files_, room * sizeof(File)));
+    if (grown == nullptr) {
+      EndRun(ErrorStop{kOutOfMemoryCode, kAfterGrowingTheFiles});
+    }
+    files_ = grown;
+    room_ = room;
+  }
+  files_[count_++] = file;
 }
 
 }  // namespace descfix

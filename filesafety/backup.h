@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string_view>
 
@@ -20,6 +21,41 @@ struct Backup {
   platform::PathName path;
   // The list as it was when its backup was made.
   platform::FileSystem::Status list;
+  // The backup file made from it.
+  platform::FileSystem::Identity copy;
+};
+
+// The lists a run has converted and the backups it has made so far, by the files they are, so
+// that no later list of the run is one of them or has one of them for its backup: a name spelt
+// in another case where the file system ignores case, a link that came to lead to a backup the
+// run made, another mount of the same files.
+class FilesOfTheRun {
+ public:
+  FilesOfTheRun() = default;
+  ~FilesOfTheRun();
+  FilesOfTheRun(const FilesOfTheRun&) = delete;
+  FilesOfTheRun& operator=(const FilesOfTheRun&) = delete;
+
+  // The message that refuses the list named by `list`, when it or its backup's name is such a
+  // file; empty when it may be converted.
+  Text ConflictWith(const char* list) const;
+  // The list named by `list`, an argument that lives as long as the run, is converted.
+  void AddConverted(const char* list, const Backup& backup);
+
+ private:
+  struct File {
+    platform::FileSystem::Identity identity;
+    // The list that was converted, or whose backup this is.
+    const char* list;
+    bool isBackup;
+  };
+  const File* Find(const char* path) const;
+  void Add(const File& file);
+
+  // Grown with the C library's allocator, which the program has of its own.
+  File* files_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t room_ = 0;
 };
 
 // The message that refuses the lists when two of them would harm each other: one named twice, by
@@ -32,7 +68,10 @@ Text ConflictBetweenLists(std::span<const char* const> lists);
 void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listName);
 
 // Copies the list at `listPath` to its backup name, showing `listName` in the messages. Returns
-// only when the backup is complete and on the disk; otherwise the run is refused.
+// only when the backup is complete and on the disk; otherwise the run is refused. The copy is
+// made under a name of the run's own beside the backup and takes the backup's name only once it
+// is whole on the disk: until then the backup before it stays whole, and nothing that stands at
+// the backup's name is ever written.
 Backup MakeBackup(const platform::PathName& listPath, const Text& listName);
 
 }  // namespace descfix

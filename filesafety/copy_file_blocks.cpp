@@ -26,6 +26,8 @@ bool Succeeded() {
   return platform::TakeIoError() == 0;
 }
 
+}  // namespace
+
 CopyResult Kept(platform::Synced synced) {
   switch (synced) {
     case platform::Synced::kYes:
@@ -38,7 +40,21 @@ CopyResult Kept(platform::Synced synced) {
   return CopyNotSynced;
 }
 
-}  // namespace
+bool CopyBlocks(BlockFile& from, BlockFile& to) {
+  std::array<char, kCopyBlockSize> block;
+  std::size_t delivered;
+  std::size_t taken;
+  do {
+    delivered = platform::ReadBlock(from, block.data(), block.size());
+    StopOnIoError(kAfterRead);
+    taken = platform::WriteBlock(to, block.data(), delivered);
+    StopOnIoError(kAfterWrite);
+  } while (delivered != 0 && taken == delivered);
+  // The blocks gathered last reach the file system only now, and may not all fit.
+  const bool complete = delivered == taken && platform::FlushBlocks(to);
+  StopOnIoError(kAfterFlush);
+  return complete;
+}
 
 CopyResult CopyFileBlocks(const char* source, const char* destination,
                           const FileSystem::Creation& creation) {
@@ -58,19 +74,8 @@ CopyResult CopyFileBlocks(const char* source, const char* destination,
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;
   }
-  std::array<char, kCopyBlockSize> block;
-  std::size_t delivered;
-  std::size_t taken;
-  do {
-    delivered = platform::ReadBlock(from, block.data(), block.size());
-    StopOnIoError(kAfterRead);
-    taken = platform::WriteBlock(to, block.data(), delivered);
-    StopOnIoError(kAfterWrite);
-  } while (delivered != 0 && taken == delivered);
-  // The blocks gathered last reach the file system only now, and may not all fit.
-  const bool complete = delivered == taken && platform::FlushBlocks(to);
-  StopOnIoError(kAfterFlush);
-  const CopyResult result = complete ? Kept(platform::SyncToDisk(to, destination)) : CopyShortWrite;
+  const CopyResult result =
+      CopyBlocks(from, to) ? Kept(platform::SyncToDisk(to, destination)) : CopyShortWrite;
   platform::CloseBlockFile(from);
   StopOnIoError(kAfterSourceClose);
   platform::CloseBlockFile(to);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/file_services.h"
 #include "platform/file_system.h"
 
 namespace descfix {
@@ -24,6 +25,14 @@ enum CopyResult : std::uint8_t {
 };
 
 inline constexpr std::size_t kCopyBlockSize = 2048;
+
+// Copies what `from` holds, from where it stands to its end, into `to` and hands it all to the file
+// system; true when `to` took all of it. A failed read or write ends the run with the run-time
+// error report instead of returning.
+bool CopyBlocks(platform::BlockFile& from, platform::BlockFile& to);
+
+// The result of a whole copy whose last step put it on the disk, or did not.
+CopyResult Kept(platform::Synced synced);
 
 // Copies the whole of `source` over `destination`, block by block, and returns once the copy is
 // on the disk. `creation` tells what the destination is to be; by default the file at that name

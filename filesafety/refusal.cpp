@@ -8,11 +8,22 @@ namespace descfix {
 namespace {
 
 std::uint8_t refusalStatus = kRefusedStatus;
+bool listRefused = false;
 
 }  // namespace
 
 void SetRefusalStatus(std::uint8_t status) {
   refusalStatus = status;
+}
+
+void RefuseList(std::uint8_t row, const Text& message) {
+  AlertTone();
+  ShowMessage(2, row, message);
+  listRefused = true;
+}
+
+bool AnyListRefused() {
+  return listRefused;
 }
 
 void RefuseRun(std::uint8_t row, const Text& message) {

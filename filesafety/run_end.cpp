@@ -1,6 +1,7 @@
 #include "filesafety/run_end.h"
 
 #include "platform/console.h"
+#include "platform/file_services.h"
 #include "platform/interruption.h"
 #include "platform/io_error.h"
 #include "platform/process.h"
@@ -20,11 +21,20 @@ void AppendHex(Text& text, std::uint16_t value) {
 
 enum class Ending { kStatus, kStopSignal };
 
+struct Discarded {
+  platform::BlockFile* file = nullptr;
+  const char* path = nullptr;
+};
+Discarded discarded;
+
 // The report goes out at the cursor, which the screen never moves, and so lands on the first
 // row; only then is the cursor put below the screen's messages.
 [[noreturn]] void Finish(std::uint8_t status, const Text* report, Ending ending) {
   platform::ToneOff();
   platform::StopStopCatching();
+  if (discarded.file != nullptr) {
+    platform::DiscardFile(*discarded.file, discarded.path);
+  }
   platform::ShowFinalScreen();
   if (report != nullptr) {
     platform::WriteStandardOutput(report->View());
@@ -48,6 +58,10 @@ void EndStopped(platform::Stop stop) {
 void StartRunTime() {
   platform::OpenMissingStandardStreams();
   platform::StartStopCatching(EndStopped);
+}
+
+void DiscardAtTheEnd(platform::BlockFile* file, const char* path) {
+  discarded = {file, path};
 }
 
 void EndRun(std::uint8_t status) {

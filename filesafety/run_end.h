@@ -4,6 +4,10 @@
 
 #include "support/text.h"
 
+namespace descfix::platform {
+class BlockFile;
+}  // namespace descfix::platform
+
 namespace descfix {
 
 // Where a check is made, shown in the run-time error report: each check point has its own.
@@ -21,6 +25,10 @@ struct ErrorStop {
 // The run time's start-up: the standard streams are made sure of, and from here on a Ctrl-C ends
 // the run with status 255 and a termination or hang-up ends it by that signal.
 void StartRunTime();
+
+// The run's file at `path`, open as `file`, that is of use to the run alone: whatever ends the run
+// from here on, the file goes with it. Null keeps it from then on.
+void DiscardAtTheEnd(platform::BlockFile* file, const char* path = nullptr);
 
 // The single exit path of the program. An error stop ends with its code as the status, after
 // the run-time error report on standard output.

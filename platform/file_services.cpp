@@ -85,11 +85,27 @@ void CloseFile(File& file) {
 void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access) {
   OpenFile(file.file_, path, access);
   file.Empty();
+  file.handedOver_ = 0;
 }
 
 void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
   CreateFile(file.file_, path, creation);
   file.Empty();
+  file.handedOver_ = 0;
+}
+
+Locked RewriteBlockFile(BlockFile& file, const char* path) {
+  file.Empty();
+  file.handedOver_ = 0;
+  if (!Ready()) {
+    return Locked::kYes;
+  }
+  const int error = Installed<FileSystem>().Create(path, {}, file.file_.handle);
+  if (IsHeldByAnother(error)) {
+    return Locked::kByAnother;
+  }
+  Record(error, IoAction::kOther);
+  return Locked::kYes;
 }
 
 bool RefillBlocks(BlockFile& file) {
@@ -129,7 +145,9 @@ std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size) {
 
 bool FlushBlocks(BlockFile& file) {
   if (!file.full_ && file.end_ != 0) {
-    file.full_ = WriteBlock(file.file_, file.buffer_.data(), file.end_) != file.end_;
+    const std::size_t taken = WriteBlock(file.file_, file.buffer_.data(), file.end_);
+    file.handedOver_ += taken;
+    file.full_ = taken != file.end_;
     file.end_ = 0;
   }
   return !file.full_ && PendingIoError() == 0;
@@ -139,26 +157,88 @@ void CloseBlockFile(BlockFile& file) {
   CloseFile(file.file_);
 }
 
-void DeleteFile(const char* path) {
+void SeekBlockFile(BlockFile& file, std::uint64_t offset) {
+  file.Empty();
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Remove(path), IoAction::kOther);
+  Record(Installed<FileSystem>().Seek(file.file_.handle, offset), IoAction::kOther);
+}
+
+bool ExtendBlockFile(BlockFile& file, std::uint64_t size) {
+  if (!Ready()) {
+    return false;
+  }
+  const int error = Installed<FileSystem>().Extend(file.file_.handle, size);
+  if (IsOutOfSpace(error)) {
+    return false;
+  }
+  Record(error, IoAction::kWrite);
+  return error == 0;
+}
+
+void DeleteBlockFile(BlockFile& file, const char* path) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().Remove(path, file.file_.handle), IoAction::kOther);
+}
+
+void DiscardFile(BlockFile& file, const char* path) {
+  Installed<FileSystem>().Remove(path, file.file_.handle);
+}
+
+bool NameCopy(BlockFile& file, const char* from, const char* to) {
+  return Ready() && Installed<FileSystem>().Rename(file.file_.handle, from, to) == 0;
+}
+
+namespace {
+
+Synced SyncedAs(int error) {
+  if (error == 0) {
+    return Synced::kYes;
+  }
+  return IsOutOfSpace(error) ? Synced::kOutOfSpace : Synced::kFailed;
+}
+
+}  // namespace
+
+Synced SyncContents(BlockFile& file) {
+  if (!Ready()) {
+    return Synced::kFailed;
+  }
+  return SyncedAs(Installed<FileSystem>().Sync(file.file_.handle));
+}
+
+Synced SyncEntry(const char* path) {
+  if (!Ready()) {
+    return Synced::kFailed;
+  }
+  return SyncedAs(Installed<FileSystem>().SyncDirectory(path));
 }
 
 Synced SyncToDisk(BlockFile& file, const char* path) {
+  const Synced contents = SyncContents(file);
+  return contents == Synced::kYes ? SyncEntry(path) : contents;
+}
+
+void PutOnDisk(BlockFile& file, const char* path) {
   if (!Ready()) {
-    return Synced::kFailed;
+    return;
   }
   FileSystem& files = Installed<FileSystem>();
   int error = files.Sync(file.file_.handle);
   if (error == 0) {
     error = files.SyncDirectory(path);
   }
-  if (error == 0) {
-    return Synced::kYes;
+  Record(error, IoAction::kWrite);
+}
+
+void PutEntryOnDisk(const char* path) {
+  if (!Ready()) {
+    return;
   }
-  return IsOutOfSpace(error) ? Synced::kOutOfSpace : Synced::kFailed;
+  Record(Installed<FileSystem>().SyncDirectory(path), IoAction::kWrite);
 }
 
 Locked TakeLock(File& lock, const char* path) {
@@ -175,6 +255,14 @@ Locked TakeLock(File& lock, const char* path) {
 
 bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status) {
   return Installed<FileSystem>().Inspect(path, links, status) == 0;
+}
+
+void InspectFile(const char* path, FileSystem::Status& status) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().Inspect(path, FileSystem::Links::kFollow, status),
+         IoAction::kOther);
 }
 
 bool EntryExists(const char* path) {
@@ -205,7 +293,7 @@ bool SameEntry(const char* first, const char* second) {
   }
   const EntryName firstName = NameInDirectory(first);
   const EntryName secondName = NameInDirectory(second);
-  return firstName.name == secondName.name &&
+  return SameName(firstName.name, secondName.name) &&
          SameFile(firstName.directory.CString(), secondName.directory.CString());
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/file_system.h"
 #include "platform/short_copy.h"
@@ -30,12 +31,17 @@ void CloseFile(File& file);
 
 enum class Synced { kYes, kOutOfSpace, kFailed };
 
+enum class Locked { kYes, kByAnother };
+
 // A file read or written a block at a time, whose transfers to the operating system are
 // gathered into large ones: the blocks a caller moves may be small without costing a system
 // call each. A text file reads its lines from the buffer, and writes them into it, in place.
 class BlockFile {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // The bytes written through the file since it was opened or created that the file system took.
+  std::uint64_t HandedOver() const { return handedOver_; }
 
   // The bytes read ahead and not yet consumed.
   ChunkedChars Unread() const { return ChunkedChars::In(buffer_, next_, end_ - next_); }
@@ -57,12 +63,19 @@ class BlockFile {
   friend void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
   friend void CreateBlockFile(BlockFile& file, const char* path,
                               const FileSystem::Creation& creation);
+  friend Locked RewriteBlockFile(BlockFile& file, const char* path);
   friend bool RefillBlocks(BlockFile& file);
   friend std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
   friend std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
   friend bool FlushBlocks(BlockFile& file);
   friend void CloseBlockFile(BlockFile& file);
-  friend Synced SyncToDisk(BlockFile& file, const char* path);
+  friend void SeekBlockFile(BlockFile& file, std::uint64_t offset);
+  friend bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
+  friend void DeleteBlockFile(BlockFile& file, const char* path);
+  friend void DiscardFile(BlockFile& file, const char* path);
+  friend bool NameCopy(BlockFile& file, const char* from, const char* to);
+  friend Synced SyncContents(BlockFile& file);
+  friend void PutOnDisk(BlockFile& file, const char* path);
 
   void Empty() {
     next_ = end_ = 0;
@@ -77,10 +90,16 @@ class BlockFile {
   std::size_t end_ = 0;
   // A transfer came up short: the file takes no more.
   bool full_ = false;
+  std::uint64_t handedOver_ = 0;
 };
 
 void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
 void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation);
+
+// CreateBlockFile in place, for a file that others use: where the system keeps other writers out
+// while it is rewritten, one that holds it open for writing already is not waited for, and
+// nothing is recorded for it.
+Locked RewriteBlockFile(BlockFile& file, const char* path);
 
 // Reads the next buffer of the file once every byte of the last has been consumed; true when it
 // did.
@@ -96,18 +115,47 @@ std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
 // Hands everything written so far to the file system; false when it did not all fit.
 bool FlushBlocks(BlockFile& file);
 void CloseBlockFile(BlockFile& file);
-void DeleteFile(const char* path);
 
-// Puts the file as written so far through `file`, and the directory entry at `path` that names
-// it, on the disk, where a power cut cannot take them. Call it once everything written has been
-// flushed. It records nothing: a failure is the caller's result.
+// The next read or write starts `offset` bytes into the file; call it once everything written
+// has been flushed.
+void SeekBlockFile(BlockFile& file, std::uint64_t offset);
+
+// Makes the file at least `size` bytes long, keeping what it holds; false, and nothing recorded,
+// when there is no room for it.
+bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
+
+// Removes the file's entry at `path`, through the open file, which stays open to be closed.
+void DeleteBlockFile(BlockFile& file, const char* path);
+
+// DeleteBlockFile at the end of the run, also while an I/O error is pending; it records nothing.
+void DiscardFile(BlockFile& file, const char* path);
+
+// Gives the copy in the making at `from` (FileSystem::Creation::Kind::kCopyOf) the name `to`;
+// false when that is refused or fails. It records nothing.
+bool NameCopy(BlockFile& file, const char* from, const char* to);
+
+// Puts the file as written so far through `file` on the disk, where a power cut cannot take it.
+// Call it once everything written has been flushed. It records nothing: a failure is the
+// caller's result.
+Synced SyncContents(BlockFile& file);
+
+// Puts the directory entry at `path` on the disk as it now stands: made, renamed or removed.
+// It records nothing.
+Synced SyncEntry(const char* path);
+
+// SyncContents, then SyncEntry.
 Synced SyncToDisk(BlockFile& file, const char* path);
+
+// As SyncToDisk and SyncEntry, but a failure is recorded like any other.
+void PutOnDisk(BlockFile& file, const char* path);
+void PutEntryOnDisk(const char* path);
 
 // The entry at the path, or with kFollow the file a symbolic link there leads to; false when
 // there is none. It records nothing.
 bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status);
 
-enum class Locked { kYes, kByAnother };
+// The file the path leads to, through a symbolic link; a failure is recorded like any other.
+void InspectFile(const char* path, FileSystem::Status& status);
 
 // Takes an exclusive lock on the file or directory at the path, held through `lock` until it is
 // closed or the process ends; one that another holds is not waited for. Any other failure is

@@ -45,17 +45,19 @@ class FileSystem {
     enum class Kind {
       // The file at the name, through a symbolic link if there is one; a missing one is made.
       kInPlace,
-      // A regular file at the name that has no other name and is no link. It gets the permission
-      // bits of `like` and, where the process may give them, its owner and group.
+      // A new regular file, made at a name that must be free (kExists otherwise), readable and
+      // writable by its owner alone until it gets the permission bits of `like` and, where the
+      // process may give them, its owner and group. It is a copy in the making: Rename gives it
+      // its true name once it is whole, and one that has not been given it when the process ends
+      // is removed.
       kCopyOf,
-      // A new file, readable and writable by its owner alone. An existing regular file of the
-      // process's own account that is not read-only is removed first; it is never reopened.
+      // A new file at a name that must be free (kExists otherwise), readable and writable by its
+      // owner alone; what is written to it can be read back through the handle.
       kPrivate,
     };
     Kind kind = Kind::kInPlace;
     Status like;
   };
-
   // Only a regular file opens; nothing that can block is waited for. A file that grants write
   // permission to no one is read-only, whoever asks: opening it for reading and writing, or
   // creating over it, is refused as access denied.
@@ -68,6 +70,10 @@ class FileSystem {
   // asked for.
   virtual int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) = 0;
   virtual int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) = 0;
+  // The next read or write through the handle starts `offset` bytes into the file.
+  virtual int Seek(int handle, std::uint64_t offset) = 0;
+  // Makes the file at least `size` bytes long; what it holds stays.
+  virtual int Extend(int handle, std::uint64_t size) = 0;
   // Returns once the file is on the disk as it has been written through the handle, holding
   // nothing of what it held before, so that it would survive a power cut as it now stands.
   virtual int Sync(int handle) = 0;
@@ -75,7 +81,15 @@ class FileSystem {
   // that an entry made there would survive a power cut.
   virtual int SyncDirectory(const char* path) = 0;
   virtual int Close(int handle) = 0;
-  virtual int Remove(const char* path) = 0;
+  // Removes the entry at `path`, which names the file open through `handle`: a file that another
+  // put at the name meanwhile is left.
+  virtual int Remove(const char* path, int handle) = 0;
+  // Gives the file open through `handle`, a kCopyOf file at `from`, the name `to` in the same
+  // directory, in one step: `to` names the whole old file or the whole new one, never neither.
+  // What it replaces must be a regular file with that one name that may be written; anything
+  // else there is refused as access denied and left, and so is a name that another has taken
+  // away from the file by the time it returns.
+  virtual int Rename(int handle, const char* from, const char* to) = 0;
   // The entry at the path itself, or with kFollow the file a symbolic link leads to.
   virtual int Inspect(const char* path, Links links, Status& status) = 0;
   // The process is about to end: every file still open is left as Create promises.

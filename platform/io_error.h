@@ -17,7 +17,8 @@ std::uint16_t IoCodeFor(int error, IoAction action);
 // write that took fewer bytes than offered.
 bool IsOutOfSpace(int error);
 
-// True for the error number of a lock that another holds.
+// True for the error number of a lock that another holds, or of a file that another holds open
+// for writing where the system keeps others from writing it meanwhile.
 bool IsHeldByAnother(int error);
 
 namespace detail {

@@ -25,4 +25,17 @@ PathName DirectoryOf(std::string_view path) {
   return PathName({path.data(), separator + 1});
 }
 
+namespace {
+
+char FoldedCase(char ch) {
+  return kNamesIgnoreCase && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+}
+
+}  // namespace
+
+bool SameName(std::string_view first, std::string_view second) {
+  return std::equal(first.begin(), first.end(), second.begin(), second.end(),
+                    [](char a, char b) { return FoldedCase(a) == FoldedCase(b); });
+}
+
 }  // namespace descfix::platform

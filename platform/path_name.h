@@ -9,8 +9,11 @@ namespace descfix::platform {
 // The characters that end a directory's part of a path.
 #if defined(_WIN32)
 inline constexpr std::string_view kDirectorySeparators = "/\\:";
+// Whether one name in one directory may be spelt with its letters in either case.
+inline constexpr bool kNamesIgnoreCase = true;
 #else
 inline constexpr std::string_view kDirectorySeparators = "/";
+inline constexpr bool kNamesIgnoreCase = false;
 #endif
 
 // A path as the file services take it, in storage of its own with a terminating NUL, so that a
@@ -33,6 +36,10 @@ class PathName {
   std::array<char, kLimit + 1> chars_{};
   std::size_t length_ = 0;
 };
+
+// Whether the two names are one name in one directory: the same bytes, and where names ignore
+// case, the same but for the case of the letters A to Z.
+bool SameName(std::string_view first, std::string_view second);
 
 // The directory part of the path, up to and with its last separator; "." when it has none.
 PathName DirectoryOf(std::string_view path);

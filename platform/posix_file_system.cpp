@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/file_creation.h"
 #include "platform/path_name.h"
@@ -69,13 +70,13 @@ int TakeOwnerAndPermissions(int fd, const FileSystem::Status& like) {
 }
 
 int NewFile(const char* path, const Creation& creation, int& handle) {
-  const bool copy = creation.kind == Creation::Kind::kCopyOf;
-  const mode_t mode = creation.kind == Creation::Kind::kInPlace ? 0666 : 0600;
-  const int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
+  const bool inPlace = creation.kind == Creation::Kind::kInPlace;
+  const int fd = OpenRetrying(path, (inPlace ? O_WRONLY : O_RDWR) | O_CREAT | O_EXCL | O_NOFOLLOW,
+                              inPlace ? 0666 : 0600);
   if (fd < 0) {
     return LastError();
   }
-  if (copy) {
+  if (creation.kind == Creation::Kind::kCopyOf) {
     if (const int refused = TakeOwnerAndPermissions(fd, creation.like); refused != 0) {
       unlink(path);
       return Refused(fd, refused);
@@ -85,17 +86,27 @@ int NewFile(const char* path, const Creation& creation, int& handle) {
   return 0;
 }
 
-// The run's own file of that name, left by an earlier run, goes; anything else stays and is
-// refused.
-int RemovePrivateFile(const char* path) {
+// The existing file at a name that must be a regular one, with no other name, that may be written:
+// what a rename may replace.
+int ReplaceableAt(const char* path) {
   struct stat status {};
   if (lstat(path, &status) != 0) {
     return LastError() == ENOENT ? 0 : LastError();
   }
-  if (!S_ISREG(status.st_mode) || IsReadOnly(status) || status.st_uid != geteuid()) {
+  if (!S_ISREG(status.st_mode) || IsReadOnly(status) || status.st_nlink != 1) {
     return EACCES;
   }
-  return unlink(path) != 0 && errno != ENOENT ? LastError() : 0;
+  return 0;
+}
+
+// Whether the name leads, itself and not through a link, to the file open as `fd`.
+int NamesTheFile(const char* path, int fd) {
+  struct stat named {};
+  struct stat opened {};
+  if (lstat(path, &named) != 0 || fstat(fd, &opened) != 0) {
+    return LastError();
+  }
+  return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? 0 : EACCES;
 }
 
 }  // namespace
@@ -110,9 +121,8 @@ int* PosixFileSystem::RewrittenSlot(int handle) {
 }
 
 // An existing file is checked before it is emptied, so that a refused create leaves it as it was.
-int PosixFileSystem::ExistingFile(const char* path, const Creation& creation, int& handle) {
-  const bool copy = creation.kind == Creation::Kind::kCopyOf;
-  const int fd = OpenRetrying(path, O_WRONLY | (copy ? O_NOFOLLOW : 0));
+int PosixFileSystem::ExistingFile(const char* path, int& handle) {
+  const int fd = OpenRetrying(path, O_WRONLY);
   if (fd < 0) {
     return LastError();
   }
@@ -120,13 +130,8 @@ int PosixFileSystem::ExistingFile(const char* path, const Creation& creation, in
   if (fstat(fd, &status) != 0) {
     return Refused(fd, LastError());
   }
-  if (!S_ISREG(status.st_mode) || IsReadOnly(status) || (copy && status.st_nlink != 1)) {
+  if (!S_ISREG(status.st_mode) || IsReadOnly(status)) {
     return Refused(fd, EACCES);
-  }
-  if (copy) {
-    if (const int refused = TakeOwnerAndPermissions(fd, creation.like); refused != 0) {
-      return Refused(fd, refused);
-    }
   }
   if (int* const free = RewrittenSlot(-1); free != nullptr) {
     *free = fd;
@@ -135,6 +140,17 @@ int PosixFileSystem::ExistingFile(const char* path, const Creation& creation, in
   }
   handle = fd;
   return 0;
+}
+
+// A copy in the making that is closed, or left open when the process ends, before it has its
+// name goes.
+void PosixFileSystem::RemoveUnnamedCopy(int handle) {
+  if (copyInTheMaking_ >= 0 && copyInTheMaking_ == handle) {
+    if (NamesTheFile(copyPath_.CString(), handle) == 0) {
+      unlink(copyPath_.CString());
+    }
+    copyInTheMaking_ = -1;
+  }
 }
 
 int PosixFileSystem::Open(const char* path, Access access, int& handle) {
@@ -157,10 +173,17 @@ int PosixFileSystem::Open(const char* path, Access access, int& handle) {
 }
 
 int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
-  return CreateInTwoAttempts(
-      creation.kind == Creation::Kind::kPrivate, [&] { return NewFile(path, creation, handle); },
-      [&] { return RemovePrivateFile(path); },
-      [&] { return ExistingFile(path, creation, handle); });
+  if (creation.kind != Creation::Kind::kInPlace) {
+    const int created = NewFile(path, creation, handle);
+    if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
+      RemoveUnnamedCopy(copyInTheMaking_);
+      copyInTheMaking_ = handle;
+      copyPath_ = PathName(path);
+    }
+    return created;
+  }
+  return CreateInTwoAttempts([&] { return NewFile(path, creation, handle); },
+                             [&] { return ExistingFile(path, handle); });
 }
 
 int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
@@ -178,6 +201,32 @@ int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std
     return LastError();
   }
   taken = static_cast<std::size_t>(count);
+  return 0;
+}
+
+int PosixFileSystem::Seek(int handle, std::uint64_t offset) {
+  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+// Allocated rather than cut to the length, so that bytes another appends meanwhile stay.
+int PosixFileSystem::Extend(int handle, std::uint64_t size) {
+  if (Retrying([&] { return fallocate(handle, 0, 0, static_cast<off_t>(size)); }) == 0) {
+    return 0;
+  }
+  if (errno != EOPNOTSUPP) {
+    return LastError();
+  }
+  struct stat status {};
+  if (fstat(handle, &status) != 0) {
+    return LastError();
+  }
+  if (static_cast<std::uint64_t>(status.st_size) < size &&
+      Retrying([&] { return ftruncate(handle, static_cast<off_t>(size)); }) != 0) {
+    return LastError();
+  }
   return 0;
 }
 
@@ -210,6 +259,7 @@ int PosixFileSystem::Close(int handle) {
     *slot = -1;
     cut = CutAtWrittenEnd(handle);
   }
+  RemoveUnnamedCopy(handle);
   // Linux releases the descriptor even when close reports EINTR, so it must not be retried.
   if (close(handle) != 0 && errno != EINTR) {
     return LastError();
@@ -224,13 +274,32 @@ void PosixFileSystem::PrepareForExit() {
       slot = -1;
     }
   }
+  RemoveUnnamedCopy(copyInTheMaking_);
 }
 
-int PosixFileSystem::Remove(const char* path) {
+int PosixFileSystem::Remove(const char* path, int handle) {
+  if (const int named = NamesTheFile(path, handle); named != 0) {
+    return named;
+  }
   if (unlink(path) != 0) {
     return LastError();
   }
   return 0;
+}
+
+// The name is checked again after the rename, so that a file another put in the copy's place in
+// the moment between is not taken for the copy.
+int PosixFileSystem::Rename(int handle, const char* from, const char* to) {
+  if (const int replaceable = ReplaceableAt(to); replaceable != 0) {
+    return replaceable;
+  }
+  if (std::rename(from, to) != 0) {
+    return LastError();
+  }
+  if (handle == copyInTheMaking_) {
+    copyInTheMaking_ = -1;
+  }
+  return NamesTheFile(to, handle);
 }
 
 int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {

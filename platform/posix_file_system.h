@@ -3,34 +3,43 @@
 #include <array>
 
 #include "platform/file_system.h"
+#include "platform/path_name.h"
 
 namespace descfix::platform {
 
 // An existing file that is created over is rewritten where it stands and cut at the end of what
 // was written when it is synced or closed, rather than emptied first: emptying a large file and
 // allocating it anew costs the kernel more than the copy into it does. Until it is cut, what it
-// held before lies past what was written; PrepareForExit cuts every such file still open.
+// held before lies past what was written, and it is cut where its handle stands; PrepareForExit
+// cuts every such file still open.
 class PosixFileSystem final : public FileSystem {
  public:
   int Open(const char* path, Access access, int& handle) override;
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int Seek(int handle, std::uint64_t offset) override;
+  int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
   int SyncDirectory(const char* path) override;
   int Close(int handle) override;
-  int Remove(const char* path) override;
+  int Remove(const char* path, int handle) override;
+  int Rename(int handle, const char* from, const char* to) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int Lock(const char* path, int& handle) override;
   void PrepareForExit() override;
 
  private:
   int* RewrittenSlot(int handle);
-  int ExistingFile(const char* path, const Creation& creation, int& handle);
+  int ExistingFile(const char* path, int& handle);
+  void RemoveUnnamedCopy(int handle);
 
   // The handles of the files being rewritten, -1 where there is none. The program has at most
   // two files open at a time.
   std::array<int, 4> filesBeingRewritten_ = {-1, -1, -1, -1};
+  // The copy in the making that has no name of its own yet, -1 when there is none, and its path.
+  int copyInTheMaking_ = -1;
+  PathName copyPath_{""};
 };
 
 }  // namespace descfix::platform

@@ -49,6 +49,14 @@ bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner) {
   return geteuid() != 0 || linkOwner == 0 || linkOwner == targetOwner;
 }
 
+std::uint32_t ProcessId() {
+  return static_cast<std::uint32_t>(getpid());
+}
+
+bool IsOwnAccount(std::uint32_t owner) {
+  return owner == geteuid();
+}
+
 void WriteStandardOutput(std::string_view bytes) {
   WriteAll(STDOUT_FILENO, bytes);
 }

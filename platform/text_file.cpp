@@ -53,8 +53,16 @@ void PutOutputSlowly(TextOutput& output, std::string_view bytes) {
   }
 }
 
-void CloseTextOutput(TextOutput& output) {
+void FinishTextOutput(TextOutput& output) {
   FailUnlessAllFit(FlushBlocks(output.blocks_));
+}
+
+BlockFile& WrittenFile(TextOutput& output) {
+  return output.blocks_;
+}
+
+void CloseTextOutput(TextOutput& output) {
+  FinishTextOutput(output);
   CloseBlockFile(output.blocks_);
 }
 

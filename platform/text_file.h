@@ -40,6 +40,8 @@ class TextOutput {
   friend inline void PutOutput(TextOutput& output, std::string_view bytes);
   friend inline void PutChunkedOutput(TextOutput& output, ChunkedChars chars);
   friend void PutOutputSlowly(TextOutput& output, std::string_view bytes);
+  friend void FinishTextOutput(TextOutput& output);
+  friend BlockFile& WrittenFile(TextOutput& output);
   friend void CloseTextOutput(TextOutput& output);
 
   // The bytes go into the buffer with `Copy` when they fit and no error is pending.
@@ -82,7 +84,7 @@ bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input);
 
 void CloseTextInput(TextInput& input);
 
-// Always a new file, of its owner's alone (FileSystem::Creation::Kind::kPrivate).
+// Always a new file at a free name, of its owner's alone (FileSystem::Creation::Kind::kPrivate).
 void CreateTextOutput(TextOutput& output, const char* path);
 // Taken about once a buffer; kept out of line so that the inline path stays short.
 [[gnu::cold]] void PutOutputSlowly(TextOutput& output, std::string_view bytes);
@@ -103,8 +105,13 @@ inline void PutChunkedOutput(TextOutput& output, ChunkedChars chars) {
   output.Put<CopyInChunks>(chars.View());
 }
 
-// Writes out what is still buffered before closing. A program that ends without closing leaves
-// that output unwritten.
+// Writes out what is still buffered. A program that ends without it leaves that output unwritten.
+void FinishTextOutput(TextOutput& output);
+
+// The file under the text, to be read back, synced or removed whole once it is finished.
+BlockFile& WrittenFile(TextOutput& output);
+
+// FinishTextOutput, then the file is closed.
 void CloseTextOutput(TextOutput& output);
 
 }  // namespace descfix::platform

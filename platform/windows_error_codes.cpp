@@ -28,7 +28,7 @@ bool IsOutOfSpace(int error) {
 }
 
 bool IsHeldByAnother(int error) {
-  return error == ERROR_LOCK_VIOLATION;
+  return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION;
 }
 
 std::uint16_t IoCodeFor(int error, IoAction action) {

@@ -85,7 +85,6 @@ class PrivateAccess {
     DWORD size = 0;
     ACL* const acl = reinterpret_cast<ACL*>(acl_);
     ready_ = GetTokenInformation(token, TokenUser, user_, sizeof user_, &size) &&
-             GetTokenInformation(token, TokenOwner, owner_, sizeof owner_, &size) &&
              InitializeAcl(acl, sizeof acl_, ACL_REVISION) &&
              AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, User()) &&
              InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
@@ -100,32 +99,10 @@ class PrivateAccess {
   bool Ready() const { return ready_; }
   SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
 
-  // Gives an existing file the private access list.
-  int ApplyTo(HANDLE handle) {
-    const DWORD result = SetSecurityInfo(
-        handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-        nullptr, nullptr, reinterpret_cast<ACL*>(acl_), nullptr);
-    return static_cast<int>(result);
-  }
-
-  bool OwnsFile(HANDLE handle) {
-    PSID fileOwner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &fileOwner, nullptr,
-                        nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
-      return false;
-    }
-    const bool owns = EqualSid(fileOwner, User()) || EqualSid(fileOwner, Owner());
-    LocalFree(descriptor);
-    return owns;
-  }
-
  private:
   PSID User() { return reinterpret_cast<TOKEN_USER*>(user_)->User.Sid; }
-  PSID Owner() { return reinterpret_cast<TOKEN_OWNER*>(owner_)->Owner; }
 
   alignas(8) unsigned char user_[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
-  alignas(8) unsigned char owner_[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE] = {};
   alignas(8) unsigned char acl_[sizeof(ACL) +
                                 2 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE)] = {};
   SECURITY_DESCRIPTOR descriptor_{};
@@ -133,12 +110,19 @@ class PrivateAccess {
   bool ready_ = false;
 };
 
+// A file rewritten in place lets no one else write it meanwhile: a writer that held it open first
+// makes the create fail as a sharing violation.
+HANDLE OpenInPlace(const WideName& name, DWORD disposition) {
+  return CreateFileW(name.Get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 int NewFile(const WideName& name, const Creation& creation, PrivateAccess& access, int& handle) {
-  const bool private_ = creation.kind != Creation::Kind::kInPlace;
+  const bool inPlace = creation.kind == Creation::Kind::kInPlace;
   // A link planted at the name is opened as itself, and refused, rather than followed.
-  const HANDLE file =
-      OpenName(name, GENERIC_WRITE, CREATE_NEW, private_ ? FILE_FLAG_OPEN_REPARSE_POINT : 0,
-               private_ ? access.Attributes() : nullptr);
+  const HANDLE file = inPlace ? OpenInPlace(name, CREATE_NEW)
+                              : OpenName(name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, access.Attributes());
   if (file == INVALID_HANDLE_VALUE) {
     // CREATE_NEW gives ERROR_FILE_EXISTS for a name that is taken; the other code is taken alike.
     return GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : LastError();
@@ -151,55 +135,44 @@ int NewFile(const WideName& name, const Creation& creation, PrivateAccess& acces
   return 0;
 }
 
-// The run's own file of that name, left by an earlier run, goes; anything else stays and is
-// refused.
-int RemovePrivateFile(const WideName& name, PrivateAccess& access) {
-  const HANDLE file =
-      OpenName(name, READ_CONTROL | DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (file == INVALID_HANDLE_VALUE) {
-    return GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : LastError();
-  }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!IsRegularFile(file, information) || IsReadOnly(information) ||
-      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
-      !access.OwnsFile(file)) {
-    return Refused(file, ERROR_ACCESS_DENIED);
-  }
-  // Through the handle, so that the file removed is the one just checked.
-  FILE_DISPOSITION_INFO disposition{};
-  disposition.DeleteFile = TRUE;
-  const int error =
-      SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)
-          ? 0
-          : LastError();
-  CloseHandle(file);
-  return error;
-}
-
 // An existing file is checked before it is emptied, so that a refused create leaves it as it was.
-int ExistingFile(const WideName& name, const Creation& creation, PrivateAccess& access,
-                 int& handle) {
-  const bool copy = creation.kind == Creation::Kind::kCopyOf;
-  const HANDLE file = OpenName(name, GENERIC_WRITE | (copy ? READ_CONTROL | WRITE_DAC : 0),
-                               OPEN_EXISTING, copy ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+int ExistingFile(const WideName& name, int& handle) {
+  const HANDLE file = OpenInPlace(name, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!IsRegularFile(file, information) || IsReadOnly(information) ||
-      (copy && IsLinkOrHasOtherNames(information))) {
+  if (!IsRegularFile(file, information) || IsReadOnly(information)) {
     return Refused(file, ERROR_ACCESS_DENIED);
-  }
-  if (copy) {
-    if (const int refused = access.ApplyTo(file); refused != 0) {
-      return Refused(file, refused);
-    }
   }
   if (const int emptied = EmptyFile(file); emptied != 0) {
     return Refused(file, emptied);
   }
   handle = HandleNumber(file);
   return 0;
+}
+
+// Through the handle, so that the file removed is the one the run made, whatever another has
+// put at its name: under wine a name that is a link leads a delete by name to the link's target.
+int RemoveThrough(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)
+             ? 0
+             : LastError();
+}
+
+// What a rename may replace: nothing, or a regular file with that one name that may be written.
+int ReplaceableAt(const WideName& name) {
+  const HANDLE file = OpenName(name, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool replaceable = IsRegularFile(file, information) && !IsReadOnly(information) &&
+                           !IsLinkOrHasOtherNames(information);
+  return Refused(file, replaceable ? 0 : ERROR_ACCESS_DENIED);
 }
 
 FileSystem::Kind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
@@ -270,14 +243,22 @@ int WindowsFileSystem::Create(const char* path, const Creation& creation, int& h
     return name.Error();
   }
   PrivateAccess access;
-  if (creation.kind != Creation::Kind::kInPlace && !access.Ready()) {
-    return LastError();
+  if (creation.kind != Creation::Kind::kInPlace) {
+    if (!access.Ready()) {
+      return LastError();
+    }
+    const int created = NewFile(name, creation, access, handle);
+    if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
+      RemoveUnnamedCopy(copyInTheMaking_);
+      copyInTheMaking_ = handle;
+    }
+    // The temporary file's name taken is refused as a file there that may not be written.
+    return created == ERROR_FILE_EXISTS && creation.kind == Creation::Kind::kPrivate
+               ? ERROR_ACCESS_DENIED
+               : created;
   }
-  return CreateInTwoAttempts(
-      creation.kind == Creation::Kind::kPrivate,
-      [&] { return NewFile(name, creation, access, handle); },
-      [&] { return RemovePrivateFile(name, access); },
-      [&] { return ExistingFile(name, creation, access, handle); });
+  return CreateInTwoAttempts([&] { return NewFile(name, creation, access, handle); },
+                             [&] { return ExistingFile(name, handle); });
 }
 
 int WindowsFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
@@ -301,6 +282,27 @@ int WindowsFileSystem::Write(int handle, const void* buffer, std::size_t size, s
   }
   taken = count;
   return 0;
+}
+
+int WindowsFileSystem::Seek(int handle, std::uint64_t offset) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(HandleOf(handle), position, nullptr, FILE_BEGIN) ? 0 : LastError();
+}
+
+int WindowsFileSystem::Extend(int handle, std::uint64_t size) {
+  LARGE_INTEGER current{};
+  if (!GetFileSizeEx(HandleOf(handle), &current)) {
+    return LastError();
+  }
+  if (static_cast<std::uint64_t>(current.QuadPart) >= size) {
+    return 0;
+  }
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(HandleOf(handle), FileEndOfFileInfo, &end, sizeof end)
+             ? 0
+             : LastError();
 }
 
 int WindowsFileSystem::Sync(int handle) {
@@ -337,15 +339,58 @@ int WindowsFileSystem::Close(int handle) {
     *slot = -1;
     ReleaseMutex(HandleOf(handle));
   }
+  RemoveUnnamedCopy(handle);
   return CloseHandle(HandleOf(handle)) ? 0 : LastError();
 }
 
-int WindowsFileSystem::Remove(const char* path) {
-  const WideName name(path);
+// A copy in the making that is closed, or left open when the process ends, before it has its
+// name goes.
+void WindowsFileSystem::RemoveUnnamedCopy(int handle) {
+  if (copyInTheMaking_ != -1 && copyInTheMaking_ == handle) {
+    RemoveThrough(HandleOf(handle));
+    copyInTheMaking_ = -1;
+  }
+}
+
+int WindowsFileSystem::Remove(const char* /*path*/, int handle) {
+  return RemoveThrough(HandleOf(handle));
+}
+
+// Through the handle, so that the name given is the file's that was written, whatever another
+// has done to its old name.
+int WindowsFileSystem::Rename(int handle, const char* /*from*/, const char* to) {
+  const WideName name(to);
   if (name.Error() != 0) {
     return name.Error();
   }
-  return DeleteFileW(name.Get()) ? 0 : LastError();
+  if (const int replaceable = ReplaceableAt(name); replaceable != 0) {
+    return replaceable;
+  }
+  // The rename takes the system's own form of a whole path.
+  constexpr std::size_t kRoom = PathName::kLimit + 8;
+  alignas(FILE_RENAME_INFO) unsigned char
+      storage[sizeof(FILE_RENAME_INFO) + kRoom * sizeof(wchar_t)] = {};
+  FILE_RENAME_INFO* const rename = reinterpret_cast<FILE_RENAME_INFO*>(storage);
+  constexpr wchar_t kPrefix[] = L"\\??\\";
+  constexpr std::size_t kPrefixLength = sizeof kPrefix / sizeof(wchar_t) - 1;
+  std::memcpy(rename->FileName, kPrefix, kPrefixLength * sizeof(wchar_t));
+  const DWORD length = GetFullPathNameW(name.Get(), static_cast<DWORD>(kRoom - kPrefixLength),
+                                        rename->FileName + kPrefixLength, nullptr);
+  if (length == 0 || length >= kRoom - kPrefixLength) {
+    return length == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
+  }
+  const std::size_t nameBytes = (kPrefixLength + length) * sizeof(wchar_t);
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  if (!SetFileInformationByHandle(HandleOf(handle), FileRenameInfo, rename,
+                                  static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + nameBytes))) {
+    return LastError();
+  }
+  if (handle == copyInTheMaking_) {
+    copyInTheMaking_ = -1;
+  }
+  return 0;
 }
 
 int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
@@ -413,7 +458,9 @@ int WindowsFileSystem::Lock(const char* path, int& handle) {
 
 // Every file is emptied when it is created: nothing of what it held before lies behind what has
 // been written, and the locks go with the process.
-void WindowsFileSystem::PrepareForExit() {}
+void WindowsFileSystem::PrepareForExit() {
+  RemoveUnnamedCopy(copyInTheMaking_);
+}
 
 namespace {
 WindowsFileSystem realFileSystem;

@@ -58,6 +58,14 @@ bool MayFollowLink(std::uint32_t /*linkOwner*/, std::uint32_t /*targetOwner*/) {
   return true;
 }
 
+std::uint32_t ProcessId() {
+  return GetCurrentProcessId();
+}
+
+bool IsOwnAccount(std::uint32_t /*owner*/) {
+  return true;
+}
+
 void WriteStandardOutput(std::string_view bytes) {
   WriteAll(STD_OUTPUT_HANDLE, bytes);
 }

@@ -25,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Call;
 using testing::Converted;
-using testing::CutShort;
 using testing::FaultyFileSystem;
 using testing::kLargeListLines;
 using testing::kLargeListSize;
@@ -44,6 +43,8 @@ using testing::kTitleRow;
 const std::string kList = "FILES.BBS";
 const std::string kBackup = "FILES.BAK";
 const std::string kTemporary = "DESCFIX.$$$";
+// The backup in the making, under a name of the run's own beside the backup.
+const std::string kBackupCopy = "FILES.BAK.descfix-*";
 const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
 
 // The backup copy reads the list first, a buffer at a time and a last read of nothing.
@@ -70,6 +71,11 @@ std::string LineThatFillsTheOutput(const std::string& converted) {
     }
   }
   return std::to_string(line);
+}
+
+// The write that hands the last of the converted large list to the file system.
+int LastTemporaryWrite() {
+  return static_cast<int>(Converted(LargeList()).size() / platform::BlockFile::kBufferSize) + 1;
 }
 
 std::map<int, std::string> Rows(const std::string& lineCount = "", bool processing = true) {
@@ -106,8 +112,8 @@ class RunFailureTest : public ::testing::Test {
 // --- Faults at one exact call, through the seam -------------------------------------------
 
 enum class ListLeft { kUntouched, kConverted, kEmpty };
-enum class BackupLeft { kComplete, kEmpty };
-enum class TemporaryLeft { kAbsent, kIncomplete, kComplete };
+enum class BackupLeft { kComplete, kAbsent };
+enum class TemporaryLeft { kAbsent, kComplete };
 
 struct SeamCase {
   std::string name;
@@ -139,14 +145,17 @@ TEST_P(SeamFaultTest, LeavesTheFilesAsTheEndRequires) {
                                                  {ListLeft::kConverted, Converted(list)},
                                                  {ListLeft::kEmpty, ""}};
   EXPECT_TRUE(SameBytes(Read(kList), lists.at(c.list)));
-  EXPECT_TRUE(SameBytes(Read(kBackup), c.backup == BackupLeft::kComplete ? list : ""));
+  if (c.backup == BackupLeft::kComplete) {
+    EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  } else {
+    EXPECT_FALSE(Exists(kBackup));
+  }
+  // The backup in the making never outlives the run.
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()).size(),
+            1u + (c.backup == BackupLeft::kComplete) + (c.temporary != TemporaryLeft::kAbsent));
   switch (c.temporary) {
     case TemporaryLeft::kAbsent:
       EXPECT_FALSE(Exists(kTemporary));
-      break;
-    case TemporaryLeft::kIncomplete:
-      EXPECT_TRUE(Exists(kTemporary));
-      EXPECT_TRUE(CutShort(Read(kTemporary), Converted(list)));
       break;
     case TemporaryLeft::kComplete:
       EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
@@ -159,9 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The backup copy: a read or a write of the list's copy fails.
         SeamCase{"BackupRead", Call::kRead, 1, kList, EIO, 161, Report("161", "0002:0020"),
-                 Rows("", false), ListLeft::kUntouched, BackupLeft::kEmpty, TemporaryLeft::kAbsent},
-        SeamCase{"BackupWrite", Call::kWrite, 1, kBackup, EIO, 160, Report("160", "0002:0030"),
-                 Rows("", false), ListLeft::kUntouched, BackupLeft::kEmpty, TemporaryLeft::kAbsent},
+                 Rows("", false), ListLeft::kUntouched, BackupLeft::kAbsent,
+                 TemporaryLeft::kAbsent},
+        SeamCase{"BackupWrite", Call::kWrite, 1, kBackupCopy, EIO, 160, Report("160", "0002:0030"),
+                 Rows("", false), ListLeft::kUntouched, BackupLeft::kAbsent,
+                 TemporaryLeft::kAbsent},
         // The conversion: opening, reading, writing and closing.
         SeamCase{"OpenList", Call::kOpen, 2, kList, EIO, 162, Report("162", "0001:0010"),
                  Rows("", false), ListLeft::kUntouched, BackupLeft::kComplete,
@@ -171,19 +182,22 @@ INSTANTIATE_TEST_SUITE_P(
                  BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"ReadAtTextEnd", Call::kRead, kBackupReads + 1, kList, EIO, 161,
                  Report("161", "0001:0030"), Rows(), ListLeft::kUntouched, BackupLeft::kComplete,
-                 TemporaryLeft::kIncomplete},
+                 TemporaryLeft::kAbsent},
         SeamCase{"ReadInsideALine", Call::kRead, kBackupReads + 2, kList, EIO, 161,
                  Report("161", "0001:0040"), Rows(LinesInTheFirstRead()), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kIncomplete},
+                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"WriteLine", Call::kWrite, 1, kTemporary, EIO, 160, Report("160", "0001:0050"),
                  Rows(LineThatFillsTheOutput(Converted(LargeList()))), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kIncomplete},
+                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"CloseList", Call::kClose, 2, kList, EIO, 162, Report("162", "0001:0060"),
                  Rows(kEveryLine), ListLeft::kUntouched, BackupLeft::kComplete,
-                 TemporaryLeft::kIncomplete},
-        SeamCase{"CloseTemporary", Call::kClose, 1, kTemporary, EIO, 162,
-                 Report("162", "0001:0070"), Rows(kEveryLine), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 TemporaryLeft::kAbsent},
+        SeamCase{"FinishTemporary", Call::kWrite, LastTemporaryWrite(), kTemporary, EIO, 160,
+                 Report("160", "0001:0070"), Rows(kEveryLine), ListLeft::kUntouched,
+                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
+        SeamCase{"SyncTemporary", Call::kSync, 1, kTemporary, EIO, 160, Report("160", "0001:00F0"),
+                 Rows(kEveryLine), ListLeft::kUntouched, BackupLeft::kComplete,
+                 TemporaryLeft::kAbsent},
         // The copy back over the list.
         SeamCase{"CopyBackRead", Call::kRead, 1, kTemporary, EIO, 161, Report("161", "0002:0020"),
                  Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
@@ -191,22 +205,24 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{"CopyBackWrite", Call::kWrite, 1, kList, EIO, 160, Report("160", "0002:0030"),
                  Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
                  TemporaryLeft::kComplete},
-        SeamCase{"CopyBackSourceClose", Call::kClose, 2, kTemporary, EIO, 162,
-                 Report("162", "0002:0040"), Rows(kEveryLine), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
-        SeamCase{"CopyBackDestinationClose", Call::kClose, 3, kList, EIO, 162,
-                 Report("162", "0002:0050"), Rows(kEveryLine), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
-        SeamCase{"CopyBackNotOpened", Call::kOpen, 1, kTemporary, EACCES, 1, "",
-                 With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+        SeamCase{"CopyBackListClose", Call::kClose, 3, kList, EIO, 162, Report("162", "0006:0030"),
+                 Rows(kEveryLine), ListLeft::kConverted, BackupLeft::kComplete,
+                 TemporaryLeft::kComplete},
         SeamCase{"CopyBackNotCreated", Call::kCreate, 1, kList, EACCES, 1, "",
                  With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kComplete},
         // Putting the backup and the rewritten list on the disk for good.
-        SeamCase{"BackupSync", Call::kSync, 1, kBackup, EIO, 1, "",
+        SeamCase{"BackupSync", Call::kSync, 1, kBackupCopy, EIO, 1, "",
                  With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
+                 BackupLeft::kAbsent, TemporaryLeft::kAbsent},
+        SeamCase{"BackupNamed", Call::kRename, 1, kBackup, EIO, 1, "",
+                 With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
+                 BackupLeft::kAbsent, TemporaryLeft::kAbsent},
+        // The looks at the list before it: is it the temporary file (twice), does it exist, is it
+        // a regular file (itself, and what it leads to), is it a file the run made already.
+        SeamCase{"ListStatusBeforeTheBackup", Call::kInspect, 7, kList, EIO, 162,
+                 Report("162", "0005:0010"), Rows("", false), ListLeft::kUntouched,
+                 BackupLeft::kAbsent, TemporaryLeft::kAbsent},
         SeamCase{"BackupDirectorySync", Call::kSyncDirectory, 1, kBackup, EIO, 1, "",
                  With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kAbsent},
@@ -216,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{
             "CopyBackOutOfRoomAtTheSync", Call::kSync, 1, kList, ENOSPC, 1, "",
             With(Rows(kEveryLine), 11, " Error Copying TempFile.. list restored from .BAK file!"),
-            ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kComplete},
+            ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kAbsent},
         // The locks, before anything is made.
         SeamCase{"LockList",
                  Call::kLock,
@@ -227,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                  Report("162", "0001:00B0"),
                  {{3, kTitleRow}},
                  ListLeft::kUntouched,
-                 BackupLeft::kEmpty,
+                 BackupLeft::kAbsent,
                  TemporaryLeft::kAbsent},
         SeamCase{"LockTemporaryName",
                  Call::kLock,
@@ -238,12 +254,18 @@ INSTANTIATE_TEST_SUITE_P(
                  Report("162", "0001:00C0"),
                  {{3, kTitleRow}},
                  ListLeft::kUntouched,
-                 BackupLeft::kEmpty,
+                 BackupLeft::kAbsent,
                  TemporaryLeft::kAbsent},
         // The clean-up.
         SeamCase{"DeleteTemporary", Call::kRemove, 1, kTemporary, EIO, 162,
                  Report("162", "0001:0080"), Rows(kEveryLine), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete}),
+                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+        SeamCase{"CloseRemovedTemporary", Call::kClose, 1, kTemporary, EIO, 162,
+                 Report("162", "0001:0110"), Rows(kEveryLine), ListLeft::kConverted,
+                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
+        SeamCase{"SyncTemporaryRemoval", Call::kSyncDirectory, 2, kTemporary, EIO, 160,
+                 Report("160", "0001:0100"), Rows(kEveryLine), ListLeft::kConverted,
+                 BackupLeft::kComplete, TemporaryLeft::kAbsent}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(RunFailureTest, AListRemovedAfterItsBackupCannotBeOpened) {
@@ -298,7 +320,7 @@ TEST_F(RunFailureTest, AFullDiskWhileConvertingLeavesTheListUntouched) {
   EXPECT_EQ(result.standardOutput, Report("101", "0001:0050"));
   EXPECT_TRUE(SameBytes(Read(kList), list));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
-  EXPECT_TRUE(CutShort(ReadBytes(disk.Path(kTemporary)), Converted(list)));
+  EXPECT_FALSE(testing::Exists(disk.Path(kTemporary)));
 }
 
 // SIGXFSZ is left at its default: the limit is the write error it is, not the end of the program.
@@ -310,11 +332,11 @@ TEST_F(RunFailureTest, AFileSizeLimitWhileConvertingLeavesTheListUntouched) {
   options.fileSizeLimit = 25000;
   const ProgramResult result = testing::RunDescfix({kList}, work_.Root(), options);
   EXPECT_EQ(result.status, 101);
-  // The part of the output that did not fit is the rest written out when the file is closed.
+  // The part of the output that did not fit is the rest written out at the end of the text.
   EXPECT_EQ(result.standardOutput, Report("101", "0001:0070"));
   EXPECT_TRUE(SameBytes(Read(kList), list));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
-  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list).substr(0, 25000)));
+  EXPECT_FALSE(Exists(kTemporary));
 }
 
 TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConvertsIt) {
@@ -337,7 +359,7 @@ TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
             With(rows, 11, " Error Copying TempFile.. list restored from .BAK file!"));
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kList)), list));
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kBackup)), list));
-  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+  EXPECT_FALSE(Exists(kTemporary));
 
   // The sysop makes room and runs it again instead of restoring anything by hand.
   fs::remove(disk.Path("UPLOAD.ZIP"));
@@ -366,8 +388,7 @@ TEST_F(RunFailureTest, CtrlCInTheMiddleOfALargeListEndsWithStatus255) {
   EXPECT_EQ(result.standardError.find("Finished"), std::string::npos);
   EXPECT_TRUE(SameBytes(Read(kList), list));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
-  EXPECT_GT(Read(kTemporary).size(), 0u);
-  EXPECT_TRUE(CutShort(Read(kTemporary), Converted(list)));
+  EXPECT_FALSE(Exists(kTemporary));
 }
 
 // --- A list that changed under the run -------------------------------------------------------
@@ -385,7 +406,8 @@ TEST_P(ChangedListTest, IsNotRewritten) {
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.BeforeCall(Call::kClose, 1, kTemporary, [&] { GetParam().change(Path(kList)); });
+  // Once the converted text is written out, before it is put on the disk.
+  files.BeforeCall(Call::kSync, 1, kTemporary, [&] { GetParam().change(Path(kList)); });
   const std::string changed = [&] {
     testing::ScratchDirectory other;
     WriteBytes(other.Path(kList), list);
@@ -457,7 +479,7 @@ TEST_P(CopyBackStopTest, WaitsUntilTheListIsConverted) {
   }
   EXPECT_EQ(result.standardError, PlainScreen(Rows(kEveryLine)));
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
-  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+  EXPECT_FALSE(Exists(kTemporary));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CopyBackStopTest,
@@ -486,7 +508,7 @@ TEST_F(RunFailureTest, ATerminationWhileTheListIsRewrittenTakesEffectOnceItIsCon
   EXPECT_EQ(result.standardError.find("Finished"), std::string::npos);
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
-  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+  EXPECT_FALSE(Exists(kTemporary));
 }
 
 // A shell starts a job in the background with SIGINT ignored: a Ctrl-C meant for the foreground
@@ -527,14 +549,14 @@ TEST_F(RunFailureTest, WithoutStandardErrorTheScreenGoesIntoNoFile) {
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.FailAt(Call::kWrite, 1, EIO, kBackup);
+  files.FailAt(Call::kWrite, 1, EIO, kBackupCopy);
   testing::RunOptions options;
   options.standardError = testing::RunOptions::StandardError::kClosed;
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files, options);
   EXPECT_EQ(result.status, 160);
   EXPECT_EQ(result.standardOutput, Report("160", "0002:0030"));
   EXPECT_TRUE(SameBytes(Read(kList), list));
-  EXPECT_TRUE(SameBytes(Read(kBackup), ""));
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{kList});
 }
 
 }  // namespace

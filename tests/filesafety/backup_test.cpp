@@ -148,7 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                     kList}),
     [](const auto& info) { return info.param.name; });
 
-TEST(BackupOnAFullDiskTest, KeepsThePartialBackupAndTheList) {
+// The new backup is made beside the one before, which stays whole until the new one is.
+TEST(BackupOnAFullDiskTest, KeepsTheBackupBeforeAndTheList) {
   testing::ScratchDirectory work;
   testing::SmallDisk disk(64 * 1024, work.Path("disk"));
   if (!disk.Mounted()) {
@@ -158,15 +159,16 @@ TEST(BackupOnAFullDiskTest, KeepsThePartialBackupAndTheList) {
   while (list.size() < 40000) {
     list += "FILE.ZIP  a file\r\n - more about it\r\n";
   }
+  const std::string before = "OLD.ZIP  the list as it was last time\r\n";
   WriteBytes(disk.Path("FILES.BBS"), list);
+  WriteBytes(disk.Path("FILES.BAK"), before);
   const testing::ProgramResult result = testing::RunDescfix({"disk/FILES.BBS"}, work.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.standardError.find("\n Error Making Backup!\n"), std::string::npos);
   EXPECT_TRUE(ReadBytes(disk.Path("FILES.BBS")) == list);
-  const std::string backup = ReadBytes(disk.Path("FILES.BAK"));
-  EXPECT_GT(backup.size(), 0u);
-  EXPECT_LT(backup.size(), list.size());
-  EXPECT_TRUE(backup == list.substr(0, backup.size()));
+  EXPECT_EQ(ReadBytes(disk.Path("FILES.BAK")), before);
+  EXPECT_EQ(testing::DirectoryEntries(disk.Path("")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
   EXPECT_FALSE(testing::Exists(work.Path("DESCFIX.$$$")));
 }
 

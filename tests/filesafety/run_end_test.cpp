@@ -76,7 +76,9 @@ TEST_F(RunEndTest, AFaultAtTheSeamReachesTheReport) {
         testing::FaultyFileSystem files;
         testing::ScopedFileSystem scope(files);
         files.FailAt(testing::Call::kRemove, 1, platform::system_error::kAccessDenied);
-        platform::DeleteFile(path.c_str());
+        platform::BlockFile file;
+        platform::OpenBlockFile(file, path.c_str(), platform::FileSystem::Access::kRead);
+        platform::DeleteBlockFile(file, path.c_str());
         StopOnIoError({0x0001, 0x00E0});
       },
       ::testing::ExitedWithCode(5), "");

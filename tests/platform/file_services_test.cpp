@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -136,7 +137,8 @@ TEST_F(FileServicesTest, DoNothingWhileAnErrorIsPending) {
   char buffer[4];
   EXPECT_EQ(ReadBlock(file_, buffer, sizeof buffer), 0u);
   EXPECT_EQ(WriteBlock(file_, "x", 1), 0u);
-  DeleteFile(path.c_str());
+  BlockFile block;
+  DeleteBlockFile(block, path.c_str());
   EXPECT_EQ(files.Count(Call::kOpen) + files.Count(Call::kRead) + files.Count(Call::kWrite) +
                 files.Count(Call::kRemove),
             0);
@@ -172,52 +174,103 @@ TEST_F(FileServicesTest, OnlyARegularFileOpensAndNothingBlocks) {
 
 class CopyCreationTest : public FileServicesTest {
  protected:
+  void TearDown() override {
+    TakeIoError();
+    CloseBlockFile(copy_);
+    FileServicesTest::TearDown();
+  }
+
   FileSystem::Creation CopyOf(std::uint32_t permissions) {
     FileSystem::Creation copy{FileSystem::Creation::Kind::kCopyOf, StatusOf(list_)};
     copy.like.permissions = permissions;
     return copy;
   }
 
+  // A copy made in the making's name and given the backup's, as a backup is made.
+  bool MakeCopy(std::uint32_t permissions, std::string_view bytes) {
+    CreateBlockFile(copy_, making_.c_str(), CopyOf(permissions));
+    EXPECT_EQ(TakeIoError(), 0);
+    EXPECT_EQ(WriteBlock(copy_, bytes.data(), bytes.size()), bytes.size());
+    EXPECT_TRUE(FlushBlocks(copy_));
+    return NameCopy(copy_, making_.c_str(), backup_.c_str());
+  }
+
   std::string list_ = MakeFile("list", "the list");
-  std::string copy_ = scratch_.Path("copy");
+  std::string making_ = scratch_.Path("backup.part");
+  std::string backup_ = scratch_.Path("backup");
+  BlockFile copy_;
 };
 
-TEST_F(CopyCreationTest, GetsTheListsPermissionBitsWhetherNewOrNot) {
-  for (const bool existed : {false, true}) {
-    SCOPED_TRACE(existed ? "an existing copy" : "a new copy");
-    if (existed) {
-      fs::permissions(copy_, fs::perms::all);
-    }
-    CreateFile(file_, copy_.c_str(), CopyOf(0640));
-    ASSERT_EQ(TakeIoError(), 0);
-    CloseFile(file_);
-    EXPECT_EQ(StatusOf(copy_).permissions, 0640u);
-  }
+TEST_F(CopyCreationTest, GetsTheListsPermissionBitsAndTakesTheNameWhole) {
+  WriteBytes(backup_, "the backup before");
+  fs::permissions(backup_, fs::perms::all);
+  // Whoever holds the backup before open keeps it, and never sees the new copy in it.
+  std::FILE* const holder = std::fopen(backup_.c_str(), "r+");
+  ASSERT_NE(holder, nullptr);
+  ASSERT_TRUE(MakeCopy(0640, "the copy"));
+  CloseBlockFile(copy_);
+  ASSERT_EQ(TakeIoError(), 0);
+  EXPECT_EQ(ReadBytes(backup_), "the copy");
+  EXPECT_EQ(StatusOf(backup_).permissions, 0640u);
+  EXPECT_FALSE(fs::exists(making_));
+  char held[32] = {};
+  EXPECT_EQ(std::fread(held, 1, sizeof held, holder), 17u);
+  EXPECT_STREQ(held, "the backup before");
+  std::fclose(holder);
 }
 
-TEST_F(CopyCreationTest, RefusesWhatIsNotAFileOfItsOwnAndLeavesIt) {
+TEST_F(CopyCreationTest, ThatIsNeverNamedGoes) {
+  CreateBlockFile(copy_, making_.c_str(), CopyOf(0600));
+  ASSERT_EQ(TakeIoError(), 0);
+  EXPECT_EQ(StatusOf(making_).permissions, 0600u);
+  CloseBlockFile(copy_);
+  EXPECT_FALSE(fs::exists(making_));
+  // Nor is one left when the process ends before it has its name.
+  EXPECT_EXIT(
+      {
+        CreateBlockFile(copy_, making_.c_str(), CopyOf(0600));
+        ExitProcess(TakeIoError() == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_FALSE(fs::exists(making_));
+}
+
+TEST_F(CopyCreationTest, IsMadeOnlyAtAFreeNameAndReplacesOnlyAFileOfItsOwn) {
   const std::string target = MakeFile("target", "precious");
   struct Planted {
     std::string what;
-    std::function<void()> plant;
+    std::function<void(const std::string& path)> plant;
   };
   const std::vector<Planted> planted = {
-      {"a symbolic link", [&] { fs::create_symlink(target, copy_); }},
-      {"a dangling symbolic link", [&] { fs::create_symlink(scratch_.Path("nowhere"), copy_); }},
-      {"a hard link", [&] { fs::create_hard_link(target, copy_); }},
-      {"a FIFO", [&] { ASSERT_EQ(mkfifo(copy_.c_str(), 0666), 0); }},
-      {"a directory", [&] { fs::create_directory(copy_); }}};
+      {"a symbolic link", [&](const std::string& path) { fs::create_symlink(target, path); }},
+      {"a dangling symbolic link",
+       [&](const std::string& path) { fs::create_symlink(scratch_.Path("nowhere"), path); }},
+      {"a hard link", [&](const std::string& path) { fs::create_hard_link(target, path); }},
+      {"a FIFO", [&](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); }},
+      {"a directory", [&](const std::string& path) { fs::create_directory(path); }},
+      {"a read-only file", [&](const std::string& path) {
+         WriteBytes(path, "old");
+         MakeReadOnly(path);
+       }}};
   for (const Planted& entry : planted) {
-    SCOPED_TRACE(entry.what);
-    entry.plant();
-    const FileSystem::Status before = StatusOf(copy_);
-    CreateFile(file_, copy_.c_str(), CopyOf(0600));
-    EXPECT_NE(TakeIoError(), 0);
-    EXPECT_EQ(StatusOf(copy_).identity, before.identity);
-    EXPECT_EQ(StatusOf(copy_).kind, before.kind);
-    EXPECT_EQ(ReadBytes(target), "precious");
-    EXPECT_FALSE(fs::exists(scratch_.Path("nowhere")));
-    fs::remove_all(copy_);
+    for (const std::string* at : {&making_, &backup_}) {
+      SCOPED_TRACE(entry.what + (at == &making_ ? " at the copy's name" : " at the backup's"));
+      entry.plant(*at);
+      const FileSystem::Status before = StatusOf(*at);
+      if (at == &making_) {
+        CreateBlockFile(copy_, making_.c_str(), CopyOf(0600));
+        EXPECT_NE(TakeIoError(), 0);
+      } else {
+        EXPECT_FALSE(MakeCopy(0600, "the copy"));
+        CloseBlockFile(copy_);
+        EXPECT_FALSE(fs::exists(making_));
+      }
+      EXPECT_EQ(StatusOf(*at).identity, before.identity);
+      EXPECT_EQ(StatusOf(*at).kind, before.kind);
+      EXPECT_EQ(ReadBytes(target), "precious");
+      EXPECT_FALSE(fs::exists(scratch_.Path("nowhere")));
+      fs::remove_all(*at);
+    }
   }
 }
 
@@ -226,12 +279,10 @@ TEST_F(CopyCreationTest, TakesTheListsOwnerWhereTheProcessMayGiveIt) {
     GTEST_SKIP() << "only root may give a file to another account";
   }
   ASSERT_EQ(chown(list_.c_str(), kOtherAccount, kOtherAccount), 0);
-  CreateFile(file_, copy_.c_str(), CopyOf(0600));
-  ASSERT_EQ(TakeIoError(), 0);
-  CloseFile(file_);
-  EXPECT_EQ(StatusOf(copy_).owner, kOtherAccount);
-  EXPECT_EQ(StatusOf(copy_).group, kOtherAccount);
-  EXPECT_EQ(StatusOf(copy_).permissions, 0600u);
+  ASSERT_TRUE(MakeCopy(0600, "the copy"));
+  EXPECT_EQ(StatusOf(backup_).owner, kOtherAccount);
+  EXPECT_EQ(StatusOf(backup_).group, kOtherAccount);
+  EXPECT_EQ(StatusOf(backup_).permissions, 0600u);
 }
 
 class PrivateCreationTest : public FileServicesTest {
@@ -239,21 +290,24 @@ class PrivateCreationTest : public FileServicesTest {
   std::string path_ = scratch_.Path("DESCFIX.$$$");
 };
 
-TEST_F(PrivateCreationTest, IsANewFileForItsOwnerAlone) {
-  WriteBytes(path_, "left by an earlier run");
-  fs::permissions(path_, fs::perms::all);
-  // Whoever still has the earlier file open must not see the new text in it.
-  fs::create_hard_link(path_, scratch_.Path("earlier"));
-  CreateFile(file_, path_.c_str(), kPrivate);
+TEST_F(PrivateCreationTest, IsANewFileForItsOwnerAloneThatReadsBack) {
+  BlockFile file;
+  CreateBlockFile(file, path_.c_str(), kPrivate);
   ASSERT_EQ(TakeIoError(), 0);
-  EXPECT_EQ(WriteBlock(file_, "new", 3), 3u);
-  CloseFile(file_);
-  EXPECT_EQ(ReadBytes(path_), "new");
   EXPECT_EQ(StatusOf(path_).permissions, 0600u);
-  EXPECT_EQ(ReadBytes(scratch_.Path("earlier")), "left by an earlier run");
+  EXPECT_EQ(WriteBlock(file, "new", 3), 3u);
+  EXPECT_TRUE(FlushBlocks(file));
+  SeekBlockFile(file, 0);
+  char back[4] = {};
+  EXPECT_EQ(ReadBlock(file, back, 3), 3u);
+  EXPECT_STREQ(back, "new");
+  DeleteBlockFile(file, path_.c_str());
+  CloseBlockFile(file);
+  EXPECT_EQ(TakeIoError(), 0);
+  EXPECT_FALSE(fs::exists(path_));
 }
 
-TEST_F(PrivateCreationTest, LeavesWhatItMayNotReplace) {
+TEST_F(PrivateCreationTest, LeavesWhateverStandsAtItsName) {
   const std::string target = MakeFile("target", "precious");
   struct Planted {
     std::string what;
@@ -261,6 +315,12 @@ TEST_F(PrivateCreationTest, LeavesWhatItMayNotReplace) {
     bool needsRoot;
   };
   const std::vector<Planted> planted = {
+      {"the run's own earlier file",
+       [&] {
+         WriteBytes(path_, "left by an earlier run");
+         fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+       },
+       false},
       {"a read-only file",
        [&] {
          WriteBytes(path_, "old");
@@ -287,6 +347,7 @@ TEST_F(PrivateCreationTest, LeavesWhatItMayNotReplace) {
     CreateFile(file_, path_.c_str(), kPrivate);
     EXPECT_EQ(TakeIoError(), 5);
     EXPECT_EQ(StatusOf(path_).identity, before.identity);
+    EXPECT_EQ(StatusOf(path_).size, before.size);
     EXPECT_EQ(ReadBytes(target), "precious");
     fs::remove_all(path_);
   }

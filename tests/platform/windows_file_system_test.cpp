@@ -104,10 +104,10 @@ TEST_F(WindowsFileSystemTest, AReadOnlyFileIsNeitherOpenedForWritingNorCreatedOv
   int handle = -1;
   EXPECT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kReadWrite, handle),
             ERROR_ACCESS_DENIED);
-  for (const auto kind :
-       {Creation::Kind::kInPlace, Creation::Kind::kCopyOf, Creation::Kind::kPrivate}) {
-    EXPECT_EQ(Create(Path("FILES.BBS"), kind), ERROR_ACCESS_DENIED);
-  }
+  EXPECT_EQ(Create(Path("FILES.BBS"), Creation::Kind::kInPlace), ERROR_ACCESS_DENIED);
+  // The new files are made only where the name is free.
+  EXPECT_EQ(Create(Path("FILES.BBS"), Creation::Kind::kCopyOf), ERROR_FILE_EXISTS);
+  EXPECT_EQ(Create(Path("FILES.BBS"), Creation::Kind::kPrivate), ERROR_ACCESS_DENIED);
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "list");
 }
 
@@ -118,32 +118,90 @@ TEST_F(WindowsFileSystemTest, ADeviceIsNeverCreatedOver) {
   }
 }
 
-TEST_F(WindowsFileSystemTest, CreatingOverAFileLeavesOnlyWhatIsWritten) {
-  for (const auto kind :
-       {Creation::Kind::kInPlace, Creation::Kind::kCopyOf, Creation::Kind::kPrivate}) {
-    WriteBytes(Path("FILE"), std::string(10000, 'x'));
-    EXPECT_EQ(WriteFile(Path("FILE"), kind, "short"), 0);
-    EXPECT_EQ(ReadBytes(Path("FILE")), "short");
-  }
+TEST_F(WindowsFileSystemTest, CreatingInPlaceLeavesOnlyWhatIsWrittenAndKeepsWritersOut) {
+  WriteBytes(Path("FILE"), std::string(10000, 'x'));
+  EXPECT_EQ(WriteFile(Path("FILE"), Creation::Kind::kInPlace, "short"), 0);
+  EXPECT_EQ(ReadBytes(Path("FILE")), "short");
+  // A board that holds the list open to write keeps the run out, and the run keeps it out.
+  const HANDLE board = CreateFileA(Path("FILE").c_str(), GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(board, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Create(Path("FILE"), Creation::Kind::kInPlace), ERROR_SHARING_VIOLATION);
+  CloseHandle(board);
+  int handle = -1;
+  ASSERT_EQ(files_.Create(Path("FILE").c_str(), {}, handle), 0);
+  EXPECT_EQ(CreateFileA(Path("FILE").c_str(), GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(files_.Close(handle), 0);
+  EXPECT_EQ(ReadBytes(Path("FILE")), "");
 }
 
-TEST_F(WindowsFileSystemTest, ACopyIsNeverWrittenThroughAnotherName) {
+class CopyTest : public WindowsFileSystemTest {
+ protected:
+  // A copy made at FILES.BAK.part and given the name FILES.BAK, as a backup is made.
+  int MakeCopy(std::string_view bytes) {
+    int handle = -1;
+    if (const int error =
+            files_.Create(Path("FILES.BAK.part").c_str(), {Creation::Kind::kCopyOf, {}}, handle);
+        error != 0) {
+      return error;
+    }
+    std::size_t taken = 0;
+    EXPECT_EQ(files_.Write(handle, bytes.data(), bytes.size(), taken), 0);
+    const int named =
+        files_.Rename(handle, Path("FILES.BAK.part").c_str(), Path("FILES.BAK").c_str());
+    EXPECT_EQ(files_.Close(handle), 0);
+    EXPECT_FALSE(fs::exists(Path("FILES.BAK.part")));
+    return named;
+  }
+};
+
+TEST_F(CopyTest, TakesTheNameOfAWritableFileWithOneName) {
+  WriteBytes(Path("FILES.BAK"), "the backup before");
+  EXPECT_EQ(MakeCopy("the copy"), 0);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), "the copy");
+  EXPECT_EQ(MakeCopy("the next"), 0);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), "the next");
+}
+
+TEST_F(CopyTest, NeverTakesTheNameOfAnythingElse) {
   WriteBytes(Path("OTHER"), "other");
   ASSERT_TRUE(CreateHardLinkA(Path("FILES.BAK").c_str(), Path("OTHER").c_str(), nullptr));
-  EXPECT_EQ(Create(Path("FILES.BAK"), Creation::Kind::kCopyOf), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(ReadBytes(Path("OTHER")), "other");
-  fs::create_directory(Path("DIR.BAK"));
-  EXPECT_EQ(Create(Path("DIR.BAK"), Creation::Kind::kCopyOf), ERROR_ACCESS_DENIED);
-  EXPECT_TRUE(fs::is_directory(Path("DIR.BAK")));
+  EXPECT_EQ(MakeCopy("the copy"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), "other");
+  fs::remove(Path("FILES.BAK"));
+  WriteBytes(Path("FILES.BAK"), "read-only");
+  MakeReadOnly(Path("FILES.BAK"));
+  EXPECT_EQ(MakeCopy("the copy"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), "read-only");
+  fs::permissions(Path("FILES.BAK"), fs::perms::owner_write, fs::perm_options::add);
+  fs::remove(Path("FILES.BAK"));
+  fs::create_directory(Path("FILES.BAK"));
+  EXPECT_EQ(MakeCopy("the copy"), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(fs::is_directory(Path("FILES.BAK")));
 }
 
-TEST_F(WindowsFileSystemTest, APrivateFileOfTheRunIsMadeAnewAndAnythingElseIsLeft) {
+TEST_F(WindowsFileSystemTest, APrivateFileIsMadeOnlyAtAFreeNameAndReadsBack) {
   WriteBytes(Path("DESCFIX.$$$"), "earlier run");
-  EXPECT_EQ(WriteFile(Path("DESCFIX.$$$"), Creation::Kind::kPrivate, "new"), 0);
-  EXPECT_EQ(ReadBytes(Path("DESCFIX.$$$")), "new");
+  EXPECT_EQ(Create(Path("DESCFIX.$$$"), Creation::Kind::kPrivate), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadBytes(Path("DESCFIX.$$$")), "earlier run");
   fs::create_directory(Path("DIR.$$$"));
   EXPECT_EQ(Create(Path("DIR.$$$"), Creation::Kind::kPrivate), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(fs::is_directory(Path("DIR.$$$")));
+  int handle = -1;
+  ASSERT_EQ(files_.Create(Path("NEW.$$$").c_str(), {Creation::Kind::kPrivate, {}}, handle), 0);
+  std::size_t moved = 0;
+  EXPECT_EQ(files_.Write(handle, "new", 3, moved), 0);
+  EXPECT_EQ(files_.Seek(handle, 0), 0);
+  char back[4] = {};
+  EXPECT_EQ(files_.Read(handle, back, 3, moved), 0);
+  EXPECT_STREQ(back, "new");
+  EXPECT_EQ(files_.Remove(Path("NEW.$$$").c_str(), handle), 0);
+  EXPECT_EQ(files_.Close(handle), 0);
+  EXPECT_FALSE(fs::exists(Path("NEW.$$$")));
 }
 
 TEST_F(WindowsFileSystemTest, InspectTellsTheFileWhateverItsSpelling) {
@@ -192,9 +250,11 @@ TEST_F(WindowsFileSystemTest, NamesAreWideCharactersAndAreCheckedForLength) {
   const std::string name = Path(
       "\xC3\x9C"
       "BER.BBS");  // "ÜBER.BBS" in UTF-8
-  EXPECT_EQ(WriteFile(name, Creation::Kind::kInPlace, "wide"), 0);
+  int handle = -1;
+  ASSERT_EQ(files_.Create(name.c_str(), {Creation::Kind::kPrivate, {}}, handle), 0);
   EXPECT_TRUE(fs::exists(fs::path(scratch_.Root()) / L"\u00DCBER.BBS"));
-  EXPECT_EQ(files_.Remove(name.c_str()), 0);
+  EXPECT_EQ(files_.Remove(name.c_str(), handle), 0);
+  EXPECT_EQ(files_.Close(handle), 0);
   EXPECT_FALSE(fs::exists(fs::path(scratch_.Root()) / L"\u00DCBER.BBS"));
   FileSystem::Status status;
   EXPECT_EQ(files_.Inspect("\xFF.BBS", FileSystem::Links::kFollow, status), ERROR_INVALID_NAME);

@@ -58,8 +58,11 @@ int CrashFileSystem::Open(const char* path, Access, int& handle) {
   return Done(0);
 }
 
-int CrashFileSystem::Create(const char* path, const Creation&, int& handle) {
+int CrashFileSystem::Create(const char* path, const Creation& creation, int& handle) {
   auto found = entries_.find(path);
+  if (found != entries_.end() && creation.kind != Creation::Kind::kInPlace) {
+    return Done(platform::system_error::kExists);
+  }
   if (found == entries_.end()) {
     found = entries_.emplace(path, nextNode_).first;
     nodes_[nextNode_++] = {};
@@ -90,6 +93,20 @@ int CrashFileSystem::Write(int handle, const void* buffer, std::size_t size, std
   return Done(0);
 }
 
+int CrashFileSystem::Seek(int handle, std::uint64_t offset) {
+  handles_.at(handle).position = offset;
+  return Done(0);
+}
+
+int CrashFileSystem::Extend(int handle, std::uint64_t size) {
+  Node& file = nodes_.at(handles_.at(handle).node);
+  if (file.bytes.size() < size) {
+    file.bytes.resize(size);
+    ++file.modified;
+  }
+  return Done(0);
+}
+
 int CrashFileSystem::Sync(int handle) {
   Node& file = nodes_.at(handles_.at(handle).node);
   file.synced = file.bytes;
@@ -113,8 +130,19 @@ int CrashFileSystem::Close(int handle) {
   return Done(0);
 }
 
-int CrashFileSystem::Remove(const char* path) {
+int CrashFileSystem::Remove(const char* path, int) {
   return Done(entries_.erase(path) == 1 ? 0 : platform::system_error::kNotFound);
+}
+
+int CrashFileSystem::Rename(int, const char* from, const char* to) {
+  const auto found = entries_.find(from);
+  if (found == entries_.end()) {
+    return Done(platform::system_error::kNotFound);
+  }
+  const std::uint64_t node = found->second;
+  entries_.erase(found);
+  entries_[to] = node;
+  return Done(0);
 }
 
 int CrashFileSystem::Inspect(const char* path, Links, Status& status) {

@@ -1,6 +1,19 @@
 #include "testing/faulty_file_system.h"
 
+#include <set>
+
 namespace descfix::testing {
+
+std::set<std::string> FaultyFileSystem::Patterns() const {
+  std::set<std::string> patterns;
+  for (const Fault& fault : faults_) {
+    patterns.insert(fault.target.path);
+  }
+  for (const Hook& hook : hooks_) {
+    patterns.insert(hook.target.path);
+  }
+  return patterns;
+}
 
 void FaultyFileSystem::FailAt(Call call, int nth, int error, const std::string& path) {
   faults_.push_back({{call, nth, path}, error});
@@ -22,13 +35,26 @@ bool FaultyFileSystem::Hits(const Target& target, Call call, const std::string& 
   if (target.path.empty()) {
     return target.nth == Count(call);
   }
-  const auto counted = pathCounts_.find({call, path});
-  return target.path == path && counted != pathCounts_.end() && counted->second == target.nth;
+  const auto counted = pathCounts_.find({call, target.path});
+  return Matches(target.path, path) && counted != pathCounts_.end() &&
+         counted->second == target.nth;
+}
+
+bool FaultyFileSystem::Matches(const std::string& pattern, const std::string& path) {
+  if (!pattern.empty() && pattern.back() == '*') {
+    return path.compare(0, pattern.size() - 1, pattern, 0, pattern.size() - 1) == 0;
+  }
+  return pattern == path;
 }
 
 int FaultyFileSystem::Arrive(Call call, const std::string& path) {
   ++counts_[static_cast<std::size_t>(call)];
   ++pathCounts_[{call, path}];
+  for (const std::string& pattern : Patterns()) {
+    if (pattern != path && Matches(pattern, path)) {
+      ++pathCounts_[{call, pattern}];
+    }
+  }
   for (const Hook& hook : hooks_) {
     if (Hits(hook.target, call, path)) {
       hook.action();
@@ -90,6 +116,20 @@ int FaultyFileSystem::Write(int handle, const void* buffer, std::size_t size, st
   return real_.Write(handle, buffer, size, taken);
 }
 
+int FaultyFileSystem::Seek(int handle, std::uint64_t offset) {
+  if (const int error = ArriveOnHandle(Call::kSeek, handle)) {
+    return error;
+  }
+  return real_.Seek(handle, offset);
+}
+
+int FaultyFileSystem::Extend(int handle, std::uint64_t size) {
+  if (const int error = ArriveOnHandle(Call::kExtend, handle)) {
+    return error;
+  }
+  return real_.Extend(handle, size);
+}
+
 int FaultyFileSystem::Sync(int handle) {
   if (const int error = ArriveOnHandle(Call::kSync, handle)) {
     return error;
@@ -113,11 +153,22 @@ int FaultyFileSystem::Close(int handle) {
   return error != 0 ? error : closed;
 }
 
-int FaultyFileSystem::Remove(const char* path) {
+int FaultyFileSystem::Remove(const char* path, int handle) {
   if (const int error = Arrive(Call::kRemove, path)) {
     return error;
   }
-  return real_.Remove(path);
+  return real_.Remove(path, handle);
+}
+
+int FaultyFileSystem::Rename(int handle, const char* from, const char* to) {
+  if (const int error = Arrive(Call::kRename, to)) {
+    return error;
+  }
+  const int error = real_.Rename(handle, from, to);
+  if (error == 0) {
+    handlePaths_[handle] = to;
+  }
+  return error;
 }
 
 int FaultyFileSystem::Inspect(const char* path, Links links, Status& status) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,17 @@ enum class Call {
   kClose,
   kRemove,
   kInspect,
-  kLock
+  kLock,
+  kSeek,
+  kExtend,
+  kRename
 };
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
 // left open. A call is chosen by its kind and its ordinal, counted from 1 over all calls of that
 // kind, or over those on one path only: a read, write or close counts for the path its file was
-// opened or created with.
+// opened or created with. A path that ends in "*" stands for every path that begins with the
+// rest, and its calls are counted together.
 class FaultyFileSystem final : public platform::FileSystem {
  public:
   // The `nth` call of `call` fails with `error` and does nothing.
@@ -46,10 +51,13 @@ class FaultyFileSystem final : public platform::FileSystem {
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int Seek(int handle, std::uint64_t offset) override;
+  int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
   int SyncDirectory(const char* path) override;
   int Close(int handle) override;
-  int Remove(const char* path) override;
+  int Remove(const char* path, int handle) override;
+  int Rename(int handle, const char* from, const char* to) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int Lock(const char* path, int& handle) override;
   void PrepareForExit() override;
@@ -73,6 +81,9 @@ class FaultyFileSystem final : public platform::FileSystem {
   int Arrive(Call call, const std::string& path);
   int ArriveOnHandle(Call call, int handle);
   bool Hits(const Target& target, Call call, const std::string& path) const;
+  static bool Matches(const std::string& pattern, const std::string& path);
+  // The paths of the faults and hooks, so that a pattern's calls are counted as they come.
+  std::set<std::string> Patterns() const;
   void Opened(int error, int handle, const char* path);
 
   // The system's own file system, which the calls reach when they do not fail.
@@ -80,7 +91,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;
-  std::array<int, 10> counts_{};
+  std::array<int, 13> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;

@@ -1,6 +1,7 @@
 #include "testing/memory_file_system.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/system_errors.h"
 
@@ -43,6 +44,19 @@ int MemoryFileSystem::Write(int handle, const void* buffer, std::size_t size, st
   return 0;
 }
 
+int MemoryFileSystem::Seek(int handle, std::uint64_t offset) {
+  open_.at(handle).position = offset;
+  return 0;
+}
+
+int MemoryFileSystem::Extend(int handle, std::uint64_t size) {
+  std::string& bytes = files.at(open_.at(handle).path);
+  if (bytes.size() < size) {
+    bytes.resize(size);
+  }
+  return 0;
+}
+
 int MemoryFileSystem::Sync(int) {
   return 0;
 }
@@ -56,8 +70,15 @@ int MemoryFileSystem::Close(int handle) {
   return 0;
 }
 
-int MemoryFileSystem::Remove(const char* path) {
+int MemoryFileSystem::Remove(const char* path, int) {
   return files.erase(path) == 1 ? 0 : platform::system_error::kNotFound;
+}
+
+int MemoryFileSystem::Rename(int handle, const char* from, const char* to) {
+  files[to] = std::move(files.at(from));
+  files.erase(from);
+  open_.at(handle).path = to;
+  return 0;
 }
 
 int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {

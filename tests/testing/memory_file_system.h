@@ -17,10 +17,13 @@ class MemoryFileSystem final : public platform::FileSystem {
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int Seek(int handle, std::uint64_t offset) override;
+  int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
   int SyncDirectory(const char* path) override;
   int Close(int handle) override;
-  int Remove(const char* path) override;
+  int Remove(const char* path, int handle) override;
+  int Rename(int handle, const char* from, const char* to) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int Lock(const char* path, int& handle) override;
   void PrepareForExit() override;

@@ -1,0 +1,93 @@
+#include "filesafety/copy_back.h"
+
+#include <algorithm>
+
+#include "filesafety/copy_file_blocks.h"
+#include "filesafety/run_end.h"
+#include "platform/io_error.h"
+
+namespace descfix {
+namespace {
+
+using platform::BlockFile;
+using platform::FileSystem;
+
+constexpr std::uint16_t kSegment = 0x0006;
+constexpr CodeLocation kAfterExtend{kSegment, 0x0010};
+constexpr CodeLocation kAfterRewind{kSegment, 0x0020};
+constexpr CodeLocation kAfterListClose{kSegment, 0x0030};
+constexpr CodeLocation kAfterOpenBackup{kSegment, 0x0040};
+constexpr CodeLocation kAfterCloseBackup{kSegment, 0x0050};
+constexpr CodeLocation kAfterOpenAppended{kSegment, 0x0060};
+constexpr CodeLocation kAfterCloseAppended{kSegment, 0x0070};
+
+// The list's length as it stands, or 0 when it cannot be told.
+std::uint64_t LengthNow(const platform::PathName& listPath) {
+  FileSystem::Status status;
+  return platform::InspectEntry(listPath.CString(), FileSystem::Links::kFollow, status)
+             ? status.size
+             : 0;
+}
+
+// Gives the list its own text again, from the backup, and then the bytes that another added at
+// `appendedAt` and after, moved up to follow it: the copy writes only where it has read already.
+bool RestoreWithAppended(BlockFile& list, const platform::PathName& listPath, const Backup& backup,
+                         std::uint64_t appendedAt) {
+  BlockFile own;
+  platform::OpenBlockFile(own, backup.path.CString(), FileSystem::Access::kRead);
+  StopOnIoError(kAfterOpenBackup);
+  platform::SeekBlockFile(list, 0);
+  StopOnIoError(kAfterRewind);
+  bool whole = CopyBlocks(own, list);
+  platform::CloseBlockFile(own);
+  StopOnIoError(kAfterCloseBackup);
+  BlockFile appended;
+  platform::OpenBlockFile(appended, listPath.CString(), FileSystem::Access::kRead);
+  platform::SeekBlockFile(appended, appendedAt);
+  StopOnIoError(kAfterOpenAppended);
+  whole = whole && CopyBlocks(appended, list);
+  platform::CloseBlockFile(appended);
+  StopOnIoError(kAfterCloseAppended);
+  return whole;
+}
+
+}  // namespace
+
+CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize,
+                    const platform::PathName& listPath, const Backup& backup) {
+  BlockFile list;
+  if (platform::RewriteBlockFile(list, listPath.CString()) == platform::Locked::kByAnother) {
+    return CopiedBack::kChanged;
+  }
+  if (platform::TakeIoError() != 0) {
+    return CopiedBack::kFailed;
+  }
+  // What another appends meanwhile then lands behind the converted text, where it is found.
+  const bool room =
+      convertedSize <= backup.list.size || platform::ExtendBlockFile(list, convertedSize);
+  StopOnIoError(kAfterExtend);
+  const std::uint64_t end = std::max(convertedSize, backup.list.size);
+  platform::SeekBlockFile(converted, 0);
+  StopOnIoError(kAfterRewind);
+  CopyResult copied = room && CopyBlocks(converted, list) ? CopyDone : CopyShortWrite;
+  const bool appended = copied == CopyDone && LengthNow(listPath) > end;
+  if (appended) {
+    copied = RestoreWithAppended(list, listPath, backup, end) ? CopyDone : CopyShortWrite;
+  }
+  if (copied == CopyDone) {
+    copied = Kept(platform::SyncToDisk(list, listPath.CString()));
+  }
+  platform::CloseBlockFile(list);
+  StopOnIoError(kAfterListClose);
+  if (copied == CopyDone) {
+    return appended ? CopiedBack::kChanged : CopiedBack::kConverted;
+  }
+  // Written in place, the list still has the room its own text took.
+  if (copied == CopyShortWrite &&
+      CopyFileBlocks(backup.path.CString(), listPath.CString()) == CopyDone) {
+    return CopiedBack::kRestored;
+  }
+  return CopiedBack::kFailed;
+}
+
+}  // namespace descfix
