@@ -1,8 +1,11 @@
 // A power cut at any moment of a run leaves the list's text whole on the disk, in the list or in
-// its backup; once the run has said that it finished, the converted list is on the disk.
+// its backup; once the run has said that it finished, the converted list is on the disk. The same
+// command run again afterwards, as a nightly batch or a sysop would, never loses that text.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/crash_file_system.h"
 #include "testing/list_files.h"
@@ -25,7 +28,35 @@ std::string OnDisk(const std::string& disk, const std::string& name) {
   return testing::Exists(path) ? ReadBytes(path) : "(none)";
 }
 
-TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWhole) {
+// A temporary file left on the disk may be the one converted copy of a list that was being copied
+// back, and the list half rewritten: the run stops before it touches anything. Without one, the
+// list is whole, as it was or converted, and the run converts it.
+void ExpectARunAgainKeepsTheText(const std::string& image) {
+  const std::string disk = image + "-again";
+  std::filesystem::copy(image, disk);
+  const std::vector<std::string> before = testing::DirectoryEntries(disk);
+  const std::string list = OnDisk(disk, "FILES.BBS");
+  const std::string backup = OnDisk(disk, "FILES.BAK");
+  const testing::ProgramResult again = testing::RunDescfix({"FILES.BBS"}, disk);
+  if (testing::Exists(disk + "/DESCFIX.$$$")) {
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(
+        again.standardError,
+        testing::PlainScreen(
+            {{3, testing::kTitleRow},
+             {5, " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}}));
+    EXPECT_EQ(testing::DirectoryEntries(disk), before);
+    EXPECT_EQ(OnDisk(disk, "FILES.BBS"), list);
+    EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);
+    EXPECT_EQ(backup, kList);
+    return;
+  }
+  EXPECT_TRUE(list == kList || list == testing::Converted(kList)) << list;
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(OnDisk(disk, "FILES.BBS"), testing::Converted(kList));
+}
+
+TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWholeForTheRunAfterIt) {
   testing::ScratchDirectory work;
   int lastCall = 0;
   for (int crashAfter = 1;; ++crashAfter) {
@@ -41,13 +72,15 @@ TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWhole) {
     }
     lastCall = crashAfter;
     for (const char* writes : {"lost", "kept"}) {
+      SCOPED_TRACE(std::string("with the writes since the last sync ") + writes);
       const std::string disk = work.Path(std::to_string(crashAfter) + "/" + writes);
       EXPECT_TRUE(OnDisk(disk, "FILES.BBS") == kList || OnDisk(disk, "FILES.BAK") == kList)
-          << "with the writes since the last sync " << writes << ": the list holds "
-          << OnDisk(disk, "FILES.BBS") << ", the backup " << OnDisk(disk, "FILES.BAK");
+          << "the list holds " << OnDisk(disk, "FILES.BBS") << ", the backup "
+          << OnDisk(disk, "FILES.BAK");
+      ExpectARunAgainKeepsTheText(disk);
     }
   }
-  // The run's last call deletes the temporary file; only the closing notice follows it.
+  // The run's last calls give up its locks, once the closing notice is shown.
   ASSERT_GT(lastCall, 0);
   for (const char* writes : {"lost", "kept"}) {
     const std::string disk = work.Path(std::to_string(lastCall) + "/" + writes);
