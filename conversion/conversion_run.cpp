@@ -15,7 +15,6 @@
 #include "platform/file_services.h"
 #include "platform/interruption.h"
 #include "platform/path_name.h"
-#include "platform/process.h"
 #include "platform/text_file.h"
 #include "support/decimal_counter.h"
 #include "support/screen_writer.h"
@@ -207,7 +206,7 @@ void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
   platform::FileSystem::Status left;
   if (!platform::InspectEntry(kTemporaryFileName, platform::FileSystem::Links::kRefuse, left) ||
       left.kind != platform::FileSystem::Kind::kRegular || (left.permissions & 0222) == 0 ||
-      !platform::IsOwnAccount(left.owner)) {
+      !left.ofThisAccount) {
     return;
   }
   // The temporary file of a run at work is that run's, and its list is refused in its turn.

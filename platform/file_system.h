@@ -37,6 +37,8 @@ class FileSystem {
     std::uint32_t group = 0;
     // The number of names it has.
     std::uint64_t names = 0;
+    // Whether the process's own account owns it.
+    bool ofThisAccount = false;
   };
 
   // What a created file is to be; what stands at its name otherwise is refused as access denied

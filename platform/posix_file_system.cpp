@@ -317,6 +317,7 @@ int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
   status.owner = entry.st_uid;
   status.group = entry.st_gid;
   status.names = entry.st_nlink;
+  status.ofThisAccount = entry.st_uid == geteuid();
   return 0;
 }
 

@@ -53,10 +53,6 @@ std::uint32_t ProcessId() {
   return static_cast<std::uint32_t>(getpid());
 }
 
-bool IsOwnAccount(std::uint32_t owner) {
-  return owner == geteuid();
-}
-
 void WriteStandardOutput(std::string_view bytes) {
   WriteAll(STDOUT_FILENO, bytes);
 }

@@ -21,10 +21,6 @@ std::span<const char* const> ProgramArguments(int argc, char** argv);
 // must not lead an administrator to write where it points.
 bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
 
-// Whether a file of `owner`'s is the process's own account's. Windows' owners are not numbers,
-// and there every file counts as the process's own.
-bool IsOwnAccount(std::uint32_t owner);
-
 // The number the system knows this process by, unique among the processes running.
 std::uint32_t ProcessId();
 

@@ -117,6 +117,47 @@ HANDLE OpenInPlace(const WideName& name, DWORD disposition) {
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// The run's account as a file's owner names it: its user, or the owner it gives what it makes
+// (an administrator's files belong to the Administrators group). Asked of the system once.
+class RunsAccount {
+ public:
+  static const RunsAccount& Get() {
+    static const RunsAccount account;
+    return account;
+  }
+
+  bool Owns(HANDLE handle) const {
+    PSID fileOwner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ready_ || GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &fileOwner,
+                                   nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+      return false;
+    }
+    const bool owns = EqualSid(fileOwner, User()) || EqualSid(fileOwner, Owner());
+    LocalFree(descriptor);
+    return owns;
+  }
+
+ private:
+  RunsAccount() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      return;
+    }
+    DWORD size = 0;
+    ready_ = GetTokenInformation(token, TokenUser, user_, sizeof user_, &size) &&
+             GetTokenInformation(token, TokenOwner, owner_, sizeof owner_, &size);
+    CloseHandle(token);
+  }
+
+  PSID User() const { return reinterpret_cast<const TOKEN_USER*>(user_)->User.Sid; }
+  PSID Owner() const { return reinterpret_cast<const TOKEN_OWNER*>(owner_)->Owner; }
+
+  alignas(8) unsigned char user_[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+  alignas(8) unsigned char owner_[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE] = {};
+  bool ready_ = false;
+};
+
 int NewFile(const WideName& name, const Creation& creation, PrivateAccess& access, int& handle) {
   const bool inPlace = creation.kind == Creation::Kind::kInPlace;
   // A link planted at the name is opened as itself, and refused, rather than followed.
@@ -401,7 +442,12 @@ int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
   // Directories open only with backup semantics; asking for no access reads the attributes.
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-  const HANDLE handle = OpenName(name, 0, OPEN_EXISTING, flags);
+  // Reading the owner takes a right of its own, which a file of another's may withhold.
+  HANDLE handle = OpenName(name, READ_CONTROL, OPEN_EXISTING, flags);
+  const bool ownerReadable = handle != INVALID_HANDLE_VALUE;
+  if (!ownerReadable && GetLastError() == ERROR_ACCESS_DENIED) {
+    handle = OpenName(name, 0, OPEN_EXISTING, flags);
+  }
   if (handle == INVALID_HANDLE_VALUE) {
     return LastError();
   }
@@ -421,6 +467,7 @@ int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
   status.owner = 0;
   status.group = 0;
   status.names = information.nNumberOfLinks;
+  status.ofThisAccount = ownerReadable && RunsAccount::Get().Owns(handle);
   CloseHandle(handle);
   return 0;
 }

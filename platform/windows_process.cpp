@@ -62,10 +62,6 @@ std::uint32_t ProcessId() {
   return GetCurrentProcessId();
 }
 
-bool IsOwnAccount(std::uint32_t /*owner*/) {
-  return true;
-}
-
 void WriteStandardOutput(std::string_view bytes) {
   WriteAll(STD_OUTPUT_HANDLE, bytes);
 }

@@ -3,9 +3,11 @@
 // I/O error at one exact call is put there through the file system seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -389,6 +391,11 @@ TEST_F(RunFailureTest, CtrlCInTheMiddleOfALargeListEndsWithStatus255) {
   EXPECT_TRUE(SameBytes(Read(kList), list));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kTemporary));
+  // Nothing is left in the way of the next run.
+  const ProgramResult again = testing::RunDescfix({kList}, work_.Root());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
 }
 
 // --- A list that changed under the run -------------------------------------------------------
@@ -447,6 +454,79 @@ INSTANTIATE_TEST_SUITE_P(
                                  }}),
     [](const auto& info) { return info.param.name; });
 
+// --- An upload while the list is copied back -------------------------------------------------
+
+struct UploadCase {
+  std::string name;
+  std::string list;
+  // Whether the board appends its line before the last write of the converted text to the list,
+  // or before the first.
+  bool last;
+  friend std::ostream& operator<<(std::ostream& out, const UploadCase& c) { return out << c.name; }
+};
+
+class UploadDuringCopyBackTest : public RunFailureTest,
+                                 public ::testing::WithParamInterface<UploadCase> {};
+
+// The board appends as it always does, at the end of the file, while the run rewrites the list.
+TEST_P(UploadDuringCopyBackTest, IsKeptAtTheEndOfTheListsOwnText) {
+  const UploadCase& c = GetParam();
+  const std::string upload = "NEWFILE.ZIP  Uploaded while the run copied back\r\n";
+  WriteBytes(Path(kList), c.list);
+  FaultyFileSystem files;
+  // The converted text reaches the list in more than one write, so that the first is not the
+  // last.
+  const int writes =
+      static_cast<int>((Converted(c.list).size() + platform::BlockFile::kBufferSize - 1) /
+                       platform::BlockFile::kBufferSize);
+  ASSERT_GT(writes, 1);
+  files.BeforeCall(Call::kWrite, c.last ? writes : 1, kList, [&] {
+    std::FILE* const board = std::fopen(Path(kList).c_str(), "ab");
+    std::fwrite(upload.data(), 1, upload.size(), board);
+    std::fclose(board);
+  });
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  ExpectEnd(result, 1, "",
+            With(Rows(std::to_string(std::count(c.list.begin(), c.list.end(), '\r'))), 11,
+                 " FILES.BBS changed during the run.. list not rewritten!"));
+  EXPECT_TRUE(SameBytes(Read(kList), c.list + upload));
+  EXPECT_TRUE(SameBytes(Read(kBackup), c.list));
+  EXPECT_FALSE(Exists(kTemporary));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, UploadDuringCopyBackTest,
+    ::testing::Values(UploadCase{"ShorterConvertedAtTheFirstWrite", LargeList(), false},
+                      UploadCase{"ShorterConvertedAtTheLastWrite", LargeList(), true},
+                      UploadCase{"LongerConvertedAtTheFirstWrite", LoneCrList(30000), false},
+                      UploadCase{"LongerConvertedAtTheLastWrite", LoneCrList(30000), true}),
+    [](const auto& info) { return info.param.name; });
+
+// --- A temporary file swapped for another ------------------------------------------------------
+
+// In a directory that others may write, another account moves the converted text away and puts a
+// link to a file of root's in its place before the copy back: the list gets the converted text
+// all the same, and the file the link leads to is neither read nor removed.
+TEST_F(RunFailureTest, ATemporaryFileSwappedBeforeTheCopyBackIsNeverReadByName) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  WriteBytes(Path("TARGET"), "root:x:0:0:a file the run must never read\n");
+  fs::permissions(Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
+  FaultyFileSystem files;
+  files.BeforeCall(Call::kCreate, 1, kList, [this] {
+    fs::rename(Path(kTemporary), Path("MOVED"));
+    fs::create_symlink("TARGET", Path(kTemporary));
+  });
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  // What stands at the temporary file's name is not the run's, and is left.
+  ExpectEnd(result, 5, Report("005", "0001:0080"), Rows(kEveryLine));
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_EQ(Read("TARGET"), "root:x:0:0:a file the run must never read\n");
+  EXPECT_TRUE(fs::is_symlink(Path(kTemporary)));
+}
+
 // --- Stops ------------------------------------------------------------------------------------
 
 struct StopCase {
@@ -474,12 +554,26 @@ TEST_P(CopyBackStopTest, WaitsUntilTheListIsConverted) {
   EXPECT_EQ(result.signal, c.endedBy);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  // The same command again, as a nightly batch or the sysop would give it.
   if (c.signal == SIGKILL) {
+    // The list may be half rewritten: the next run touches nothing and says where to look.
+    EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+    const std::string halfRewritten = Read(kList);
+    const ProgramResult again = testing::RunDescfix({kList}, work_.Root());
+    ExpectEnd(again, 1, "",
+              {{3, kTitleRow},
+               {5, " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}});
+    EXPECT_TRUE(SameBytes(Read(kBackup), list));
+    EXPECT_TRUE(SameBytes(Read(kList), halfRewritten));
+    EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
     return;
   }
   EXPECT_EQ(result.standardError, PlainScreen(Rows(kEveryLine)));
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
   EXPECT_FALSE(Exists(kTemporary));
+  const ProgramResult again = testing::RunDescfix({kList}, work_.Root());
+  EXPECT_EQ(again.status, 0);
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CopyBackStopTest,

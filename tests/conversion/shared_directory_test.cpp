@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -251,6 +252,54 @@ TEST_F(SharedDirectoryTest, APrivateListOfAnotherAccountHasCopiesAsPrivateAsItse
     EXPECT_EQ(list.owner, kOtherAccount);
     EXPECT_EQ(list.mode & 07777, 0600u);
   }
+}
+
+// Another account plants the backup's name, world-writable, in a shared area, and holds it open
+// to read what the run puts there, or to write into the backup afterwards.
+TEST_F(SharedDirectoryTest, ABackupPlantedAndHeldOpenNeverSeesTheList) {
+  if (!RunsAsRoot()) {
+    GTEST_SKIP() << "only root may plant a file of another account";
+  }
+  fs::permissions(work_.Root(), fs::perms::all | fs::perms::sticky_bit);
+  WriteBytes(Path("FILES.BBS"), kList);
+  fs::permissions(Path("FILES.BBS"), fs::perms::owner_read | fs::perms::owner_write);
+  WriteBytes(Path("FILES.BAK"), "planted\n");
+  fs::permissions(Path("FILES.BAK"), fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::group_write |
+                                         fs::perms::others_read | fs::perms::others_write);
+  ASSERT_EQ(chown(Path("FILES.BAK").c_str(), kOtherAccount, kOtherAccount), 0);
+  std::FILE* const held = std::fopen(Path("FILES.BAK").c_str(), "r+");
+  ASSERT_NE(held, nullptr);
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  char seen[64] = {};
+  EXPECT_EQ(std::fread(seen, 1, sizeof seen - 1, held), 8u);
+  EXPECT_STREQ(seen, "planted\n");
+  std::rewind(held);
+  std::fputs("written later", held);
+  std::fclose(held);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+a continuation\r\n");
+  const FileState backup = StateOf(Path("FILES.BAK"));
+  EXPECT_EQ(backup.bytes, kList);
+  if (!testing::RunsWindowsProgram()) {
+    EXPECT_EQ(backup.owner, geteuid());
+    EXPECT_EQ(backup.mode & 07777, 0600u);
+  }
+}
+
+// A name that comes to lead to a backup the run has made is not converted as a list.
+TEST_F(SharedDirectoryTest, ANameThatComesToLeadToABackupOfTheRunIsRefused) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
+  WriteBytes(Path("FILES.BBS"), kList);
+  fs::create_symlink("FILES.BAK", Path("X.TXT"));
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS", "X.TXT"}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.standardError.find("\n X.TXT is the backup of FILES.BBS!\n"), std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
+  EXPECT_EQ(DirectoryEntries(work_.Root()),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "X.TXT"}));
 }
 
 // --- Two runs at once -------------------------------------------------------------------------

@@ -111,5 +111,48 @@ TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
 }
 
+// Windows names one file in either case: two lists whose backups differ in case alone would share
+// one, and the second would overwrite the first's only copy of its list.
+TEST_F(WindowsProgramTest, ListsWhoseBackupsDifferInCaseAloneAreRefused) {
+  WriteBytes(Path("files.bbs"), kList);
+  WriteBytes(Path("Files.Txt"), kList);
+  for (const std::vector<std::string>& lists :
+       {std::vector<std::string>{"files.bbs", "FILES.TXT"}, std::vector<std::string>{"FILES.*"}}) {
+    SCOPED_TRACE(lists.front());
+    const ProgramResult result = testing::RunDescfix(lists, work_.Root());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.standardError.find(" would share the backup FILES.BAK!"), std::string::npos)
+        << result.standardError;
+    EXPECT_EQ(testing::DirectoryEntries(work_.Root()),
+              (std::vector<std::string>{"Files.Txt", "files.bbs"}));
+    EXPECT_EQ(ReadBytes(Path("files.bbs")), kList);
+    EXPECT_EQ(ReadBytes(Path("Files.Txt")), kList);
+  }
+}
+
+// wine shows a Unix link as the file it leads to, so descfix.exe cannot see one planted at the
+// backup's name or the temporary file's. It writes through neither and removes no target: the
+// backup takes the link's name, and a file that stands at the temporary file's name stops the run.
+TEST_F(WindowsProgramTest, NeverWritesThroughOrRemovesWhatALinkItCannotSeeLeadsTo) {
+  const std::string precious = "root:x:0:0:a file the run must never write\n";
+  WriteBytes(Path("TARGET"), precious);
+  WriteBytes(Path("FILES.BBS"), kList);
+  fs::create_symlink("TARGET", Path("FILES.BAK"));
+  ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(ReadBytes(Path("TARGET")), precious);
+  EXPECT_FALSE(fs::is_symlink(Path("FILES.BAK")));
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kConverted);
+
+  WriteBytes(Path("FILES.BBS"), kList);
+  fs::create_symlink("TARGET", Path("DESCFIX.$$$"));
+  result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(ReadBytes(Path("TARGET")), precious);
+  EXPECT_TRUE(fs::is_symlink(Path("DESCFIX.$$$")));
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
+}
+
 }  // namespace
 }  // namespace descfix
