@@ -18,8 +18,7 @@ constexpr CodeLocation kAfterRewind{kSegment, 0x0020};
 constexpr CodeLocation kAfterListClose{kSegment, 0x0030};
 constexpr CodeLocation kAfterOpenBackup{kSegment, 0x0040};
 constexpr CodeLocation kAfterCloseBackup{kSegment, 0x0050};
-constexpr CodeLocation kAfterOpenAppended{kSegment, 0x0060};
-constexpr CodeLocation kAfterCloseAppended{kSegment, 0x0070};
+constexpr CodeLocation kAfterMovingAppended{kSegment, 0x0060};
 
 // The list's length as it stands, or 0 when it cannot be told.
 std::uint64_t LengthNow(const platform::PathName& listPath) {
@@ -30,25 +29,19 @@ std::uint64_t LengthNow(const platform::PathName& listPath) {
 }
 
 // Gives the list its own text again, from the backup, and then the bytes that another added at
-// `appendedAt` and after, moved up to follow it: the copy writes only where it has read already.
-bool RestoreWithAppended(BlockFile& list, const platform::PathName& listPath, const Backup& backup,
-                         std::uint64_t appendedAt) {
+// `appendedAt` and after, moved down to follow it, all through the one open list.
+bool RestoreWithAppended(BlockFile& list, const Backup& backup, std::uint64_t appendedAt) {
   BlockFile own;
   platform::OpenBlockFile(own, backup.path.CString(), FileSystem::Access::kRead);
   StopOnIoError(kAfterOpenBackup);
   platform::SeekBlockFile(list, 0);
   StopOnIoError(kAfterRewind);
-  bool whole = CopyBlocks(own, list);
+  const bool whole = CopyBlocks(own, list);
   platform::CloseBlockFile(own);
   StopOnIoError(kAfterCloseBackup);
-  BlockFile appended;
-  platform::OpenBlockFile(appended, listPath.CString(), FileSystem::Access::kRead);
-  platform::SeekBlockFile(appended, appendedAt);
-  StopOnIoError(kAfterOpenAppended);
-  whole = whole && CopyBlocks(appended, list);
-  platform::CloseBlockFile(appended);
-  StopOnIoError(kAfterCloseAppended);
-  return whole;
+  const bool moved = whole && platform::MoveBlocksDown(list, appendedAt, backup.list.size);
+  StopOnIoError(kAfterMovingAppended);
+  return moved;
 }
 
 }  // namespace
@@ -62,6 +55,7 @@ CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize,
   if (platform::TakeIoError() != 0) {
     return CopiedBack::kFailed;
   }
+  platform::KeepOutWriters(list);
   // What another appends meanwhile then lands behind the converted text, where it is found.
   const bool room =
       convertedSize <= backup.list.size || platform::ExtendBlockFile(list, convertedSize);
@@ -70,9 +64,10 @@ CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize,
   platform::SeekBlockFile(converted, 0);
   StopOnIoError(kAfterRewind);
   CopyResult copied = room && CopyBlocks(converted, list) ? CopyDone : CopyShortWrite;
-  const bool appended = copied == CopyDone && LengthNow(listPath) > end;
-  if (appended) {
-    copied = RestoreWithAppended(list, listPath, backup, end) ? CopyDone : CopyShortWrite;
+  const bool changed =
+      copied == CopyDone && (LengthNow(listPath) > end || !platform::WritersKeptOut(list));
+  if (changed) {
+    copied = RestoreWithAppended(list, backup, end) ? CopyDone : CopyShortWrite;
   }
   if (copied == CopyDone) {
     copied = Kept(platform::SyncToDisk(list, listPath.CString()));
@@ -80,7 +75,7 @@ CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize,
   platform::CloseBlockFile(list);
   StopOnIoError(kAfterListClose);
   if (copied == CopyDone) {
-    return appended ? CopiedBack::kChanged : CopiedBack::kConverted;
+    return changed ? CopiedBack::kChanged : CopiedBack::kConverted;
   }
   // Written in place, the list still has the room its own text took.
   if (copied == CopyShortWrite &&

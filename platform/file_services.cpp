@@ -165,6 +165,30 @@ void SeekBlockFile(BlockFile& file, std::uint64_t offset) {
   Record(Installed<FileSystem>().Seek(file.file_.handle, offset), IoAction::kOther);
 }
 
+bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to) {
+  file.Empty();
+  FileSystem& files = Installed<FileSystem>();
+  for (;;) {
+    if (!Ready()) {
+      return false;
+    }
+    Record(files.Seek(file.file_.handle, from), IoAction::kOther);
+    const std::size_t delivered =
+        ReadBlock(file.file_, file.buffer_.data(), BlockFile::kBufferSize);
+    if (Ready()) {
+      Record(files.Seek(file.file_.handle, to), IoAction::kOther);
+    }
+    if (delivered == 0 || PendingIoError() != 0) {
+      return PendingIoError() == 0;
+    }
+    if (WriteBlock(file.file_, file.buffer_.data(), delivered) != delivered) {
+      return false;
+    }
+    from += delivered;
+    to += delivered;
+  }
+}
+
 bool ExtendBlockFile(BlockFile& file, std::uint64_t size) {
   if (!Ready()) {
     return false;
@@ -186,6 +210,16 @@ void DeleteBlockFile(BlockFile& file, const char* path) {
 
 void DiscardFile(BlockFile& file, const char* path) {
   Installed<FileSystem>().Remove(path, file.file_.handle);
+}
+
+void KeepOutWriters(BlockFile& file) {
+  if (Ready()) {
+    Installed<FileSystem>().KeepOutWriters(file.file_.handle);
+  }
+}
+
+bool WritersKeptOut(BlockFile& file) {
+  return Installed<FileSystem>().WritersKeptOut(file.file_.handle) == 0;
 }
 
 bool NameCopy(BlockFile& file, const char* from, const char* to) {

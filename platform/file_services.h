@@ -71,9 +71,12 @@ class BlockFile {
   friend void CloseBlockFile(BlockFile& file);
   friend void SeekBlockFile(BlockFile& file, std::uint64_t offset);
   friend bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
+  friend bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
   friend void DeleteBlockFile(BlockFile& file, const char* path);
   friend void DiscardFile(BlockFile& file, const char* path);
   friend bool NameCopy(BlockFile& file, const char* from, const char* to);
+  friend void KeepOutWriters(BlockFile& file);
+  friend bool WritersKeptOut(BlockFile& file);
   friend Synced SyncContents(BlockFile& file);
   friend void PutOnDisk(BlockFile& file, const char* path);
 
@@ -120,6 +123,11 @@ void CloseBlockFile(BlockFile& file);
 // has been flushed.
 void SeekBlockFile(BlockFile& file, std::uint64_t offset);
 
+// Moves the bytes of the file from `from` to its end down to begin at `to`, which lies before
+// `from`, through the buffer; the file then stands behind them. Call it once everything written
+// has been flushed. False when they did not all fit, or a failure was recorded.
+bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
+
 // Makes the file at least `size` bytes long, keeping what it holds; false, and nothing recorded,
 // when there is no room for it.
 bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
@@ -129,6 +137,13 @@ void DeleteBlockFile(BlockFile& file, const char* path);
 
 // DeleteBlockFile at the end of the run, also while an I/O error is pending; it records nothing.
 void DiscardFile(BlockFile& file, const char* path);
+
+// Keeps other writers out of the file, rewritten in place, where the system lets it; nothing is
+// recorded, and nothing lost where it does not.
+void KeepOutWriters(BlockFile& file);
+
+// False when writers were kept out of the file and one may since have come in.
+bool WritersKeptOut(BlockFile& file);
 
 // Gives the copy in the making at `from` (FileSystem::Creation::Kind::kCopyOf) the name `to`;
 // false when that is refused or fails. It records nothing.

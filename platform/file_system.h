@@ -45,7 +45,8 @@ class FileSystem {
   // and left as it is.
   struct Creation {
     enum class Kind {
-      // The file at the name, through a symbolic link if there is one; a missing one is made.
+      // The file at the name, through a symbolic link if there is one; a missing one is made. It
+      // can be read back through the handle.
       kInPlace,
       // A new regular file, made at a name that must be free (kExists otherwise), readable and
       // writable by its owner alone until it gets the permission bits of `like` and, where the
@@ -92,13 +93,21 @@ class FileSystem {
   // else there is refused as access denied and left, and so is a name that another has taken
   // away from the file by the time it returns.
   virtual int Rename(int handle, const char* from, const char* to) = 0;
+  // Keeps every other process from writing the file open through the handle, a file rewritten in
+  // place, for as long as the system lets it, where the system lets it at all: others then wait
+  // until the handle is closed. Its failure is no harm: WritersKeptOut is 0 then.
+  virtual int KeepOutWriters(int handle) = 0;
+  // 0 unless writers were kept out of the file and one may since have come in: the error of a
+  // lock that another holds then.
+  virtual int WritersKeptOut(int handle) = 0;
   // The entry at the path itself, or with kFollow the file a symbolic link leads to.
   virtual int Inspect(const char* path, Links links, Status& status) = 0;
   // The process is about to end: every file still open is left as Create promises.
   virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until
-  // it closes the handle or ends; EWOULDBLOCK at once when another holds one. The lock binds only
-  // those that ask for it.
+  // it closes the handle or ends; the error of a lock that another holds at once when another
+  // holds one. The lock binds only those that ask for it. A file locked is rewritten in place
+  // through the lock's own open file where the system needs that to keep writers out.
   virtual int Lock(const char* path, int& handle) = 0;
 
  protected:

@@ -1,12 +1,15 @@
 #include "platform/posix_file_system.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #include "platform/file_creation.h"
 #include "platform/path_name.h"
@@ -71,8 +74,7 @@ int TakeOwnerAndPermissions(int fd, const FileSystem::Status& like) {
 
 int NewFile(const char* path, const Creation& creation, int& handle) {
   const bool inPlace = creation.kind == Creation::Kind::kInPlace;
-  const int fd = OpenRetrying(path, (inPlace ? O_WRONLY : O_RDWR) | O_CREAT | O_EXCL | O_NOFOLLOW,
-                              inPlace ? 0666 : 0600);
+  const int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, inPlace ? 0666 : 0600);
   if (fd < 0) {
     return LastError();
   }
@@ -109,7 +111,53 @@ int NamesTheFile(const char* path, int fd) {
   return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? 0 : EACCES;
 }
 
+// A lease that is broken signals the holder, and the signal's default would end the run; the run
+// learns of a broken lease by asking, before it cuts the file.
+void TakeLeaseBreak(int) {}
+
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// How long the system keeps a writer waiting on a broken lease before it ends the lease; 45 s,
+// Linux's own default, where that cannot be read.
+double LeaseBreakSeconds() {
+  constexpr double kLinuxDefault = 45;
+  const int fd = OpenRetrying("/proc/sys/fs/lease-break-time", O_RDONLY);
+  if (fd < 0) {
+    return kLinuxDefault;
+  }
+  char digits[16] = {};
+  const ssize_t count = Retrying([&] { return read(fd, digits, sizeof digits - 1); });
+  close(fd);
+  if (count <= 0) {
+    return kLinuxDefault;
+  }
+  double seconds = 0;
+  for (ssize_t index = 0; index < count && digits[index] >= '0' && digits[index] <= '9'; ++index) {
+    seconds = seconds * 10 + (digits[index] - '0');
+  }
+  return seconds;
+}
+
 }  // namespace
+
+int PosixFileSystem::WritableLockOn(int fd) const {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) {
+    return -1;
+  }
+  for (const HeldLock& lock : locks_) {
+    struct stat locked {};
+    if (lock.fd >= 0 && lock.writable && fstat(lock.fd, &locked) == 0 &&
+        locked.st_dev == file.st_dev && locked.st_ino == file.st_ino) {
+      return lock.fd;
+    }
+  }
+  return -1;
+}
 
 int* PosixFileSystem::RewrittenSlot(int handle) {
   for (int& slot : filesBeingRewritten_) {
@@ -122,7 +170,7 @@ int* PosixFileSystem::RewrittenSlot(int handle) {
 
 // An existing file is checked before it is emptied, so that a refused create leaves it as it was.
 int PosixFileSystem::ExistingFile(const char* path, int& handle) {
-  const int fd = OpenRetrying(path, O_WRONLY);
+  int fd = OpenRetrying(path, O_RDWR);
   if (fd < 0) {
     return LastError();
   }
@@ -132,6 +180,17 @@ int PosixFileSystem::ExistingFile(const char* path, int& handle) {
   }
   if (!S_ISREG(status.st_mode) || IsReadOnly(status)) {
     return Refused(fd, EACCES);
+  }
+  if (const int lock = WritableLockOn(fd); lock >= 0) {
+    close(fd);
+    // A duplicate shares the lock's place in the file, which an earlier rewrite moved.
+    fd = fcntl(lock, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      return LastError();
+    }
+    if (lseek(fd, 0, SEEK_SET) < 0) {
+      return Refused(fd, LastError());
+    }
   }
   if (int* const free = RewrittenSlot(-1); free != nullptr) {
     *free = fd;
@@ -253,7 +312,44 @@ int PosixFileSystem::SyncDirectory(const char* path) {
   return synced;
 }
 
+int PosixFileSystem::KeepOutWriters(int handle) {
+  struct sigaction taken {};
+  taken.sa_handler = TakeLeaseBreak;
+  sigemptyset(&taken.sa_mask);
+  taken.sa_flags = SA_RESTART;
+  if (sigaction(SIGIO, &taken, nullptr) != 0 || fcntl(handle, F_SETSIG, SIGIO) != 0 ||
+      fcntl(handle, F_SETLEASE, F_WRLCK) != 0) {
+    return LastError();
+  }
+  leased_ = handle;
+  leasedAt_ = MonotonicSeconds();
+  breakSeconds_ = LeaseBreakSeconds();
+  return 0;
+}
+
+// A reader that asks only has the lease downgraded; a writer waits until the lease is given up
+// or the system's break time is over, whichever comes first.
+int PosixFileSystem::WritersKeptOut(int handle) {
+  if (handle != leased_) {
+    return 0;
+  }
+  const int lease = fcntl(handle, F_GETLEASE);
+  if (lease == F_WRLCK || lease == F_RDLCK) {
+    return 0;
+  }
+  return MonotonicSeconds() - leasedAt_ < breakSeconds_ ? 0 : EWOULDBLOCK;
+}
+
 int PosixFileSystem::Close(int handle) {
+  if (handle == leased_) {
+    fcntl(handle, F_SETLEASE, F_UNLCK);
+    leased_ = -1;
+  }
+  for (HeldLock& lock : locks_) {
+    if (lock.fd == handle) {
+      lock = HeldLock{};
+    }
+  }
   int cut = 0;
   if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
     *slot = -1;
@@ -321,8 +417,21 @@ int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
   return 0;
 }
 
+// A regular file is locked through an open file that may write it, where the process may, so that
+// it can be rewritten through that same open file.
 int PosixFileSystem::Lock(const char* path, int& handle) {
-  const int fd = OpenRetrying(path, O_RDONLY);
+  HeldLock* const free =
+      std::find_if(locks_.begin(), locks_.end(), [](const HeldLock& lock) { return lock.fd < 0; });
+  if (free == locks_.end()) {
+    return EMFILE;
+  }
+  struct stat status {};
+  const bool regular = stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  int fd = regular ? OpenRetrying(path, O_RDWR) : -1;
+  const bool writable = fd >= 0;
+  if (!writable) {
+    fd = OpenRetrying(path, O_RDONLY);
+  }
   if (fd < 0) {
     return LastError();
   }
@@ -330,6 +439,7 @@ int PosixFileSystem::Lock(const char* path, int& handle) {
   if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
   }
+  *free = {fd, writable};
   handle = fd;
   return 0;
 }

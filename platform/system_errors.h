@@ -21,6 +21,7 @@ inline constexpr int kFileTooLarge = 223;    // ERROR_FILE_TOO_LARGE
 inline constexpr int kReadFault = 30;        // ERROR_READ_FAULT
 inline constexpr int kWriteFault = 29;       // ERROR_WRITE_FAULT
 inline constexpr int kDeviceFailure = 31;    // ERROR_GEN_FAILURE
+inline constexpr int kHeldByAnother = 33;    // ERROR_LOCK_VIOLATION
 #else
 inline constexpr int kNotFound = ENOENT;
 inline constexpr int kExists = EEXIST;
@@ -30,6 +31,7 @@ inline constexpr int kNameTooLong = ENAMETOOLONG;
 inline constexpr int kNoSpace = ENOSPC;
 inline constexpr int kQuotaExceeded = EDQUOT;
 inline constexpr int kFileTooLarge = EFBIG;
+inline constexpr int kHeldByAnother = EWOULDBLOCK;
 // Linux has one number for a device's failure, whatever the call was doing.
 inline constexpr int kReadFault = EIO;
 inline constexpr int kWriteFault = EIO;

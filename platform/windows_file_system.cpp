@@ -113,8 +113,8 @@ class PrivateAccess {
 // A file rewritten in place lets no one else write it meanwhile: a writer that held it open first
 // makes the create fail as a sharing violation.
 HANDLE OpenInPlace(const WideName& name, DWORD disposition) {
-  return CreateFileW(name.Get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return CreateFileW(name.Get(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // The run's account as a file's owner names it: its user, or the owner it gives what it makes
@@ -431,6 +431,15 @@ int WindowsFileSystem::Rename(int handle, const char* /*from*/, const char* to) 
   if (handle == copyInTheMaking_) {
     copyInTheMaking_ = -1;
   }
+  return 0;
+}
+
+// A file rewritten in place is opened without letting others write it (OpenInPlace).
+int WindowsFileSystem::KeepOutWriters(int /*handle*/) {
+  return 0;
+}
+
+int WindowsFileSystem::WritersKeptOut(int /*handle*/) {
   return 0;
 }
 

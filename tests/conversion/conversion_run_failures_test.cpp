@@ -210,6 +210,11 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{"CopyBackListClose", Call::kClose, 3, kList, EIO, 162, Report("162", "0006:0030"),
                  Rows(kEveryLine), ListLeft::kConverted, BackupLeft::kComplete,
                  TemporaryLeft::kComplete},
+        // A writer kept out of the list may have come in once the system's time for it ran out.
+        SeamCase{
+            "WriterMayHaveComeIn", Call::kWritersKeptOut, 1, kList, EWOULDBLOCK, 1, "",
+            With(Rows(kEveryLine), 11, " FILES.BBS changed during the run.. list not rewritten!"),
+            ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"CopyBackNotCreated", Call::kCreate, 1, kList, EACCES, 1, "",
                  With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kComplete},

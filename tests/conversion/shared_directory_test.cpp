@@ -2,6 +2,7 @@
 // nothing planted there leads the run to write where it should not, no copy of a private list is
 // more readable than the list, and two runs never interleave.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,6 +286,45 @@ TEST_F(SharedDirectoryTest, ABackupPlantedAndHeldOpenNeverSeesTheList) {
     EXPECT_EQ(backup.owner, geteuid());
     EXPECT_EQ(backup.mode & 07777, 0600u);
   }
+}
+
+// The board opens the list to add an upload, as another account, while the run rewrites it:
+// where the run may keep writers out, the board waits until the list is converted, and its line
+// then follows the converted text.
+TEST_F(SharedDirectoryTest, AWriterOfAnotherAccountWaitsUntilTheListIsConverted) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  if (!RunsAsRoot()) {
+    GTEST_SKIP() << "only root may run a writer as another account and keep it out";
+  }
+  const std::string upload = "NEWFILE.ZIP  uploaded while the run copied back\r\n";
+  fs::permissions(work_.Root(), fs::perms::others_exec, fs::perm_options::add);
+  WriteBytes(Path("FILES.BBS"), kList);
+  fs::permissions(Path("FILES.BBS"), fs::perms::owner_read | fs::perms::owner_write |
+                                         fs::perms::group_read | fs::perms::group_write |
+                                         fs::perms::others_read | fs::perms::others_write);
+  const std::string append =
+      "printf 'NEWFILE.ZIP  uploaded while the run copied back\\r\\n' >> " + Path("FILES.BBS");
+  FaultyFileSystem files;
+  files.BeforeCall(Call::kWrite, 1, "FILES.BBS", [&] {
+    const char* const board[] = {
+        "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh",
+        "-c",      append.c_str(),  nullptr};
+    pid_t writer = 0;
+    ASSERT_EQ(
+        posix_spawnp(&writer, "setpriv", nullptr, nullptr, const_cast<char**>(board), environ), 0);
+    // Time for the writer to open the list, and so to come up against the lease.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  });
+  const ProgramResult result = testing::RunInProcess({"FILES.BBS"}, work_.Root(), files);
+  EXPECT_EQ(result.status, 0);
+  // The writer goes on once the run has let go of the list.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (ReadBytes(Path("FILES.BBS")).find("NEWFILE") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+a continuation\r\n" + upload);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
 }
 
 // A name that comes to lead to a backup the run has made is not converted as a list.

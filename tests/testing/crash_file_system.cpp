@@ -145,6 +145,14 @@ int CrashFileSystem::Rename(int, const char* from, const char* to) {
   return Done(0);
 }
 
+int CrashFileSystem::KeepOutWriters(int) {
+  return Done(0);
+}
+
+int CrashFileSystem::WritersKeptOut(int) {
+  return Done(0);
+}
+
 int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
   const auto found = entries_.find(path);
   if (found == entries_.end()) {

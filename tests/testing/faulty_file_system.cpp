@@ -171,6 +171,20 @@ int FaultyFileSystem::Rename(int handle, const char* from, const char* to) {
   return error;
 }
 
+int FaultyFileSystem::KeepOutWriters(int handle) {
+  if (const int error = ArriveOnHandle(Call::kKeepOutWriters, handle)) {
+    return error;
+  }
+  return real_.KeepOutWriters(handle);
+}
+
+int FaultyFileSystem::WritersKeptOut(int handle) {
+  if (const int error = ArriveOnHandle(Call::kWritersKeptOut, handle)) {
+    return error;
+  }
+  return real_.WritersKeptOut(handle);
+}
+
 int FaultyFileSystem::Inspect(const char* path, Links links, Status& status) {
   if (const int error = Arrive(Call::kInspect, path)) {
     return error;

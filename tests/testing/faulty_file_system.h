@@ -26,7 +26,9 @@ enum class Call {
   kLock,
   kSeek,
   kExtend,
-  kRename
+  kRename,
+  kKeepOutWriters,
+  kWritersKeptOut
 };
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
@@ -58,6 +60,8 @@ class FaultyFileSystem final : public platform::FileSystem {
   int Close(int handle) override;
   int Remove(const char* path, int handle) override;
   int Rename(int handle, const char* from, const char* to) override;
+  int KeepOutWriters(int handle) override;
+  int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int Lock(const char* path, int& handle) override;
   void PrepareForExit() override;
@@ -91,7 +95,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;
-  std::array<int, 13> counts_{};
+  std::array<int, 15> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;

@@ -81,6 +81,14 @@ int MemoryFileSystem::Rename(int handle, const char* from, const char* to) {
   return 0;
 }
 
+int MemoryFileSystem::KeepOutWriters(int) {
+  return 0;
+}
+
+int MemoryFileSystem::WritersKeptOut(int) {
+  return 0;
+}
+
 int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
   const auto found = files.find(path);
   if (found == files.end()) {

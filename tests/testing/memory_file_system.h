@@ -24,6 +24,8 @@ class MemoryFileSystem final : public platform::FileSystem {
   int Close(int handle) override;
   int Remove(const char* path, int handle) override;
   int Rename(int handle, const char* from, const char* to) override;
+  int KeepOutWriters(int handle) override;
+  int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int Lock(const char* path, int& handle) override;
   void PrepareForExit() override;
