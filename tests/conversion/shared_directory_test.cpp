@@ -327,20 +327,52 @@ TEST_F(SharedDirectoryTest, AWriterOfAnotherAccountWaitsUntilTheListIsConverted)
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
 }
 
-// A name that comes to lead to a backup the run has made is not converted as a list.
-TEST_F(SharedDirectoryTest, ANameThatComesToLeadToABackupOfTheRunIsRefused) {
+// A name that comes to lead to a backup the run has made is not converted as a list, nor given
+// a backup there: that list is refused, and the run goes on with the next.
+struct LeadsToABackupCase {
+  std::string name;
+  // The second list, and the link planted beside it to the first list's backup, FILES.BAK.
+  std::string list;
+  std::string link;
+  std::string message;
+  friend std::ostream& operator<<(std::ostream& out, const LeadsToABackupCase& c) {
+    return out << c.name;
+  }
+};
+
+class LeadsToABackupTest : public SharedDirectoryTest,
+                           public ::testing::WithParamInterface<LeadsToABackupCase> {};
+
+TEST_P(LeadsToABackupTest, IsRefusedAndTheNextListConverted) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
+  const LeadsToABackupCase& c = GetParam();
   WriteBytes(Path("FILES.BBS"), kList);
-  fs::create_symlink("FILES.BAK", Path("X.TXT"));
-  const ProgramResult result = testing::RunDescfix({"FILES.BBS", "X.TXT"}, work_.Root());
+  WriteBytes(Path("LAST.BBS"), kList);
+  if (c.list != c.link) {
+    WriteBytes(Path(c.list), kList);
+  }
+  fs::create_symlink("FILES.BAK", Path(c.link));
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS", c.list, "LAST.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.standardError.find("\n X.TXT is the backup of FILES.BBS!\n"), std::string::npos)
+  EXPECT_NE(result.standardError.find("\n " + c.message + "\n"), std::string::npos)
       << result.standardError;
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+a continuation\r\n");
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
-  EXPECT_EQ(DirectoryEntries(work_.Root()),
-            (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "X.TXT"}));
+  EXPECT_EQ(ReadBytes(Path("LAST.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(Path("LAST.BAK")), kList);
+  EXPECT_TRUE(fs::is_symlink(Path(c.link)));
+  if (c.list != c.link) {
+    EXPECT_EQ(ReadBytes(Path(c.list)), kList);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LeadsToABackupTest,
+    ::testing::Values(
+        LeadsToABackupCase{"TheList", "X.TXT", "X.TXT", "X.TXT is the backup of FILES.BBS!"},
+        LeadsToABackupCase{"ItsBackup", "OTHER.TXT", "OTHER.BAK",
+                           "FILES.BBS and OTHER.TXT would share the backup OTHER.BAK!"}),
+    [](const auto& info) { return info.param.name; });
 
 // --- Two runs at once -------------------------------------------------------------------------
 
