@@ -6,8 +6,6 @@
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "platform/file_services.h"
-#include "platform/io_error.h"
-#include "platform/process.h"
 #include "support/screen_writer.h"
 #include "support/text_utilities.h"
 
@@ -76,70 +74,13 @@ void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listNa
 
 namespace {
 
-using platform::BlockFile;
 using platform::FileSystem;
 
 constexpr std::uint16_t kSegment = 0x0005;
 constexpr CodeLocation kAfterListStatus{kSegment, 0x0010};
-constexpr CodeLocation kAfterCloseOnRefusal{kSegment, 0x0020};
-constexpr CodeLocation kAfterListClose{kSegment, 0x0030};
-constexpr CodeLocation kAfterCopyClose{kSegment, 0x0040};
 constexpr CodeLocation kAfterGrowingTheFiles{kSegment, 0x0050};
 // The run time's own code for a request for memory that cannot be met.
 constexpr std::uint16_t kOutOfMemoryCode = 203;
-
-// Says what it is to a sysop who finds one that a power cut left: "FILES.BAK.descfix-4242.part".
-platform::PathName CopyInTheMaking(const platform::PathName& backup) {
-  platform::PathName copy(backup.View());
-  copy.Append(".descfix-");
-  copy.Append(IntToText(platform::ProcessId()).View());
-  copy.Append(".part");
-  return copy;
-}
-
-// A failed open or create is the copy's result, not a pending error.
-bool Succeeded() {
-  return platform::TakeIoError() == 0;
-}
-
-CopyResult CopyIntoTheBackup(BlockFile& list, Backup& backup) {
-  const platform::PathName copyPath = CopyInTheMaking(backup.path);
-  BlockFile copy;
-  platform::CreateBlockFile(copy, copyPath.CString(),
-                            {FileSystem::Creation::Kind::kCopyOf, backup.list});
-  if (!Succeeded()) {
-    return CopyTargetNotCreated;
-  }
-  CopyResult result = CopyBlocks(list, copy) ? Kept(platform::SyncContents(copy)) : CopyShortWrite;
-  if (result == CopyDone) {
-    FileSystem::Status made;
-    result = platform::NameCopy(copy, copyPath.CString(), backup.path.CString()) &&
-                     platform::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)
-                 ? Kept(platform::SyncEntry(backup.path.CString()))
-                 : CopyTargetNotCreated;
-    backup.copy = made.identity;
-  }
-  platform::CloseBlockFile(copy);
-  StopOnIoError(kAfterCopyClose);
-  return result;
-}
-
-// The list is opened for reading and writing, so that a list that may not be written is found
-// out before anything is made.
-CopyResult CopyToBackup(const platform::PathName& listPath, Backup& backup) {
-  if (platform::SameFile(listPath.CString(), backup.path.CString())) {
-    return CopySameName;
-  }
-  BlockFile list;
-  platform::OpenBlockFile(list, listPath.CString(), FileSystem::Access::kReadWrite);
-  if (!Succeeded()) {
-    return CopySourceNotOpened;
-  }
-  const CopyResult result = CopyIntoTheBackup(list, backup);
-  platform::CloseBlockFile(list);
-  StopOnIoError(result == CopyTargetNotCreated ? kAfterCloseOnRefusal : kAfterListClose);
-  return result;
-}
 
 }  // namespace
 
@@ -151,9 +92,13 @@ Backup MakeBackup(const platform::PathName& listPath, const Text& listName) {
   // Taken before the copy, so that a change while it runs is a change since the backup.
   platform::InspectFile(listPath.CString(), backup.list);
   StopOnIoError(kAfterListStatus);
-  if (CopyToBackup(listPath, backup) != CopyDone) {
+  const FileSystem::Creation copy{FileSystem::Creation::Kind::kCopyOf, backup.list};
+  FileSystem::Status made;
+  if (CopyFileBlocks(listPath.CString(), backup.path.CString(), copy) != CopyDone ||
+      !platform::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)) {
     RefuseRun(5, Text("Error Making Backup!"));
   }
+  backup.copy = made.identity;
   return backup;
 }
 

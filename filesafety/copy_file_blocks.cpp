@@ -6,6 +6,9 @@
 #include "filesafety/run_end.h"
 #include "platform/file_services.h"
 #include "platform/io_error.h"
+#include "platform/path_name.h"
+#include "platform/process.h"
+#include "support/text_utilities.h"
 
 namespace descfix {
 namespace {
@@ -24,6 +27,31 @@ constexpr CodeLocation kAfterFlush{kSegment, 0x0060};
 // A failed open or create is this operation's result, not a pending error.
 bool Succeeded() {
   return platform::TakeIoError() == 0;
+}
+
+// Says what it is to a sysop who finds one that a power cut left: "FILES.BAK.descfix-4242.part".
+platform::PathName CopyInTheMaking(std::string_view destination) {
+  platform::PathName copy(destination);
+  copy.Append(".descfix-");
+  copy.Append(IntToText(platform::ProcessId()).View());
+  copy.Append(".part");
+  return copy;
+}
+
+// A copy in the making takes the destination's name only once it is whole on the disk, and that
+// name is then on the disk too.
+CopyResult PutOnDiskAs(BlockFile& to, const platform::PathName& making, const char* destination,
+                       bool inTheMaking) {
+  if (!inTheMaking) {
+    return Kept(platform::SyncToDisk(to, destination));
+  }
+  if (const CopyResult synced = Kept(platform::SyncContents(to)); synced != CopyDone) {
+    return synced;
+  }
+  if (!platform::NameCopy(to, making.CString(), destination)) {
+    return CopyTargetNotCreated;
+  }
+  return Kept(platform::SyncEntry(destination));
 }
 
 }  // namespace
@@ -67,15 +95,18 @@ CopyResult CopyFileBlocks(const char* source, const char* destination,
   if (!Succeeded()) {
     return CopySourceNotOpened;
   }
+  const bool inTheMaking = creation.kind == FileSystem::Creation::Kind::kCopyOf;
+  const platform::PathName making =
+      inTheMaking ? CopyInTheMaking(destination) : platform::PathName(destination);
   BlockFile to;
-  platform::CreateBlockFile(to, destination, creation);
+  platform::CreateBlockFile(to, making.CString(), creation);
   if (!Succeeded()) {
     platform::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;
   }
   const CopyResult result =
-      CopyBlocks(from, to) ? Kept(platform::SyncToDisk(to, destination)) : CopyShortWrite;
+      CopyBlocks(from, to) ? PutOnDiskAs(to, making, destination, inTheMaking) : CopyShortWrite;
   platform::CloseBlockFile(from);
   StopOnIoError(kAfterSourceClose);
   platform::CloseBlockFile(to);

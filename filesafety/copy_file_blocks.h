@@ -36,8 +36,10 @@ CopyResult Kept(platform::Synced synced);
 
 // Copies the whole of `source` over `destination`, block by block, and returns once the copy is
 // on the disk. `creation` tells what the destination is to be; by default the file at that name
-// is rewritten where it stands. A failed read, write or close ends the run with the run-time
-// error report instead of returning.
+// is rewritten where it stands. A copy (kCopyOf) is made under a name of its own beside the
+// destination and takes the destination's name once it is whole on the disk: the file there
+// before stays whole until then, and is never written into. A failed read, write or close ends
+// the run with the run-time error report instead of returning.
 CopyResult CopyFileBlocks(const char* source, const char* destination,
                           const platform::FileSystem::Creation& creation = {});
 
