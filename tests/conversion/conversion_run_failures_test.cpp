@@ -485,6 +485,9 @@ TEST_P(UploadDuringCopyBackTest, IsKeptAtTheEndOfTheListsOwnText) {
       static_cast<int>((Converted(c.list).size() + platform::BlockFile::kBufferSize - 1) /
                        platform::BlockFile::kBufferSize);
   ASSERT_GT(writes, 1);
+  // As where the system keeps no writer out: on a file system without leases, or on another
+  // account's list. Where it does, a writer waits (SharedDirectoryTest).
+  files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
   files.BeforeCall(Call::kWrite, c.last ? writes : 1, kList, [&] {
     std::FILE* const board = std::fopen(Path(kList).c_str(), "ab");
     std::fwrite(upload.data(), 1, upload.size(), board);

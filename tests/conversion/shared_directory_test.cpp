@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -304,25 +305,26 @@ TEST_F(SharedDirectoryTest, AWriterOfAnotherAccountWaitsUntilTheListIsConverted)
                                          fs::perms::others_read | fs::perms::others_write);
   const std::string append =
       "printf 'NEWFILE.ZIP  uploaded while the run copied back\\r\\n' >> " + Path("FILES.BBS");
+  // The run is held as it begins to write the list, with the list's lease taken.
+  testing::ScratchDirectory markers;
+  const std::string marker = markers.Path("held");
   FaultyFileSystem files;
-  files.BeforeCall(Call::kWrite, 1, "FILES.BBS", [&] {
-    const char* const board[] = {
-        "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh",
-        "-c",      append.c_str(),  nullptr};
-    pid_t writer = 0;
-    ASSERT_EQ(
-        posix_spawnp(&writer, "setpriv", nullptr, nullptr, const_cast<char**>(board), environ), 0);
-    // Time for the writer to open the list, and so to come up against the lease.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  });
-  const ProgramResult result = testing::RunInProcess({"FILES.BBS"}, work_.Root(), files);
+  files.BeforeCall(Call::kWrite, 1, "FILES.BBS", [&] { testing::HoldUntilReleased(marker); });
+  testing::StartedProgram run = testing::StartInProcess({"FILES.BBS"}, work_.Root(), files);
+  ASSERT_TRUE(testing::WaitUntilHeld(marker));
+  const char* const board[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh",
+                               "-c",      append.c_str(),  nullptr};
+  pid_t writer = 0;
+  ASSERT_EQ(posix_spawnp(&writer, "setpriv", nullptr, nullptr, const_cast<char**>(board), environ),
+            0);
+  // Time for the writer to open the list, and so to come up against the lease.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  testing::Release(marker);
+  const ProgramResult result = testing::WaitFor(run);
+  int written = 0;
+  ASSERT_EQ(waitpid(writer, &written, 0), writer);
+  EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0);
   EXPECT_EQ(result.status, 0);
-  // The writer goes on once the run has let go of the list.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (ReadBytes(Path("FILES.BBS")).find("NEWFILE") == std::string::npos &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+a continuation\r\n" + upload);
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
 }
