@@ -291,10 +291,12 @@ int PosixFileSystem::Extend(int handle, std::uint64_t size) {
 
 int PosixFileSystem::Sync(int handle) {
   // What the file held before must not come back after a power cut from behind what was written.
-  if (RewrittenSlot(handle) != nullptr) {
+  // Cut once: what another appends afterwards is the file's, and stays.
+  if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
     if (const int cut = CutAtWrittenEnd(handle); cut != 0) {
       return cut;
     }
+    *slot = -1;
   }
   if (Retrying([&] { return fsync(handle); }) != 0) {
     return LastError();
@@ -341,6 +343,12 @@ int PosixFileSystem::WritersKeptOut(int handle) {
 }
 
 int PosixFileSystem::Close(int handle) {
+  int cut = 0;
+  if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
+    *slot = -1;
+    cut = CutAtWrittenEnd(handle);
+  }
+  // Given up only once the file is cut, so that a writer let in then adds behind what was written.
   if (handle == leased_) {
     fcntl(handle, F_SETLEASE, F_UNLCK);
     leased_ = -1;
@@ -349,11 +357,6 @@ int PosixFileSystem::Close(int handle) {
     if (lock.fd == handle) {
       lock = HeldLock{};
     }
-  }
-  int cut = 0;
-  if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
-    *slot = -1;
-    cut = CutAtWrittenEnd(handle);
   }
   RemoveUnnamedCopy(handle);
   // Linux releases the descriptor even when close reports EINTR, so it must not be retried.

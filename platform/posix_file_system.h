@@ -8,7 +8,7 @@
 namespace descfix::platform {
 
 // An existing file that is created over is rewritten where it stands and cut at the end of what
-// was written when it is synced or closed, rather than emptied first: emptying a large file and
+// was written when it is first synced, or closed, rather than emptied first: emptying a large file and
 // allocating it anew costs the kernel more than the copy into it does. Until it is cut, what it
 // held before lies past what was written, and it is cut where its handle stands; PrepareForExit
 // cuts every such file still open. A file that the process holds a lock on is rewritten through

@@ -510,6 +510,27 @@ INSTANTIATE_TEST_SUITE_P(
                       UploadCase{"LongerConvertedAtTheLastWrite", LoneCrList(30000), true}),
     [](const auto& info) { return info.param.name; });
 
+// Once the list holds the converted text, cut and on the disk, what the board appends is the
+// list's, and stays behind the converted text.
+TEST_F(RunFailureTest, AnUploadOnceTheListIsConvertedStaysBehindIt) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const std::string list = LargeList();
+  const std::string upload = "NEWFILE.ZIP  Uploaded as the run let go of the list\r\n";
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
+  // The backup's copy closes the list once, the conversion once; then the copy back.
+  files.BeforeCall(Call::kClose, 3, kList, [&] {
+    std::FILE* const board = std::fopen(Path(kList).c_str(), "ab");
+    std::fwrite(upload.data(), 1, upload.size(), board);
+    std::fclose(board);
+  });
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list) + upload));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+}
+
 // --- A temporary file swapped for another ------------------------------------------------------
 
 // In a directory that others may write, another account moves the converted text away and puts a
