@@ -1,5 +1,7 @@
 #include "conversion/command_line.h"
 
+#include "platform/process.h"
+
 namespace descfix {
 
 CommandLine ReadCommandLine(std::span<const char* const> arguments) {
@@ -7,6 +9,9 @@ CommandLine ReadCommandLine(std::span<const char* const> arguments) {
   std::size_t first = 0;
   for (; first < arguments.size(); ++first) {
     const std::string_view argument = arguments[first];
+    if (platform::IsSystemHelpSwitch(argument)) {
+      return {CommandLine::Request::kHelp, {}, {}};
+    }
     if (argument == "--") {
       ++first;
       break;

@@ -52,24 +52,36 @@ struct RunLocks {
 };
 
 // Two runs must never interleave: one on the same list, from any directory, or one that would
-// share the temporary file's name in this directory.
-void HoldTheRunsLocks(RunLocks& locks, const platform::PathName& listPath, const Text& ListName) {
+// share the temporary file's name in this directory. The message that refuses the list when
+// another run holds one of them; empty once both are held.
+Text HoldTheRunsLocks(RunLocks& locks, const platform::PathName& listPath, const Text& ListName) {
   if (platform::TakeLock(locks.list, listPath.CString()) == platform::Locked::kByAnother) {
-    RefuseRun(5, ListName + Text(" is in use by another run!"));
+    return ListName + Text(" is in use by another run!");
   }
   StopOnIoError(kAfterLockList);
   if (platform::TakeLock(locks.temporaryName, kTemporaryFileDirectory) ==
       platform::Locked::kByAnother) {
-    RefuseRun(5, Text(kTemporaryFileName) + Text(" is in use by another run!"));
+    return Text(kTemporaryFileName) + Text(" is in use by another run!");
   }
   StopOnIoError(kAfterLockTemporaryName);
+  return Text();
 }
 
 void ReleaseTheRunsLocks(RunLocks& locks) {
-  platform::CloseFile(locks.temporaryName);
-  StopOnIoError(kAfterReleaseTemporaryNameLock);
-  platform::CloseFile(locks.list);
-  StopOnIoError(kAfterReleaseListLock);
+  if (locks.temporaryName.handle != platform::File::kClosed) {
+    platform::CloseFile(locks.temporaryName);
+    StopOnIoError(kAfterReleaseTemporaryNameLock);
+  }
+  if (locks.list.handle != platform::File::kClosed) {
+    platform::CloseFile(locks.list);
+    StopOnIoError(kAfterReleaseListLock);
+  }
+}
+
+// The list is refused, and the run goes on with the next.
+Text Refused(std::uint8_t row, const Text& message) {
+  RefuseList(row, message);
+  return message;
 }
 
 Text Counted(std::uint32_t count, const char* singular, const char* plural) {
@@ -101,30 +113,21 @@ void RemoveTemporary(Conversion& run) {
   StopOnIoError(kAfterCloseRemovedTemporary);
 }
 
-// A list that the line model cannot carry over whole is left as it is.
-[[noreturn]] void RefuseUnconvertible(Conversion& run, const Text& message) {
-  platform::CloseTextInput(run.list);
-  StopOnIoError(kAfterCloseList);
-  RemoveTemporary(run);
-  RefuseRun(11, message);
-}
-
-void ConvertLines(Conversion& run, const Text& ListName) {
+// The message that refuses a list that the line model cannot carry over whole, which is left as
+// it is; empty once every line is converted.
+Text ConvertLines(Conversion& run, const Text& ListName) {
   for (;;) {
     const bool atEnd = AtTextEnd(run.list);
     StopOnIoError(kAfterAtTextEnd);
     if (atEnd) {
-      if (const Text fault = EndFault(run.list, ListName); !fault.IsEmpty()) {
-        RefuseUnconvertible(run, fault);
-      }
-      return;
+      return EndFault(run.list, ListName);
     }
     const LineRead line = ReadTextLine(run.list);
     StopOnIoError(kAfterReadLine);
     const std::size_t changed = run.LineCount.Increment();
     ShowChangedDigits(run.LineCount, changed);
     if (line.cut) {
-      RefuseUnconvertible(run, LongLineFault(run.list, ListName, run.LineCount.Value()));
+      return LongLineFault(run.list, ListName, run.LineCount.Value());
     }
     if (ConvertLine(line.text, run.temporary)) {
       ++run.RewrittenCount;
@@ -144,15 +147,18 @@ bool ChangedSince(const platform::PathName& listPath, const platform::FileSystem
 
 // From here until the list is whole again the temporary file may be the one copy of the converted
 // text: on the disk before the list is first written, and left where the list is not whole. A
-// stop that comes meanwhile waits until the list is whole and the temporary file is gone.
-void CopyBackConverted(Conversion& run, const platform::PathName& listPath, const Text& ListName,
+// stop that comes meanwhile waits until the list is whole and the temporary file is gone. The
+// message that refuses the list when it is whole but not converted; empty once it is converted.
+// A list that is not whole ends the run.
+Text CopyBackConverted(Conversion& run, const platform::PathName& listPath, const Text& ListName,
                        const Backup& backup) {
+  const Text changed = ListName + Text(" changed during the run.. list not rewritten!");
   platform::BlockFile& temporary = platform::WrittenFile(run.temporary);
   platform::PutOnDisk(temporary, kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporary);
   if (ChangedSince(listPath, backup.list)) {
     RemoveTemporary(run);
-    RefuseRun(11, ListName + Text(" changed during the run.. list not rewritten!"));
+    return changed;
   }
   DiscardAtTheEnd(nullptr);
   const platform::StopsHeld held;
@@ -164,12 +170,16 @@ void CopyBackConverted(Conversion& run, const platform::PathName& listPath, cons
   // Gone from the disk, so that a power cut cannot bring it back to stop the next run.
   platform::PutEntryOnDisk(kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporaryRemoval);
-  if (copied == CopiedBack::kChanged) {
-    RefuseRun(11, ListName + Text(" changed during the run.. list not rewritten!"));
+  switch (copied) {
+    case CopiedBack::kChanged:
+      return changed;
+    case CopiedBack::kRestored:
+      return Text("Error Copying TempFile.. list restored from .BAK file!");
+    case CopiedBack::kConverted:
+    case CopiedBack::kFailed:
+      break;
   }
-  if (copied == CopiedBack::kRestored) {
-    RefuseRun(11, Text("Error Copying TempFile.. list restored from .BAK file!"));
-  }
+  return Text();
 }
 
 Text ClosingNotice(const Conversion& run) {
@@ -226,37 +236,54 @@ void ShowUsage() {
   EndRun(kSuccessStatus);
 }
 
-void ConvertList(const char* argument, FilesOfTheRun& files) {
+Text ConvertList(const char* argument, FilesOfTheRun& files) {
   ShowTitle();
   const platform::PathName listPath(argument);
   const Text ListName = UpperText(Text(argument));
   if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {
-    RefuseRun(5, ListName + Text(" is the temporary file!"));
+    return Refused(5, ListName + Text(" is the temporary file!"));
   }
-  RefuseUnlessListFile(listPath, ListName);
+  if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
+    return Refused(5, fault);
+  }
   RunLocks locks;
-  HoldTheRunsLocks(locks, listPath, ListName);
-  if (const Text conflict = files.ConflictWith(argument); !conflict.IsEmpty()) {
-    RefuseList(5, conflict);
-    ReleaseTheRunsLocks(locks);
-    return;
+  Text refusal = HoldTheRunsLocks(locks, listPath, ListName);
+  Backup backup{platform::PathName(""), {}, {}};
+  if (refusal.IsEmpty()) {
+    refusal = files.ConflictWith(argument);
   }
-  const Backup backup = MakeBackup(listPath, ListName);
+  if (refusal.IsEmpty() && !MakeBackup(listPath, ListName, backup)) {
+    refusal = Text("Error Making Backup!");
+  }
+  if (!refusal.IsEmpty()) {
+    ReleaseTheRunsLocks(locks);
+    return Refused(5, refusal);
+  }
 
   Conversion run;
   platform::OpenTextInput(run.list, listPath.CString());
   StopOnIoError(kAfterOpenList);
   CreateTemporary(run);
   ShowProcessingRows(ListName);
-  ConvertLines(run, ListName);
+  refusal = ConvertLines(run, ListName);
   platform::CloseTextInput(run.list);
   StopOnIoError(kAfterCloseList);
-  platform::FinishTextOutput(run.temporary);
-  StopOnIoError(kAfterCloseTemporary);
-  CopyBackConverted(run, listPath, ListName, backup);
-  ShowMessage(2, 11, ClosingNotice(run));
+  if (refusal.IsEmpty()) {
+    platform::FinishTextOutput(run.temporary);
+    StopOnIoError(kAfterCloseTemporary);
+    refusal = CopyBackConverted(run, listPath, ListName, backup);
+  } else {
+    RemoveTemporary(run);
+  }
+  if (refusal.IsEmpty()) {
+    ShowMessage(2, 11, ClosingNotice(run));
+  }
   ReleaseTheRunsLocks(locks);
+  if (!refusal.IsEmpty()) {
+    return Refused(11, refusal);
+  }
   files.AddConverted(argument, backup);
+  return Text();
 }
 
 }  // namespace descfix

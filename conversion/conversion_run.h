@@ -51,9 +51,9 @@ void RefuseLeftTemporaryFile(std::span<const char* const> lists);
 
 // The run over the list named by `argument`: backup, conversion into the temporary file, copy
 // back and the messages on a screen of its own. Returns once the list is converted and the
-// closing notice shown, with the list and its backup added to `files`, or once the list is
-// refused as one of those `files` already holds; every other end goes through the single exit
-// path.
-void ConvertList(const char* argument, FilesOfTheRun& files);
+// closing notice shown, with the list and its backup added to `files`; or once it is refused,
+// whole and untouched, with the alert and the message, which it returns. A list that may not be
+// whole, a run-time error and a stop end the run.
+Text ConvertList(const char* argument, FilesOfTheRun& files);
 
 }  // namespace descfix

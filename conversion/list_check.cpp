@@ -238,7 +238,9 @@ bool CheckList(std::string_view argument) {
   ShowTitle();
   const platform::PathName listPath(argument);
   const Text ListName = UpperText(Text(argument));
-  RefuseUnlessListFile(listPath, ListName);
+  if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
+    RefuseRun(5, fault);
+  }
   if (CountLines(listPath, ListName) == 0) {
     return false;
   }

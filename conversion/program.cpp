@@ -4,11 +4,13 @@
 #include "conversion/conversion_run.h"
 #include "conversion/information_request.h"
 #include "conversion/list_check.h"
+#include "conversion/run_summary.h"
 #include "filesafety/backup.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "platform/console.h"
 #include "support/screen_writer.h"
+#include "support/text_utilities.h"
 
 namespace descfix {
 namespace {
@@ -26,8 +28,9 @@ bool NamesAList(std::span<const char* const> lists) {
   return false;
 }
 
-// Each list as a run of its own would convert it, one after the other; the first that does not
-// convert ends the run, but for a list refused as one the run has made or converted already.
+// Each list as a run of its own would convert it, one after the other; a list that is refused
+// leaves the rest to be converted, and the run then ends with the refusal status. After two
+// lists or more, the run sums up how each ended.
 [[noreturn]] void ConvertLists(std::span<const char* const> lists) {
   RefuseLeftTemporaryFile(lists);
   if (const Text conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
@@ -35,8 +38,15 @@ bool NamesAList(std::span<const char* const> lists) {
     RefuseRun(5, conflict);
   }
   FilesOfTheRun files;
-  ForEachList(lists, [&files](const char* list) { ConvertList(list, files); });
-  EndRun(AnyListRefused() ? kRefusedStatus : kSuccessStatus);
+  RunSummary summary;
+  ForEachList(lists, [&](const char* list) {
+    summary.Add(UpperText(Text(list)), ConvertList(list, files));
+  });
+  const std::uint8_t status = summary.AllConverted() ? kSuccessStatus : kRefusedStatus;
+  if (summary.Lists() < 2) {
+    EndRun(status);
+  }
+  EndRun(status, summary);
 }
 
 }  // namespace

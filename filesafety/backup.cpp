@@ -62,14 +62,15 @@ Text ConflictBetweenLists(std::span<const char* const> lists) {
   return Text();
 }
 
-void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listName) {
+Text ListFileFault(const platform::PathName& listPath, const Text& listName) {
   if (!FileExists(listPath)) {
-    RefuseRun(5, listName + Text(" Dosen't Exist!"));
+    return listName + Text(" Dosen't Exist!");
   }
   // A FIFO or a device would block the copy or never end it, and a directory cannot be copied.
   if (!platform::LeadsToRegularFile(listPath.CString())) {
-    RefuseRun(5, listName + Text(" is not a regular file!"));
+    return listName + Text(" is not a regular file!");
   }
+  return Text();
 }
 
 namespace {
@@ -84,8 +85,8 @@ constexpr std::uint16_t kOutOfMemoryCode = 203;
 
 }  // namespace
 
-Backup MakeBackup(const platform::PathName& listPath, const Text& listName) {
-  Backup backup{BackupName(listPath.View()), {}, {}};
+bool MakeBackup(const platform::PathName& listPath, const Text& listName, Backup& backup) {
+  backup.path = BackupName(listPath.View());
   ShowMessage(
       2, 6,
       Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backup.path.View())));
@@ -96,10 +97,10 @@ Backup MakeBackup(const platform::PathName& listPath, const Text& listName) {
   FileSystem::Status made;
   if (CopyFileBlocks(listPath.CString(), backup.path.CString(), copy) != CopyDone ||
       !platform::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)) {
-    RefuseRun(5, Text("Error Making Backup!"));
+    return false;
   }
   backup.copy = made.identity;
-  return backup;
+  return true;
 }
 
 FilesOfTheRun::~FilesOfTheRun() {

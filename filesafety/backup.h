@@ -63,15 +63,16 @@ class FilesOfTheRun {
 // one that is another's backup. Empty when they may be converted one after the other.
 Text ConflictBetweenLists(std::span<const char* const> lists);
 
-// Returns only when the list at `listPath` exists and is a regular file, itself or through a
-// symbolic link the run may follow; otherwise the run is refused, with `listName` in the message.
-void RefuseUnlessListFile(const platform::PathName& listPath, const Text& listName);
+// The message that refuses the list at `listPath`, shown as `listName`, unless it exists and is a
+// regular file, itself or through a symbolic link the run may follow; empty when it is.
+Text ListFileFault(const platform::PathName& listPath, const Text& listName);
 
-// Copies the list at `listPath` to its backup name, showing `listName` in the messages. Returns
-// only when the backup is complete and on the disk; otherwise the run is refused. The copy is
+// Copies the list at `listPath` to its backup name, showing `listName` on the screen, into
+// `backup`. True once the backup is complete and on the disk; false when it could not be made,
+// with nothing shown for that. The copy is
 // made under a name of the run's own beside the backup and takes the backup's name only once it
 // is whole on the disk: until then the backup before it stays whole, and nothing that stands at
 // the backup's name is ever written.
-Backup MakeBackup(const platform::PathName& listPath, const Text& listName);
+bool MakeBackup(const platform::PathName& listPath, const Text& listName, Backup& backup);
 
 }  // namespace descfix

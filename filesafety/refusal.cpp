@@ -8,7 +8,6 @@ namespace descfix {
 namespace {
 
 std::uint8_t refusalStatus = kRefusedStatus;
-bool listRefused = false;
 
 }  // namespace
 
@@ -19,16 +18,10 @@ void SetRefusalStatus(std::uint8_t status) {
 void RefuseList(std::uint8_t row, const Text& message) {
   AlertTone();
   ShowMessage(2, row, message);
-  listRefused = true;
-}
-
-bool AnyListRefused() {
-  return listRefused;
 }
 
 void RefuseRun(std::uint8_t row, const Text& message) {
-  AlertTone();
-  ShowMessage(2, row, message);
+  RefuseList(row, message);
   EndRun(refusalStatus);
 }
 

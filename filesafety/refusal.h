@@ -18,10 +18,7 @@ void SetRefusalStatus(std::uint8_t status);
 [[noreturn]] void RefuseRun(std::uint8_t row, const Text& message);
 
 // Refuses one list while the run goes on with the next: the alert, then the message at column 2
-// of the row. The run then ends with the refusal status.
+// of the row.
 void RefuseList(std::uint8_t row, const Text& message);
-
-// True once a list has been refused with RefuseList.
-bool AnyListRefused();
 
 }  // namespace descfix

@@ -29,7 +29,8 @@ Discarded discarded;
 
 // The report goes out at the cursor, which the screen never moves, and so lands on the first
 // row; only then is the cursor put below the screen's messages.
-[[noreturn]] void Finish(std::uint8_t status, const Text* report, Ending ending) {
+[[noreturn]] void Finish(std::uint8_t status, const Text* report, Ending ending,
+                         const Epilogue* epilogue = nullptr) {
   platform::ToneOff();
   platform::StopStopCatching();
   if (discarded.file != nullptr) {
@@ -40,6 +41,9 @@ Discarded discarded;
     platform::WriteStandardOutput(report->View());
   }
   platform::CloseConsole();
+  if (epilogue != nullptr) {
+    epilogue->Write();
+  }
   if (ending == Ending::kStopSignal) {
     platform::ExitByStopSignal();
   }
@@ -66,6 +70,10 @@ void DiscardAtTheEnd(platform::BlockFile* file, const char* path) {
 
 void EndRun(std::uint8_t status) {
   Finish(status, nullptr, Ending::kStatus);
+}
+
+void EndRun(std::uint8_t status, const Epilogue& epilogue) {
+  Finish(status, nullptr, Ending::kStatus, &epilogue);
 }
 
 void EndRun(const ErrorStop& stop) {

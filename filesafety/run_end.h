@@ -30,9 +30,19 @@ void StartRunTime();
 // from here on, the file goes with it. Null keeps it from then on.
 void DiscardAtTheEnd(platform::BlockFile* file, const char* path = nullptr);
 
+// What the run has to say once its screen is shown for good, on standard error below it.
+class Epilogue {
+ public:
+  virtual void Write() const = 0;
+
+ protected:
+  ~Epilogue() = default;
+};
+
 // The single exit path of the program. An error stop ends with its code as the status, after
 // the run-time error report on standard output.
 [[noreturn]] void EndRun(std::uint8_t status);
+[[noreturn]] void EndRun(std::uint8_t status, const Epilogue& epilogue);
 [[noreturn]] void EndRun(const ErrorStop& stop);
 
 // Right after a file operation: returns when no I/O error is pending; otherwise ends the run

@@ -49,6 +49,10 @@ bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner) {
   return geteuid() != 0 || linkOwner == 0 || linkOwner == targetOwner;
 }
 
+bool IsSystemHelpSwitch(std::string_view /*argument*/) {
+  return false;
+}
+
 std::uint32_t ProcessId() {
   return static_cast<std::uint32_t>(getpid());
 }

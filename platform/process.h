@@ -21,6 +21,10 @@ std::span<const char* const> ProgramArguments(int argc, char** argv);
 // must not lead an administrator to write where it points.
 bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
 
+// Whether the argument is the system's own way of asking any command for its help: "/?" and "-?"
+// on Windows; none elsewhere, where "/?" names a file.
+bool IsSystemHelpSwitch(std::string_view argument);
+
 // The number the system knows this process by, unique among the processes running.
 std::uint32_t ProcessId();
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/process.h"
 #include "platform/wide_names.h"
 
 namespace descfix::platform {
@@ -112,7 +113,9 @@ std::vector<std::string> ArgumentsOf(const wchar_t* commandLine) {
   wchar_t** const wide = CommandLineToArgvW(commandLine, &count);
   for (int index = 1; wide != nullptr && index < count; ++index) {
     const std::wstring argument(wide[index]);
-    if (HasWildcards(argument) && argument.front() != L'-') {
+    // "/?" asks for the help, and expanded it would name one-letter files in the drive's root.
+    if (HasWildcards(argument) && argument.front() != L'-' &&
+        !IsSystemHelpSwitch(Narrow(argument))) {
       for (const std::wstring& name : Expanded(argument)) {
         arguments.push_back(Narrow(name));
       }

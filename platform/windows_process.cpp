@@ -58,6 +58,10 @@ bool MayFollowLink(std::uint32_t /*linkOwner*/, std::uint32_t /*targetOwner*/) {
   return true;
 }
 
+bool IsSystemHelpSwitch(std::string_view argument) {
+  return argument == "/?" || argument == "-?";
+}
+
 std::uint32_t ProcessId() {
   return GetCurrentProcessId();
 }

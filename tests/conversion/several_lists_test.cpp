@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "testing/faulty_file_system.h"
+#include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -80,7 +83,8 @@ TEST_F(SeveralListsTest, ConvertsEachInTurnWithItsOwnBackupAndScreen) {
       Screen("AREA1/FILES.BBS", "AREA1/FILES.BAK", "2", "  Finished: 2 lines read, 1 rewritten.") +
           Screen("AREA2/FILES.BBS", "AREA2/FILES.BAK", "1",
                  "  Finished: 1 line read, 1 rewritten.") +
-          Screen("AREA2/NEW.BBS", "AREA2/NEW.BAK", "1", "  Finished: 1 line read, 0 rewritten."));
+          Screen("AREA2/NEW.BBS", "AREA2/NEW.BAK", "1", "  Finished: 1 line read, 0 rewritten.") +
+          "3 of 3 lists converted.\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BBS")), "A.ZIP\r\n+a\r\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BAK")), "A.ZIP\r\n - a\r\n");
   EXPECT_EQ(ReadBytes(Path("area2/FILES.BBS")), "+b\r\n");
@@ -89,17 +93,53 @@ TEST_F(SeveralListsTest, ConvertsEachInTurnWithItsOwnBackupAndScreen) {
   EXPECT_EQ(Entries(), (std::vector<std::string>{"area1", "area2"}));
 }
 
-TEST_F(SeveralListsTest, StopsAtTheFirstListThatDoesNotConvert) {
-  WriteBytes(Path("A.BBS"), " - a\r\n");
-  WriteBytes(Path("C.BBS"), " - c\r\n");
-  const ProgramResult result = Run({"A.BBS", "B.BBS", "C.BBS"});
+// A list that is refused is left as it is, and the lists after it are converted all the same; at
+// the end the run says which were not, and why.
+TEST_F(SeveralListsTest, GoesOnPastTheListsThatAreRefusedAndSumsUp) {
+  for (const char* name : {"A.BBS", "C.BBS", "E.BBS"}) {
+    WriteBytes(Path(name), " - a\r\n");
+  }
+  WriteBytes(Path("UNIX.BBS"), "A.ZIP  a file\n - more\n");
+  const ProgramResult result = Run({"A.BBS", "MISSING.BBS", "C.BBS", "UNIX.BBS", "E.BBS"});
   EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  const std::string converted = "  Finished: 1 line read, 1 rewritten.";
+  EXPECT_EQ(
+      result.standardError,
+      Screen("A.BBS", "A.BAK", "1", converted) +
+          PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
+          Screen("C.BBS", "C.BAK", "1", converted) +
+          Screen("UNIX.BBS", "UNIX.BAK", "1", " UNIX.BBS has Unix line ends.. list not changed!") +
+          Screen("E.BBS", "E.BAK", "1", converted) +
+          "3 of 5 lists converted.\n"
+          "  MISSING.BBS: MISSING.BBS Dosen't Exist!\n"
+          "  UNIX.BBS: UNIX.BBS has Unix line ends.. list not changed!\n");
+  for (const char* name : {"A.BBS", "C.BBS", "E.BBS"}) {
+    EXPECT_EQ(ReadBytes(Path(name)), "+a\r\n") << name;
+  }
+  EXPECT_EQ(ReadBytes(Path("UNIX.BBS")), "A.ZIP  a file\n - more\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"A.BAK", "A.BBS", "C.BAK", "C.BBS", "E.BAK",
+                                                 "E.BBS", "UNIX.BAK", "UNIX.BBS"}));
+}
+
+// A failed file operation is no refusal: the run ends at once, with its report and no summary.
+TEST_F(SeveralListsTest, ARunTimeErrorEndsTheRunAtOnce) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  for (const char* name : {"A.BBS", "B.BBS", "C.BBS"}) {
+    WriteBytes(Path(name), " - a\r\n");
+  }
+  testing::FaultyFileSystem files;
+  files.FailAt(testing::Call::kRead, 1, EIO, "B.BBS");
+  const ProgramResult result =
+      testing::RunInProcess({"A.BBS", "B.BBS", "C.BBS"}, work_.Root(), files);
+  EXPECT_EQ(result.status, 161);
+  EXPECT_EQ(result.standardOutput, testing::Report("161", "0002:0020"));
   EXPECT_EQ(result.standardError,
             Screen("A.BBS", "A.BAK", "1", "  Finished: 1 line read, 1 rewritten.") +
-                PlainScreen({{3, kTitleRow}, {5, " B.BBS Dosen't Exist!"}}));
-  EXPECT_EQ(ReadBytes(Path("A.BBS")), "+a\r\n");
-  EXPECT_EQ(ReadBytes(Path("C.BBS")), " - c\r\n");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"A.BAK", "A.BBS", "C.BBS"}));
+                PlainScreen({{3, kTitleRow}, {6, "  Making Backup: B.BBS --> B.BAK"}}));
+  EXPECT_EQ(ReadBytes(Path("B.BBS")), " - a\r\n");
+  EXPECT_EQ(ReadBytes(Path("C.BBS")), " - a\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"A.BAK", "A.BBS", "B.BBS", "C.BBS"}));
 }
 
 struct RefusedCommandCase {

@@ -78,8 +78,8 @@ TEST_F(WindowsProgramTest, AWildcardNamesEveryMatchingListInNameOrder) {
   const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            Screen("A.BBS", "A.BAK") + Screen("B.BBS", "B.BAK") + Screen("C.BBS", "C.BAK"));
+  EXPECT_EQ(result.standardError, Screen("A.BBS", "A.BAK") + Screen("B.BBS", "B.BAK") +
+                                      Screen("C.BBS", "C.BAK") + "3 of 3 lists converted.\n");
   for (const char* name : {"a.bbs", "B.BBS", "C.BBS"}) {
     EXPECT_EQ(ReadBytes(Path(name)), kConverted) << name;
   }
@@ -109,6 +109,29 @@ TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " *.BBS Dosen't Exist!"}}));
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
+}
+
+// Every Windows command answers /? with its help; a one-letter file in the drive's root, which
+// /? would match as a pattern, is left alone.
+TEST_F(WindowsProgramTest, AnswersTheSystemsHelpSwitchWithItsHelp) {
+  const std::string rootFile = "/Q";
+  if (fs::exists(rootFile)) {
+    GTEST_SKIP() << rootFile << " is there already, and not the test's to change";
+  }
+  WriteBytes(rootFile, kList);
+  testing::RunOptions linuxBuild;
+  linuxBuild.linuxBuild = true;
+  const ProgramResult expected = testing::RunDescfix({"--help"}, work_.Root(), linuxBuild);
+  for (const char* help : {"/?", "-?"}) {
+    SCOPED_TRACE(help);
+    const ProgramResult result = testing::RunDescfix({help}, work_.Root());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, expected.standardOutput);
+    EXPECT_EQ(result.standardError, "");
+  }
+  EXPECT_EQ(ReadBytes(rootFile), kList);
+  EXPECT_FALSE(fs::exists("/Q.BAK"));
+  fs::remove(rootFile);
 }
 
 // Windows names one file in either case: two lists whose backups differ in case alone would share

@@ -26,6 +26,12 @@ TEST(WindowsArgumentsTest, AreTakenFromTheWideCommandLineAsUtf8) {
   EXPECT_EQ(ArgumentsOf(L"descfix.exe"), std::vector<std::string>{});
 }
 
+// "/?" asks for the help, as it asks every Windows command: it is not a pattern of one-letter
+// names in the drive's root.
+TEST(WindowsArgumentsTest, TheHelpSwitchStaysAsTyped) {
+  EXPECT_EQ(ArgumentsOf(L"descfix.exe /? -?"), (std::vector<std::string>{"/?", "-?"}));
+}
+
 TEST(WindowsArgumentsTest, AWildcardStandsForTheListsItMatchesInNameOrder) {
   testing::ScratchDirectory scratch;
   for (const char* name : {"C.BBS", "a.bbs", "B.BBS", "FILES.BBSOLD", "NOTE.TXT", "HIDDEN.BBS"}) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "filesafety/run_end.h"
+#include "support/text.h"
+
+namespace descfix {
+
+// How each list of a run ended, told once the run is over: "2 of 5 lists converted." and a line
+// for each list that was not, with its name as its screen shows it and the message it got.
+class RunSummary final : public Epilogue {
+ public:
+  RunSummary() = default;
+  ~RunSummary();
+  RunSummary(const RunSummary&) = delete;
+  RunSummary& operator=(const RunSummary&) = delete;
+
+  // `refusal` is empty for a list that was converted.
+  void Add(const Text& ListName, const Text& refusal);
+  std::size_t Lists() const { return lists_; }
+  bool AllConverted() const { return count_ == 0; }
+  void Write() const override;
+
+ private:
+  // Kept in storage of their own, which the C library's allocator grows.
+  struct Refused {
+    char name[Text::kCapacity];
+    char message[Text::kCapacity];
+    std::uint8_t nameLength;
+    std::uint8_t messageLength;
+  };
+
+  Refused* refused_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t room_ = 0;
+  std::size_t lists_ = 0;
+};
+
+}  // namespace descfix
