@@ -40,7 +40,7 @@ void ConvertInMemory(benchmark::State& state) {
     descfix::platform::OpenTextInput(input, "LIST");
     descfix::platform::CreateTextOutput(output, "TEMP");
     while (!descfix::AtTextEnd(input)) {
-      benchmark::DoNotOptimize(descfix::ConvertLine(descfix::ReadTextLine(input).text, output));
+      benchmark::DoNotOptimize(descfix::ConvertLine(descfix::ReadTextLine(input), input, output));
     }
     descfix::platform::CloseTextInput(input);
     descfix::platform::CloseTextOutput(output);

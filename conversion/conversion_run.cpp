@@ -126,10 +126,7 @@ Text ConvertLines(Conversion& run, const Text& ListName) {
     StopOnIoError(kAfterReadLine);
     const std::size_t changed = run.LineCount.Increment();
     ShowChangedDigits(run.LineCount, changed);
-    if (line.cut) {
-      return LongLineFault(run.list, ListName, run.LineCount.Value());
-    }
-    if (ConvertLine(line.text, run.temporary)) {
+    if (ConvertLine(line, run.list, run.temporary)) {
       ++run.RewrittenCount;
     }
     StopOnIoError(kAfterWriteLine);

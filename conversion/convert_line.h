@@ -1,12 +1,15 @@
 #pragma once
 
+#include "conversion/text_lines.h"
 #include "platform/text_file.h"
 #include "support/text.h"
 
 namespace descfix {
 
 // One list line through the continuation-line rule into the output: a continuation line in its
-// "+" form, every other line as it was read, without a copy. True when the line was rewritten.
-bool ConvertLine(const Text& line, platform::TextOutput& output);
+// "+" form, every other line as it was read, without a copy. `line` is what ReadTextLine gave:
+// a line that goes on past it is read on from `input`, the rule applied to the whole line as it
+// streams through, in bounded memory whatever its length. True when the line was rewritten.
+bool ConvertLine(const LineRead& line, platform::TextInput& input, platform::TextOutput& output);
 
 }  // namespace descfix

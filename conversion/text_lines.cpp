@@ -17,7 +17,8 @@ std::size_t LineEndIn(std::string_view text) {
   return carriageReturn == std::string_view::npos ? text.size() : carriageReturn;
 }
 
-// Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.
+}  // namespace
+
 void SkipLineEnd(platform::TextInput& input) {
   std::string_view bytes = BufferedInput(input).View();
   if (bytes.empty() || bytes.front() != kCarriageReturn) {
@@ -29,8 +30,6 @@ void SkipLineEnd(platform::TextInput& input) {
     ConsumeInput(input, 1);
   }
 }
-
-}  // namespace
 
 bool AtTextEnd(platform::TextInput& input) {
   const std::string_view bytes = BufferedInput(input).View();
@@ -45,7 +44,10 @@ LineRead ReadTextLine(platform::TextInput& input) {
     const std::size_t end = LineEndIn(text.View());
     const std::size_t room = Text::kCapacity - line.text.Length();
     if (end > room) {
+      line.text.AppendChunked(text.First(room));
+      ConsumeInput(input, room);
       line.cut = true;
+      return line;
     }
     line.text.AppendChunked(text.First(end));
     ConsumeInput(input, end);
@@ -59,7 +61,9 @@ LineRead ReadTextLine(platform::TextInput& input) {
 
 void SkipToTextEnd(platform::TextInput& input) {
   while (!AtTextEnd(input)) {
-    ReadTextLine(input);
+    if (ReadTextLine(input).cut) {
+      ReadRestOfLine(input, [](std::string_view) {});
+    }
   }
 }
 

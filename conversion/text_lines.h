@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/text_file.h"
 #include "support/text.h"
 
@@ -12,15 +15,36 @@ inline constexpr char kLineFeed = '\n';
 
 struct LineRead {
   Text text;
-  // The line had more characters than a text holds; `text` has the first 255 of them.
+  // The line has more characters than a text holds: `text` has the first 255 of them, and the
+  // rest, with the line end, is still to be read (ReadRestOfLine).
   bool cut = false;
 };
 
 // True when the next byte is a 1Ah or there is none.
 bool AtTextEnd(platform::TextInput& input);
 
-// Reads the line's text, then skips the rest of the line and its line end.
+// Reads the line's text, as much of it as a text holds, then skips its line end; a longer line is
+// left standing after its first 255 characters.
 LineRead ReadTextLine(platform::TextInput& input);
+
+// Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.
+void SkipLineEnd(platform::TextInput& input);
+
+// Reads the rest of a line that ReadTextLine left standing, handing it to `take` a piece at a
+// time, as the buffer holds it, then skips its line end.
+template <typename Take>
+void ReadRestOfLine(platform::TextInput& input, Take take) {
+  for (std::string_view text = platform::BufferedText(input).View(); !text.empty();
+       text = platform::BufferedText(input).View()) {
+    const std::size_t end = std::min(text.find(kCarriageReturn), text.size());
+    take(text.substr(0, end));
+    platform::ConsumeInput(input, end);
+    if (end < text.size()) {
+      break;
+    }
+  }
+  SkipLineEnd(input);
+}
 
 // Reads the rest of the text up to its end, as lines, so that what it holds is known.
 void SkipToTextEnd(platform::TextInput& input);

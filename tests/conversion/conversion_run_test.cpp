@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -183,8 +184,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "  Finished: 2 lines read, 0 rewritten."},
         ListCase{"FullLengthLine", " -" + std::string(253, 'd') + "\r\n",
                  "+" + std::string(253, 'd') + "\r\n", "1",
-                 "  Finished: 1 line read, 1 rewritten."}),
+                 "  Finished: 1 line read, 1 rewritten."},
+        // A line of any length is carried whole, and the rule is the whole line's.
+        ListCase{"LongContinuation", "A.ZIP\r\n - " + std::string(500, 'd') + "\r\n",
+                 "A.ZIP\r\n+" + std::string(500, 'd') + "\r\n", "2",
+                 "  Finished: 2 lines read, 1 rewritten."},
+        ListCase{"LongLineThatIsNoContinuation", "A.ZIP  " + std::string(500, 'd') + "\r\n - x\r\n",
+                 "A.ZIP  " + std::string(500, 'd') + "\r\n+x\r\n", "2",
+                 "  Finished: 2 lines read, 1 rewritten."},
+        ListCase{"ContinuationAfter300Blanks", std::string(300, ' ') + "-|  x" + "\r\n", "+x\r\n",
+                 "1", "  Finished: 1 line read, 1 rewritten."},
+        ListCase{"ContinuationMarksPast255",
+                 std::string(100, ' ') + std::string(200, '-') + std::string(100, '|') + " -x\r\n",
+                 "+-x\r\n", "1", "  Finished: 1 line read, 1 rewritten."},
+        ListCase{"BlanksOnlyPast255", std::string(400, ' ') + "\r\n",
+                 std::string(400, ' ') + "\r\n", "1", "  Finished: 1 line read, 0 rewritten."},
+        ListCase{"BlanksThenOtherPast255", std::string(300, ' ') + "x -\r\n",
+                 std::string(300, ' ') + "x -\r\n", "1", "  Finished: 1 line read, 0 rewritten."},
+        ListCase{"LongLineWithAnLfAndNoEnd", "A.ZIP\r\n - \n" + std::string(300, 'x'),
+                 "A.ZIP\r\n+\n" + std::string(300, 'x') + "\r\n", "2",
+                 "  Finished: 2 lines read, 1 rewritten."}),
     [](const auto& info) { return info.param.name; });
+
+// A list that is one line of 20 MB converts, with the rest of the line streamed through.
+TEST_F(ConversionRunTest, ConvertsALineOfTwentyMegabytes) {
+  const std::string text(20 * 1024 * 1024, 'd');
+  WriteBytes(Path("FILES.BBS"), " - " + text);
+  const ProgramResult result = Run({"FILES.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError,
+            PlainScreen(SuccessRows("FILES.BBS", "FILES.BAK", "1",
+                                    "  Finished: 1 line read, 1 rewritten.")));
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("FILES.BBS")), "+" + text + "\r\n"));
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("FILES.BAK")), " - " + text));
+}
 
 TEST_F(ConversionRunTest, CountsPast65535Lines) {
   std::string list;
@@ -242,10 +275,6 @@ std::string LongUnixList() {
 INSTANTIATE_TEST_SUITE_P(
     Lists, RefusedListTest,
     ::testing::Values(
-        RefusedListCase{"Line256", "A.ZIP\r\n - " + std::string(253, 'x') + "\r\n", "2",
-                        "Line 2 is longer than 255 characters.. list not changed!"},
-        RefusedListCase{"Line256WithAnLf", "A.ZIP\r\n - \n" + std::string(253, 'x') + "\r\n", "2",
-                        "Line 2 is longer than 255 characters.. list not changed!"},
         RefusedListCase{"UnixLineEndsShort", "A.ZIP  first\n - more\n", "1", kUnixLineEnds},
         RefusedListCase{"UnixLineEndsLong", LongUnixList(), "1", kUnixLineEnds},
         RefusedListCase{"UnixLineEndsBeforeTheEnd", "A.ZIP\n - b\n\x1A\r\n", "1", kUnixLineEnds},

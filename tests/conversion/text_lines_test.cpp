@@ -18,6 +18,7 @@ using testing::Call;
 using testing::FaultyFileSystem;
 using testing::ScopedFileSystem;
 
+// A line as read whole: what ReadTextLine gave, then the rest that it left standing, if any.
 struct Line {
   std::string text;
   bool cut;
@@ -38,7 +39,12 @@ class TextLinesTest : public ::testing::Test {
     std::vector<Line> lines;
     while (!AtTextEnd(input_)) {
       const LineRead read = ReadTextLine(input_);
-      lines.push_back({std::string(read.text.View()), read.cut});
+      Line line{std::string(read.text.View()), read.cut};
+      if (read.cut) {
+        EXPECT_EQ(read.text.Length(), Text::kCapacity);
+        ReadRestOfLine(input_, [&](std::string_view piece) { line.text += piece; });
+      }
+      lines.push_back(line);
     }
     platform::CloseTextInput(input_);
     EXPECT_EQ(platform::PendingIoError(), 0);
@@ -80,8 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                  std::string("\t\0\xFF\r\n", 5),
                  {{std::string("\t\0\xFF", 3), false}}},
         ReadCase{"FullLength", k255 + "\r\nnext\r\n", {{k255, false}, {"next", false}}},
-        ReadCase{"OneTooLong", k255 + "b\r\nnext\r\n", {{k255, true}, {"next", false}}},
-        ReadCase{"TooLongAtTheEnd", k255 + "bcd", {{k255, true}}}),
+        ReadCase{"OneTooLong", k255 + "b\r\nnext\r\n", {{k255 + "b", true}, {"next", false}}},
+        ReadCase{"TooLongAtTheEnd", k255 + "bcd", {{k255 + "bcd", true}}},
+        ReadCase{"TooLongBeforeTheEndOfData", k255 + "bcd\x1A" + "after", {{k255 + "bcd", true}}}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(TextLinesTest, FollowsLinesAcrossBufferRefills) {
@@ -89,7 +96,7 @@ TEST_F(TextLinesTest, FollowsLinesAcrossBufferRefills) {
   const std::string first(platform::BlockFile::kBufferSize - 1, 'x');
   const std::vector<Line> lines = ReadAll(first + "\r\nafter\r\n");
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0], (Line{std::string(255, 'x'), true}));
+  EXPECT_EQ(lines[0], (Line{first, true}));
   EXPECT_EQ(lines[1], (Line{"after", false}));
 }
 
@@ -108,7 +115,7 @@ TEST_F(TextLinesTest, ReadsAnLfOnlyListAsOneTooLongLine) {
   }
   const std::vector<Line> lines = ReadAll(bytes);
   ASSERT_EQ(lines.size(), 1u);
-  EXPECT_TRUE(lines[0].cut);
+  EXPECT_EQ(lines[0], (Line{bytes, true}));
 }
 
 TEST_F(TextLinesTest, AReadFailureIsPendingAndTheSkipDoesNothing) {

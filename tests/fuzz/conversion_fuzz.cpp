@@ -1,5 +1,6 @@
 // A whole conversion of any list: line by line through ConvertLine into the output, as the run
 // does, then the converted list converted once more.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,28 +22,38 @@ void Require(bool holds) {
   }
 }
 
-struct Converted {
+// The list's lines as the line model splits its bytes: up to the first 1Ah, each ended by a CR
+// or a CR LF, a last one without a line end included.
+std::vector<std::string> ListLines(const std::string& bytes) {
+  const std::string data = bytes.substr(0, bytes.find('\x1A'));
   std::vector<std::string> lines;
-  std::size_t rewrittenCount = 0;
-  bool anyCut = false;
-};
+  std::size_t start = 0;
+  while (start < data.size()) {
+    const std::size_t end = std::min(data.find('\r', start), data.size());
+    lines.push_back(data.substr(start, end - start));
+    start = end + 1;
+    if (end < data.size() && start < data.size() && data[start] == '\n') {
+      ++start;
+    }
+  }
+  return lines;
+}
 
-Converted Convert(const char* from, const char* to) {
-  Converted result;
+// The number of lines rewritten.
+std::size_t Convert(const char* from, const char* to) {
+  std::size_t rewrittenCount = 0;
   descfix::platform::TextInput input;
   descfix::platform::TextOutput output;
   descfix::platform::OpenTextInput(input, from);
   descfix::platform::CreateTextOutput(output, to);
   while (!descfix::AtTextEnd(input)) {
     const descfix::LineRead line = descfix::ReadTextLine(input);
-    result.anyCut = result.anyCut || line.cut;
-    result.lines.emplace_back(line.text.View());
-    result.rewrittenCount += descfix::ConvertLine(line.text, output) ? 1 : 0;
+    rewrittenCount += descfix::ConvertLine(line, input, output) ? 1 : 0;
   }
   descfix::platform::CloseTextInput(input);
   descfix::platform::CloseTextOutput(output);
   Require(descfix::platform::TakeIoError() == 0);
-  return result;
+  return rewrittenCount;
 }
 
 // The lines of a converted list, each ended by CR LF.
@@ -65,24 +76,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   descfix::platform::ScopedReplacement<FileSystem> scope(files);
   files.files["LIST"].assign(reinterpret_cast<const char*>(data), size);
 
-  // A line's text holds no CR, so the output splits at CR LF into exactly the lines written.
-  const Converted once = Convert("LIST", "ONCE");
+  // A line's text holds no CR, so the output splits at CR LF into exactly the lines written,
+  // one for each line of the list, whatever its length.
+  const std::size_t rewrittenOnce = Convert("LIST", "ONCE");
+  const std::vector<std::string> lines = ListLines(files.files["LIST"]);
   const std::vector<std::string> written = OutputLines(files.files["ONCE"]);
-  Require(written.size() == once.lines.size());
+  Require(written.size() == lines.size());
   std::size_t rewrittenCount = 0;
-  for (std::size_t i = 0; i < once.lines.size(); ++i) {
-    const std::string& line = once.lines[i];
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
     const std::string& rewritten = written[i];
     Require(rewritten == line || (rewritten.front() == '+' && line.front() == ' ' &&
                                   line.ends_with(rewritten.substr(1))));
     rewrittenCount += rewritten == line ? 0 : 1;
   }
-  Require(rewrittenCount == once.rewrittenCount);
+  Require(rewrittenCount == rewrittenOnce);
 
-  const Converted twice = Convert("ONCE", "TWICE");
-  Require(twice.lines.size() == once.lines.size());
-  if (!once.anyCut) {
-    Require(files.files["TWICE"] == files.files["ONCE"]);
-  }
+  Convert("ONCE", "TWICE");
+  Require(files.files["TWICE"] == files.files["ONCE"]);
   return 0;
 }

@@ -52,18 +52,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   descfix::platform::TextOutput output;
   descfix::platform::OpenTextInput(input, "LIST");
   descfix::platform::CreateTextOutput(output, "COPY");
-  bool anyCut = false;
   while (!descfix::AtTextEnd(input)) {
     const descfix::LineRead line = descfix::ReadTextLine(input);
     Require(line.text.View().find_first_of("\r\x1A") == std::string::npos);
-    anyCut = anyCut || line.cut;
-    descfix::WriteTextLine(output, line.text);
+    descfix::platform::PutOutput(output, line.text.View());
+    if (line.cut) {
+      Require(line.text.Length() == descfix::Text::kCapacity);
+      descfix::ReadRestOfLine(input, [&](std::string_view piece) {
+        Require(piece.find_first_of("\r\x1A") == std::string::npos);
+        descfix::platform::PutOutput(output, piece);
+      });
+    }
+    descfix::platform::PutOutput(output, "\r\n");
   }
   descfix::platform::CloseTextInput(input);
   descfix::platform::CloseTextOutput(output);
   Require(descfix::platform::TakeIoError() == 0);
-  if (!anyCut) {
-    Require(files.files["COPY"] == WithCrLfLineEnds(bytes));
-  }
+  Require(files.files["COPY"] == WithCrLfLineEnds(bytes));
   return 0;
 }
