@@ -513,9 +513,18 @@ int WindowsFileSystem::Lock(const char* path, int& handle) {
 }
 
 // Every file is emptied when it is created: nothing of what it held before lies behind what has
-// been written, and the locks go with the process.
+// been written. The locks are given up here rather than left to go with the process: under wine
+// the server frees a dead process's mutex only some moments after its parent has seen it end,
+// and the next run, whose directory may have the same identity by then, would find it held.
 void WindowsFileSystem::PrepareForExit() {
   RemoveUnnamedCopy(copyInTheMaking_);
+  for (int& lock : locks_) {
+    if (lock != -1) {
+      ReleaseMutex(HandleOf(lock));
+      CloseHandle(HandleOf(lock));
+      lock = -1;
+    }
+  }
 }
 
 namespace {
