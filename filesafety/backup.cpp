@@ -1,6 +1,8 @@
 #include "filesafety/backup.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/refusal.h"
@@ -24,6 +26,13 @@ bool FileExists(const platform::PathName& path) {
 }
 
 namespace {
+
+constexpr std::uint16_t kSegment = 0x0005;
+constexpr CodeLocation kAfterListStatus{kSegment, 0x0010};
+constexpr CodeLocation kAfterGrowingTheFiles{kSegment, 0x0050};
+constexpr CodeLocation kAfterKeyingTheLists{kSegment, 0x0060};
+// The run time's own code for a request for memory that cannot be met.
+constexpr std::uint16_t kOutOfMemoryCode = 203;
 
 Text Shown(std::string_view path) {
   return UpperText(Text(path));
@@ -49,15 +58,97 @@ Text Conflict(const char* first, const char* second) {
   return Text();
 }
 
+// A list's name or its backup's, keyed so that two names can be one entry only where their keys
+// are equal: the file it leads to where there is one, else the directory that would hold it and
+// its name.
+struct EntryKey {
+  bool exists = false;
+  platform::FileSystem::Identity identity;
+  std::uint64_t nameHash = 0;
+  std::uint32_t list = 0;
+
+  bool SameKey(const EntryKey& other) const {
+    return exists == other.exists && identity == other.identity && nameHash == other.nameHash;
+  }
+  bool operator<(const EntryKey& other) const {
+    return std::tie(exists, identity.device, identity.inode, identity.inodeHigh, nameHash) <
+           std::tie(other.exists, other.identity.device, other.identity.inode,
+                    other.identity.inodeHigh, other.nameHash);
+  }
+};
+
+EntryKey KeyOf(std::string_view path, std::uint32_t list) {
+  EntryKey key;
+  key.list = list;
+  const platform::PathName name(path);
+  platform::FileSystem::Status status;
+  if (platform::InspectEntry(name.CString(), platform::FileSystem::Links::kFollow, status)) {
+    key.exists = true;
+    key.identity = status.identity;
+    return key;
+  }
+  const std::size_t nameStart = path.find_last_of(platform::kDirectorySeparators) + 1;
+  if (platform::InspectEntry(platform::DirectoryOf(path).CString(),
+                             platform::FileSystem::Links::kFollow, status)) {
+    key.identity = status.identity;
+    key.nameHash = platform::NameHash({path.data() + nameStart, path.size() - nameStart});
+  } else {
+    key.nameHash = platform::NameHash(path);
+  }
+  return key;
+}
+
+// The keys of every list named and of every backup, in storage of the C library's allocator.
+class ListKeys {
+ public:
+  explicit ListKeys(std::size_t count)
+      : keys_(static_cast<EntryKey*>(std::malloc(count * sizeof(EntryKey)))) {}
+  ~ListKeys() { std::free(keys_); }
+  ListKeys(const ListKeys&) = delete;
+  ListKeys& operator=(const ListKeys&) = delete;
+
+  EntryKey* Get() const { return keys_; }
+
+ private:
+  EntryKey* keys_;
+};
+
 }  // namespace
 
+// Keyed and sorted, so that only names that may be one entry are compared: a run over thousands
+// of lists costs a few looks at each, not a look at every pair.
 Text ConflictBetweenLists(std::span<const char* const> lists) {
-  for (std::size_t first = 0; first < lists.size(); ++first) {
-    for (std::size_t second = first + 1; second < lists.size(); ++second) {
-      if (const Text conflict = Conflict(lists[first], lists[second]); !conflict.IsEmpty()) {
-        return conflict;
+  ListKeys keys(2 * lists.size());
+  EntryKey* const begin = keys.Get();
+  if (begin == nullptr) {
+    EndRun(ErrorStop{kOutOfMemoryCode, kAfterKeyingTheLists});
+  }
+  std::size_t count = 0;
+  for (std::uint32_t list = 0; list < lists.size(); ++list) {
+    if (*lists[list] != '\0') {
+      begin[count++] = KeyOf(lists[list], list);
+      begin[count++] = KeyOf(BackupName(lists[list]).View(), list);
+    }
+  }
+  std::sort(begin, begin + count);
+  for (std::size_t run = 0; run < count;) {
+    std::size_t end = run + 1;
+    while (end < count && begin[end].SameKey(begin[run])) {
+      ++end;
+    }
+    for (std::size_t a = run; a < end; ++a) {
+      for (std::size_t b = a + 1; b < end; ++b) {
+        const std::uint32_t first = std::min(begin[a].list, begin[b].list);
+        const std::uint32_t second = std::max(begin[a].list, begin[b].list);
+        if (first == second) {
+          continue;
+        }
+        if (const Text conflict = Conflict(lists[first], lists[second]); !conflict.IsEmpty()) {
+          return conflict;
+        }
       }
     }
+    run = end;
   }
   return Text();
 }
@@ -73,17 +164,7 @@ Text ListFileFault(const platform::PathName& listPath, const Text& listName) {
   return Text();
 }
 
-namespace {
-
 using platform::FileSystem;
-
-constexpr std::uint16_t kSegment = 0x0005;
-constexpr CodeLocation kAfterListStatus{kSegment, 0x0010};
-constexpr CodeLocation kAfterGrowingTheFiles{kSegment, 0x0050};
-// The run time's own code for a request for memory that cannot be met.
-constexpr std::uint16_t kOutOfMemoryCode = 203;
-
-}  // namespace
 
 bool MakeBackup(const platform::PathName& listPath, const Text& listName, Backup& backup) {
   backup.path = BackupName(listPath.View());

@@ -33,6 +33,15 @@ char FoldedCase(char ch) {
 
 }  // namespace
 
+std::uint64_t NameHash(std::string_view name) {
+  // FNV-1a.
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const char ch : name) {
+    hash = (hash ^ static_cast<unsigned char>(FoldedCase(ch))) * 0x100000001b3;
+  }
+  return hash;
+}
+
 bool SameName(std::string_view first, std::string_view second) {
   return std::equal(first.begin(), first.end(), second.begin(), second.end(),
                     [](char a, char b) { return FoldedCase(a) == FoldedCase(b); });

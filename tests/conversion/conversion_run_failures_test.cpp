@@ -225,9 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{"BackupNamed", Call::kRename, 1, kBackup, EIO, 1, "",
                  With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
                  BackupLeft::kAbsent, TemporaryLeft::kAbsent},
-        // The looks at the list before it: is it the temporary file (twice), does it exist, is it
-        // a regular file (itself, and what it leads to), is it a file the run made already.
-        SeamCase{"ListStatusBeforeTheBackup", Call::kInspect, 7, kList, EIO, 162,
+        // The looks at the list before it: is it the temporary file (twice), which file is it
+        // among the lists named, does it exist, is it a regular file (itself, and what it leads
+        // to), is it a file the run made already.
+        SeamCase{"ListStatusBeforeTheBackup", Call::kInspect, 8, kList, EIO, 162,
                  Report("162", "0005:0010"), Rows("", false), ListLeft::kUntouched,
                  BackupLeft::kAbsent, TemporaryLeft::kAbsent},
         SeamCase{"BackupDirectorySync", Call::kSyncDirectory, 1, kBackup, EIO, 1, "",
