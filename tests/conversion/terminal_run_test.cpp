@@ -71,6 +71,17 @@ TEST_F(TerminalRunTest, ATerminalWithoutSequencesGetsThePlainText) {
   }
 }
 
+// The summary of a run over several lists comes below the last list's screen.
+TEST_F(TerminalRunTest, TheSummaryOfSeveralListsFollowsTheLastScreen) {
+  testing::WriteBytes(work_.Path("FILES.BBS"), "A.ZIP\r\n - b\r\n");
+  const std::vector<std::string> rows = RunInTerminal("FILES.BBS MISSING.BBS");
+  EXPECT_EQ(rows[2], testing::kTitleRow);
+  EXPECT_EQ(rows[4], " MISSING.BBS Dosen't Exist!");
+  EXPECT_EQ(rows[5], "1 of 2 lists converted.");
+  EXPECT_EQ(rows[6], "  MISSING.BBS: MISSING.BBS Dosen't Exist!");
+  EXPECT_EQ(rows[7], "EXIT=1");
+}
+
 TEST_F(TerminalRunTest, TheRuntimeErrorReportLandsOnTheFirstRow) {
   testing::WriteBytes(work_.Path("FILES.BBS"), " - b\r\n");
   testing::WriteBytes(work_.Path("DESCFIX.$$$"), "");
