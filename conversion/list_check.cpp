@@ -8,6 +8,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/list_faults.h"
 #include "conversion/rewrite_line.h"
+#include "conversion/run_summary.h"
 #include "conversion/text_lines.h"
 #include "filesafety/backup.h"
 #include "filesafety/refusal.h"
@@ -62,15 +63,22 @@ class DiffOutput {
   std::size_t used_ = 0;
 };
 
-// Reads the whole list once: it must be one that converts whole. Returns how many of its lines
-// would be rewritten; the count of lines read is on the screen.
-std::uint32_t CountLines(const platform::PathName& listPath, const Text& ListName) {
+// How the check of a list ended: refused with the message, shown on its screen, or read whole.
+struct ListChecked {
+  Text refusal;
+  // The lines that a conversion would rewrite.
+  std::uint32_t rewritten = 0;
+};
+
+// Reads the whole list once: it must be one that converts whole. The count of lines read is on
+// the screen.
+ListChecked CountLines(const platform::PathName& listPath, const Text& ListName) {
   platform::TextInput list;
   platform::OpenTextInput(list, listPath.CString());
   StopOnIoError(kAfterOpenList);
   ShowProcessingRows(ListName);
   DecimalCounter lineCount;
-  std::uint32_t rewritten = 0;
+  ListChecked checked;
   for (;;) {
     const bool atEnd = AtTextEnd(list);
     StopOnIoError(kAfterAtTextEnd);
@@ -82,20 +90,25 @@ std::uint32_t CountLines(const platform::PathName& listPath, const Text& ListNam
     const std::size_t changed = lineCount.Increment();
     ShowChangedDigits(lineCount, changed);
     if (line.cut) {
-      RefuseRun(11, LongLineFault(list, ListName, lineCount.Value()));
+      checked.refusal = LongLineFault(list, ListName, lineCount.Value());
+      break;
     }
-    rewritten += WouldBeRewritten(line.text) ? 1 : 0;
+    checked.rewritten += WouldBeRewritten(line.text) ? 1 : 0;
   }
-  if (const Text fault = EndFault(list, ListName); !fault.IsEmpty()) {
-    RefuseRun(11, fault);
+  if (checked.refusal.IsEmpty()) {
+    checked.refusal = EndFault(list, ListName);
   }
   platform::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);
+  if (!checked.refusal.IsEmpty()) {
+    RefuseList(11, checked.refusal);
+    return checked;
+  }
   ShowMessage(2, 11,
               Text(" Checked: ") + IntToText(lineCount.Value()) +
                   Text(lineCount.Value() == 1 ? " line read, " : " lines read, ") +
-                  IntToText(rewritten) + Text(" would be rewritten."));
-  return rewritten;
+                  IntToText(checked.rewritten) + Text(" would be rewritten."));
+  return checked;
 }
 
 // A reader of the list's lines that knows which line it has read last.
@@ -233,29 +246,40 @@ void PutDiff(const platform::PathName& listPath) {
   StopOnIoError(kAfterCloseForTheDiff);
 }
 
-// True when some line of the list would be rewritten.
-bool CheckList(std::string_view argument) {
+// A list that cannot be checked is refused, and the check goes on with the next.
+ListChecked CheckList(std::string_view argument, const Text& ListName) {
   ShowTitle();
   const platform::PathName listPath(argument);
-  const Text ListName = UpperText(Text(argument));
   if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
-    RefuseRun(5, fault);
+    RefuseList(5, fault);
+    return {fault, 0};
   }
-  if (CountLines(listPath, ListName) == 0) {
-    return false;
+  const ListChecked checked = CountLines(listPath, ListName);
+  if (checked.refusal.IsEmpty() && checked.rewritten != 0) {
+    PutDiff(listPath);
   }
-  PutDiff(listPath);
-  return true;
+  return checked;
 }
 
 }  // namespace
 
 void CheckLists(std::span<const char* const> lists) {
-  SetRefusalStatus(kNotCheckedStatus);
+  RunSummary summary("checked");
   bool anyRewritten = false;
-  ForEachList(lists,
-              [&](std::string_view list) { anyRewritten = CheckList(list) || anyRewritten; });
-  EndRun(anyRewritten ? kSomethingToRewriteStatus : kNothingToRewriteStatus);
+  ForEachList(lists, [&](const char* list) {
+    const Text ListName = UpperText(Text(list));
+    const ListChecked checked = CheckList(list, ListName);
+    anyRewritten = anyRewritten || checked.rewritten != 0;
+    summary.Add(ListName, checked.refusal);
+  });
+  std::uint8_t status = anyRewritten ? kSomethingToRewriteStatus : kNothingToRewriteStatus;
+  if (!summary.AllDone()) {
+    status = kNotCheckedStatus;
+  }
+  if (summary.Lists() < 2) {
+    EndRun(status);
+  }
+  EndRun(status, summary);
 }
 
 }  // namespace descfix

@@ -38,11 +38,11 @@ bool NamesAList(std::span<const char* const> lists) {
     RefuseRun(5, conflict);
   }
   FilesOfTheRun files;
-  RunSummary summary;
+  RunSummary summary("converted");
   ForEachList(lists, [&](const char* list) {
     summary.Add(UpperText(Text(list)), ConvertList(list, files));
   });
-  const std::uint8_t status = summary.AllConverted() ? kSuccessStatus : kRefusedStatus;
+  const std::uint8_t status = summary.AllDone() ? kSuccessStatus : kRefusedStatus;
   if (summary.Lists() < 2) {
     EndRun(status);
   }

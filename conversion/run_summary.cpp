@@ -76,7 +76,9 @@ void RunSummary::Write() const {
   out.Put(IntToText(static_cast<std::int64_t>(lists_ - count_)).View());
   out.Put(" of ");
   out.Put(IntToText(static_cast<std::int64_t>(lists_)).View());
-  out.Put(" lists converted.\n");
+  out.Put(" lists ");
+  out.Put(done_);
+  out.Put(".\n");
   for (std::size_t index = 0; index < count_; ++index) {
     const Refused& entry = refused_[index];
     out.Put("  ");

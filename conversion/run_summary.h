@@ -8,19 +8,20 @@
 
 namespace descfix {
 
-// How each list of a run ended, told once the run is over: "2 of 5 lists converted." and a line
-// for each list that was not, with its name as its screen shows it and the message it got.
+// How each list of a run ended, told once the run is over: "2 of 5 lists converted." (or
+// checked, as `done` says) and a line for each list that was not, with its name as its screen
+// shows it and the message it got.
 class RunSummary final : public Epilogue {
  public:
-  RunSummary() = default;
+  explicit RunSummary(const char* done) : done_(done) {}
   ~RunSummary();
   RunSummary(const RunSummary&) = delete;
   RunSummary& operator=(const RunSummary&) = delete;
 
-  // `refusal` is empty for a list that was converted.
+  // `refusal` is empty for a list that was converted, or checked.
   void Add(const Text& ListName, const Text& refusal);
   std::size_t Lists() const { return lists_; }
-  bool AllConverted() const { return count_ == 0; }
+  bool AllDone() const { return count_ == 0; }
   void Write() const override;
 
  private:
@@ -32,6 +33,7 @@ class RunSummary final : public Epilogue {
     std::uint8_t messageLength;
   };
 
+  const char* done_;
   Refused* refused_ = nullptr;
   std::size_t count_ = 0;
   std::size_t room_ = 0;

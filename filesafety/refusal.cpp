@@ -5,16 +5,6 @@
 #include "support/screen_writer.h"
 
 namespace descfix {
-namespace {
-
-std::uint8_t refusalStatus = kRefusedStatus;
-
-}  // namespace
-
-void SetRefusalStatus(std::uint8_t status) {
-  refusalStatus = status;
-}
-
 void RefuseList(std::uint8_t row, const Text& message) {
   AlertTone();
   ShowMessage(2, row, message);
@@ -22,7 +12,7 @@ void RefuseList(std::uint8_t row, const Text& message) {
 
 void RefuseRun(std::uint8_t row, const Text& message) {
   RefuseList(row, message);
-  EndRun(refusalStatus);
+  EndRun(kRefusedStatus);
 }
 
 }  // namespace descfix

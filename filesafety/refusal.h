@@ -10,11 +10,8 @@ inline constexpr std::uint8_t kRefusedStatus = 1;
 // A check that cannot be made: the list could not be checked.
 inline constexpr std::uint8_t kNotCheckedStatus = 2;
 
-// The status that RefuseRun ends with from here on; kRefusedStatus until it is set.
-void SetRefusalStatus(std::uint8_t status);
-
 // Ends a run that cannot go on safely: the alert, then the message at column 2 of the row, then
-// the refusal status.
+// kRefusedStatus.
 [[noreturn]] void RefuseRun(std::uint8_t row, const Text& message);
 
 // Refuses one list while the run goes on with the next: the alert, then the message at column 2

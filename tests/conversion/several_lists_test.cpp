@@ -300,24 +300,24 @@ TEST_F(SeveralListsTest, ACheckOfAConvertedListSaysNothing) {
   EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
 }
 
-TEST_F(SeveralListsTest, AListThatCannotBeCheckedEndsTheCheckWith2) {
+// Every list is checked, those that cannot be as well as those after them; the check then ends
+// with 2 and says which could not be.
+TEST_F(SeveralListsTest, AListThatCannotBeCheckedLeavesTheRestCheckedAndEndsWith2) {
   WriteBytes(Path("LONG.BBS"), "A.ZIP\r\n - " + std::string(300, 'x') + "\r\n");
   WriteBytes(Path("GOOD.BBS"), " - a\r\n");
   const FileState before = StateOf(Path("LONG.BBS"));
-  ProgramResult result = Run({"--check", "LONG.BBS", "GOOD.BBS"});
-  EXPECT_EQ(result.status, 2);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(
-      result.standardError,
-      CheckScreen("LONG.BBS", "2", " Line 2 is longer than 255 characters.. list not changed!"));
-  EXPECT_EQ(StateOf(Path("LONG.BBS")), before);
-
-  result = Run({"--check", "GOOD.BBS", "MISSING.BBS"});
+  const ProgramResult result = Run({"--check", "LONG.BBS", "MISSING.BBS", "GOOD.BBS"});
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardOutput, "--- GOOD.BBS\n+++ GOOD.BBS\n@@ -1 +1 @@\n- - a\n++a\n");
-  EXPECT_EQ(result.standardError,
-            CheckScreen("GOOD.BBS", "1", "  Checked: 1 line read, 1 would be rewritten.") +
-                PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}));
+  EXPECT_EQ(
+      result.standardError,
+      CheckScreen("LONG.BBS", "2", " Line 2 is longer than 255 characters.. list not changed!") +
+          PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
+          CheckScreen("GOOD.BBS", "1", "  Checked: 1 line read, 1 would be rewritten.") +
+          "1 of 3 lists checked.\n"
+          "  LONG.BBS: Line 2 is longer than 255 characters.. list not changed!\n"
+          "  MISSING.BBS: MISSING.BBS Dosen't Exist!\n");
+  EXPECT_EQ(StateOf(Path("LONG.BBS")), before);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"GOOD.BBS", "LONG.BBS"}));
 }
 
