@@ -42,7 +42,23 @@ bool WouldBeRewritten(const Text& line) {
   return ContinuationStart(line) != 0;
 }
 
-// Standard output, gathered so that a diff does not cost a write a line.
+// Said below the screen when the diff could not all be written: whoever reads it must not take
+// what came for the whole of it.
+class LostDiff final : public Epilogue {
+ public:
+  explicit LostDiff(int error) : error_(error) {}
+  void Write() const override {
+    platform::WriteStandardError("descfix: standard output: ");
+    platform::WriteStandardError(platform::ErrorText(error_));
+    platform::WriteStandardError("\n");
+  }
+
+ private:
+  int error_;
+};
+
+// Standard output, gathered so that a diff does not cost a write a line. A write that fails
+// ends the check at once, with status 2.
 class DiffOutput {
  public:
   // Every piece is a line's text or less, far smaller than the buffer.
@@ -54,7 +70,9 @@ class DiffOutput {
     used_ += bytes.size();
   }
   void Flush() {
-    platform::WriteStandardOutput({buffer_.data(), used_});
+    if (const int error = platform::WriteStandardOutput({buffer_.data(), used_}); error != 0) {
+      EndRun(kNotCheckedStatus, LostDiff(error));
+    }
     used_ = 0;
   }
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/file_system.h"
 #include "platform/retrying.h"
@@ -12,14 +13,18 @@ namespace descfix::platform {
 
 namespace {
 
-void WriteAll(int fd, std::string_view bytes) {
+int WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = Retrying([&] { return write(fd, bytes.data(), bytes.size()); });
-    if (written <= 0) {
-      return;
+    if (written < 0) {
+      return errno;
+    }
+    if (written == 0) {
+      return EIO;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
+  return 0;
 }
 
 }  // namespace
@@ -57,12 +62,16 @@ std::uint32_t ProcessId() {
   return static_cast<std::uint32_t>(getpid());
 }
 
-void WriteStandardOutput(std::string_view bytes) {
-  WriteAll(STDOUT_FILENO, bytes);
+int WriteStandardOutput(std::string_view bytes) {
+  return WriteAll(STDOUT_FILENO, bytes);
 }
 
-void WriteStandardError(std::string_view bytes) {
-  WriteAll(STDERR_FILENO, bytes);
+int WriteStandardError(std::string_view bytes) {
+  return WriteAll(STDERR_FILENO, bytes);
+}
+
+std::string_view ErrorText(int error) {
+  return std::strerror(error);
 }
 
 void ExitProcess(std::uint8_t status) {

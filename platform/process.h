@@ -28,9 +28,13 @@ bool IsSystemHelpSwitch(std::string_view argument);
 // The number the system knows this process by, unique among the processes running.
 std::uint32_t ProcessId();
 
-// Write the bytes unbuffered, in full unless the stream fails.
-void WriteStandardOutput(std::string_view bytes);
-void WriteStandardError(std::string_view bytes);
+// Write the bytes unbuffered, in full unless the stream fails: the system's error number then,
+// else 0.
+int WriteStandardOutput(std::string_view bytes);
+int WriteStandardError(std::string_view bytes);
+
+// What the system's error number means, in the system's words.
+std::string_view ErrorText(int error);
 
 // Ends the process at once with the status; nothing buffered in the program is written. The
 // file system leaves every file still open as it promises (FileSystem::PrepareForExit).

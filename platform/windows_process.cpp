@@ -10,16 +10,20 @@
 namespace descfix::platform {
 namespace {
 
-void WriteAll(DWORD stream, std::string_view bytes) {
+int WriteAll(DWORD stream, std::string_view bytes) {
   const HANDLE handle = GetStdHandle(stream);
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
-    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr) || written == 0) {
-      return;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+      return static_cast<int>(GetLastError());
+    }
+    if (written == 0) {
+      return ERROR_WRITE_FAULT;
     }
     bytes.remove_prefix(written);
   }
+  return 0;
 }
 
 }  // namespace
@@ -66,12 +70,26 @@ std::uint32_t ProcessId() {
   return GetCurrentProcessId();
 }
 
-void WriteStandardOutput(std::string_view bytes) {
-  WriteAll(STD_OUTPUT_HANDLE, bytes);
+int WriteStandardOutput(std::string_view bytes) {
+  return WriteAll(STD_OUTPUT_HANDLE, bytes);
 }
 
-void WriteStandardError(std::string_view bytes) {
-  WriteAll(STD_ERROR_HANDLE, bytes);
+int WriteStandardError(std::string_view bytes) {
+  return WriteAll(STD_ERROR_HANDLE, bytes);
+}
+
+std::string_view ErrorText(int error) {
+  static char text[256];
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  std::string_view described(text, length);
+  // The system's text ends with a line end and, often, a full stop.
+  while (!described.empty() &&
+         (described.back() == '\n' || described.back() == '\r' || described.back() == '.')) {
+    described.remove_suffix(1);
+  }
+  return described;
 }
 
 // Ends every thread at once. ExitProcess would first run the libraries' detach code while the

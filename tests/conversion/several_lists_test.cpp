@@ -321,5 +321,33 @@ TEST_F(SeveralListsTest, AListThatCannotBeCheckedLeavesTheRestCheckedAndEndsWith
   EXPECT_EQ(Entries(), (std::vector<std::string>{"GOOD.BBS", "LONG.BBS"}));
 }
 
+// A diff that could not all be written is no check: whoever reads it is told so.
+TEST_F(SeveralListsTest, ACheckWhoseDiffCannotBeWrittenEndsWith2AndSaysWhy) {
+  struct Output {
+    testing::RunOptions::StandardOutput where;
+    std::string reason;
+  };
+  for (const Output& output :
+       {Output{testing::RunOptions::StandardOutput::kFull, "No space left on device"},
+        Output{testing::RunOptions::StandardOutput::kPipeWithoutReader, "Broken pipe"}}) {
+    SCOPED_TRACE(output.reason);
+    WriteBytes(Path("FILES.BBS"), " - a\r\n");
+    testing::RunOptions options;
+    options.standardOutput = output.where;
+    const ProgramResult result =
+        testing::RunDescfix({"--check", "FILES.BBS", "FILES.BBS"}, work_.Root(), options);
+    EXPECT_EQ(result.status, 2);
+    const std::string said = "\ndescfix: standard output: ";
+    const std::size_t at = result.standardError.rfind(said);
+    ASSERT_NE(at, std::string::npos) << result.standardError;
+    if (!testing::RunsWindowsProgram()) {
+      EXPECT_EQ(result.standardError.substr(at), said + output.reason + "\n");
+    }
+    // The check ends there: no summary of the lists after it.
+    EXPECT_EQ(result.standardError.find("lists checked"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace descfix

@@ -46,12 +46,24 @@ int StandardErrorFor(const RunOptions& options, const std::string& err) {
   return open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 
+int StandardOutputFor(const RunOptions& options, const std::string& out) {
+  switch (options.standardOutput) {
+    case RunOptions::StandardOutput::kCaptured:
+      break;
+    case RunOptions::StandardOutput::kFull:
+      return open("/dev/full", O_WRONLY);
+    case RunOptions::StandardOutput::kPipeWithoutReader:
+      return PipeWithoutReader();
+  }
+  return open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+}
+
 // Points the standard streams at /dev/null and the two capture files, or where the options say,
 // sets the limits and signals the options ask for, then enters `directory`.
 void PrepareChild(const std::string& directory, const std::string& out, const std::string& err,
                   const RunOptions& options) {
   const int input = open("/dev/null", O_RDONLY);
-  const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int output = StandardOutputFor(options, out);
   const int error = StandardErrorFor(options, err);
   if (input < 0 || output < 0 || error < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
       dup2(error, 2) < 0 || chdir(directory.c_str()) != 0) {

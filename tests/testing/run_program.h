@@ -39,6 +39,10 @@ struct RunOptions {
   // How the program finds its standard error, instead of a capture file.
   enum class StandardError { kCaptured, kClosed, kPipeWithoutReader };
   StandardError standardError = StandardError::kCaptured;
+  // How the program finds its standard output, instead of a capture file: a disk that is full
+  // (/dev/full), or a pipe whose reader is gone.
+  enum class StandardOutput { kCaptured, kFull, kPipeWithoutReader };
+  StandardOutput standardOutput = StandardOutput::kCaptured;
   // Runs the Linux build even where the runs are of descfix.exe, to compare the two.
   bool linuxBuild = false;
 };
