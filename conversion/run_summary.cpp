@@ -1,7 +1,6 @@
 #include "conversion/run_summary.h"
 
 #include <array>
-#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -46,41 +45,30 @@ class SummaryOutput {
 
 }  // namespace
 
-RunSummary::~RunSummary() {
-  std::free(refused_);
-}
-
 void RunSummary::Add(const Text& ListName, const Text& refusal) {
   ++lists_;
   if (refusal.IsEmpty()) {
     return;
   }
-  if (count_ == room_) {
-    const std::size_t room = room_ == 0 ? 16 : 2 * room_;
-    Refused* const grown = static_cast<Refused*>(std::realloc(refused_, room * sizeof(Refused)));
-    if (grown == nullptr) {
-      EndRun(ErrorStop{kOutOfMemoryCode, kAfterGrowingTheSummary});
-    }
-    refused_ = grown;
-    room_ = room;
-  }
-  Refused& entry = refused_[count_++];
+  Refused entry;
   entry.nameLength = static_cast<std::uint8_t>(ListName.Length());
   entry.messageLength = static_cast<std::uint8_t>(refusal.Length());
   std::memcpy(entry.name, ListName.View().data(), ListName.Length());
   std::memcpy(entry.message, refusal.View().data(), refusal.Length());
+  if (!refused_.Add(entry)) {
+    EndRun(ErrorStop{kOutOfMemoryCode, kAfterGrowingTheSummary});
+  }
 }
 
 void RunSummary::Write() const {
   SummaryOutput out;
-  out.Put(IntToText(static_cast<std::int64_t>(lists_ - count_)).View());
+  out.Put(IntToText(static_cast<std::int64_t>(lists_ - refused_.Size())).View());
   out.Put(" of ");
   out.Put(IntToText(static_cast<std::int64_t>(lists_)).View());
   out.Put(" lists ");
   out.Put(done_);
   out.Put(".\n");
-  for (std::size_t index = 0; index < count_; ++index) {
-    const Refused& entry = refused_[index];
+  for (const Refused& entry : refused_) {
     out.Put("  ");
     out.PutShown({entry.name, entry.nameLength});
     out.Put(": ");

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "filesafety/run_end.h"
+#include "support/growing_array.h"
 #include "support/text.h"
 
 namespace descfix {
@@ -14,18 +15,14 @@ namespace descfix {
 class RunSummary final : public Epilogue {
  public:
   explicit RunSummary(const char* done) : done_(done) {}
-  ~RunSummary();
-  RunSummary(const RunSummary&) = delete;
-  RunSummary& operator=(const RunSummary&) = delete;
 
   // `refusal` is empty for a list that was converted, or checked.
   void Add(const Text& ListName, const Text& refusal);
   std::size_t Lists() const { return lists_; }
-  bool AllDone() const { return count_ == 0; }
+  bool AllDone() const { return refused_.Size() == 0; }
   void Write() const override;
 
  private:
-  // Kept in storage of their own, which the C library's allocator grows.
   struct Refused {
     char name[Text::kCapacity];
     char message[Text::kCapacity];
@@ -34,9 +31,7 @@ class RunSummary final : public Epilogue {
   };
 
   const char* done_;
-  Refused* refused_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t room_ = 0;
+  GrowingArray<Refused> refused_;
   std::size_t lists_ = 0;
 };
 

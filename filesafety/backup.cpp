@@ -1,7 +1,6 @@
 #include "filesafety/backup.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <tuple>
 
 #include "filesafety/copy_file_blocks.h"
@@ -98,38 +97,20 @@ EntryKey KeyOf(std::string_view path, std::uint32_t list) {
   return key;
 }
 
-// The keys of every list named and of every backup, in storage of the C library's allocator.
-class ListKeys {
- public:
-  explicit ListKeys(std::size_t count)
-      : keys_(static_cast<EntryKey*>(std::malloc(count * sizeof(EntryKey)))) {}
-  ~ListKeys() { std::free(keys_); }
-  ListKeys(const ListKeys&) = delete;
-  ListKeys& operator=(const ListKeys&) = delete;
-
-  EntryKey* Get() const { return keys_; }
-
- private:
-  EntryKey* keys_;
-};
-
 }  // namespace
 
 // Keyed and sorted, so that only names that may be one entry are compared: a run over thousands
 // of lists costs a few looks at each, not a look at every pair.
 Text ConflictBetweenLists(std::span<const char* const> lists) {
-  ListKeys keys(2 * lists.size());
-  EntryKey* const begin = keys.Get();
-  if (begin == nullptr) {
-    EndRun(ErrorStop{kOutOfMemoryCode, kAfterKeyingTheLists});
-  }
-  std::size_t count = 0;
+  GrowingArray<EntryKey> keys;
   for (std::uint32_t list = 0; list < lists.size(); ++list) {
-    if (*lists[list] != '\0') {
-      begin[count++] = KeyOf(lists[list], list);
-      begin[count++] = KeyOf(BackupName(lists[list]).View(), list);
+    if (*lists[list] != '\0' && !(keys.Add(KeyOf(lists[list], list)) &&
+                                  keys.Add(KeyOf(BackupName(lists[list]).View(), list)))) {
+      EndRun(ErrorStop{kOutOfMemoryCode, kAfterKeyingTheLists});
     }
   }
+  EntryKey* const begin = keys.begin();
+  const std::size_t count = keys.Size();
   std::sort(begin, begin + count);
   for (std::size_t run = 0; run < count;) {
     std::size_t end = run + 1;
@@ -184,18 +165,14 @@ bool MakeBackup(const platform::PathName& listPath, const Text& listName, Backup
   return true;
 }
 
-FilesOfTheRun::~FilesOfTheRun() {
-  std::free(files_);
-}
-
 const FilesOfTheRun::File* FilesOfTheRun::Find(const char* path) const {
   FileSystem::Status status;
   if (!platform::InspectEntry(path, FileSystem::Links::kFollow, status)) {
     return nullptr;
   }
-  for (std::size_t index = 0; index < count_; ++index) {
-    if (files_[index].identity == status.identity) {
-      return &files_[index];
+  for (const File& file : files_) {
+    if (file.identity == status.identity) {
+      return &file;
     }
   }
   return nullptr;
@@ -223,16 +200,9 @@ void FilesOfTheRun::AddConverted(const char* list, const Backup& backup) {
 }
 
 void FilesOfTheRun::Add(const File& file) {
-  if (count_ == room_) {
-    const std::size_t room = room_ == 0 ? 64 : 2 * room_;
-    File* const grown = static_cast<File*>(std::realloc(files_, room * sizeof(File)));
-    if (grown == nullptr) {
-      EndRun(ErrorStop{kOutOfMemoryCode, kAfterGrowingTheFiles});
-    }
-    files_ = grown;
-    room_ = room;
+  if (!files_.Add(file)) {
+    EndRun(ErrorStop{kOutOfMemoryCode, kAfterGrowingTheFiles});
   }
-  files_[count_++] = file;
 }
 
 }  // namespace descfix

@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "platform/path_name.h"
+#include "support/growing_array.h"
 #include "support/text.h"
 
 namespace descfix {
@@ -31,11 +32,6 @@ struct Backup {
 // run made, another mount of the same files.
 class FilesOfTheRun {
  public:
-  FilesOfTheRun() = default;
-  ~FilesOfTheRun();
-  FilesOfTheRun(const FilesOfTheRun&) = delete;
-  FilesOfTheRun& operator=(const FilesOfTheRun&) = delete;
-
   // The message that refuses the list named by `list`, when it or its backup's name is such a
   // file; empty when it may be converted.
   Text ConflictWith(const char* list) const;
@@ -52,10 +48,7 @@ class FilesOfTheRun {
   const File* Find(const char* path) const;
   void Add(const File& file);
 
-  // Grown with the C library's allocator, which the program has of its own.
-  File* files_ = nullptr;
-  std::size_t count_ = 0;
-  std::size_t room_ = 0;
+  GrowingArray<File> files_;
 };
 
 // The message that refuses the lists when two of them would harm each other: one named twice, by
