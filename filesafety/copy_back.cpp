@@ -70,7 +70,8 @@ CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize,
     copied = RestoreWithAppended(list, backup, end) ? CopyDone : CopyShortWrite;
   }
   if (copied == CopyDone) {
-    copied = Kept(platform::SyncToDisk(list, listPath.CString()));
+    // Rewritten where it stands, the list keeps its directory entry: only its bytes need the disk.
+    copied = Kept(platform::SyncContents(list));
   }
   platform::CloseBlockFile(list);
   StopOnIoError(kAfterListClose);
