@@ -13,6 +13,7 @@
 #include "filesafety/backup.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
+#include "platform/gathered_output.h"
 #include "platform/path_name.h"
 #include "platform/process.h"
 #include "platform/text_file.h"
@@ -57,29 +58,13 @@ class LostDiff final : public Epilogue {
   int error_;
 };
 
-// Standard output, gathered so that a diff does not cost a write a line. A write that fails
-// ends the check at once, with status 2.
-class DiffOutput {
- public:
-  // Every piece is a line's text or less, far smaller than the buffer.
-  void Put(std::string_view bytes) {
-    if (bytes.size() > buffer_.size() - used_) {
-      Flush();
-    }
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-  void Flush() {
-    if (const int error = platform::WriteStandardOutput({buffer_.data(), used_}); error != 0) {
-      EndRun(kNotCheckedStatus, LostDiff(error));
-    }
-    used_ = 0;
-  }
+// A write of the diff that fails ends the check at once, with status 2.
+[[noreturn]] void EndWithLostDiff(int error) {
+  EndRun(kNotCheckedStatus, LostDiff(error));
+}
 
- private:
-  std::array<char, 8192> buffer_;
-  std::size_t used_ = 0;
-};
+// Standard output, gathered so that a diff does not cost a write a line.
+using DiffOutput = platform::GatheredOutput<platform::WriteStandardOutput, EndWithLostDiff>;
 
 // How the check of a list ended: refused with the message, shown on its screen, or read whole.
 struct ListChecked {

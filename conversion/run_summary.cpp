@@ -1,9 +1,9 @@
 #include "conversion/run_summary.h"
 
-#include <array>
 #include <cstring>
 #include <string_view>
 
+#include "platform/gathered_output.h"
 #include "platform/process.h"
 #include "platform/terminal_rendering.h"
 #include "support/text_utilities.h"
@@ -15,33 +15,18 @@ constexpr CodeLocation kAfterGrowingTheSummary{0x0001, 0x0120};
 // The run time's own code for a request for memory that cannot be met.
 constexpr std::uint16_t kOutOfMemoryCode = 203;
 
-// Standard error, gathered so that a summary of many lists does not cost a write a line.
-class SummaryOutput {
- public:
-  ~SummaryOutput() { Flush(); }
-  // Every piece is a glyph or a line's text, far smaller than the buffer.
-  void Put(std::string_view bytes) {
-    if (bytes.size() > buffer_.size() - used_) {
-      Flush();
-    }
-    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-  }
-  // As the screen shows them: each character by its glyph.
-  void PutShown(std::string_view chars) {
-    for (const char ch : chars) {
-      Put(platform::Glyph(static_cast<unsigned char>(ch)));
-    }
-  }
-  void Flush() {
-    platform::WriteStandardError({buffer_.data(), used_});
-    used_ = 0;
-  }
+// A screen that nobody reads any longer is no failure of the run.
+void IgnoreFailure(int /*error*/) {}
 
- private:
-  std::array<char, 8192> buffer_;
-  std::size_t used_ = 0;
-};
+// Standard error, gathered so that a summary of many lists does not cost a write a line.
+using SummaryOutput = platform::GatheredOutput<platform::WriteStandardError, IgnoreFailure>;
+
+// As the screen shows them: each character by its glyph.
+void PutShown(SummaryOutput& out, std::string_view chars) {
+  for (const char ch : chars) {
+    out.Put(platform::Glyph(static_cast<unsigned char>(ch)));
+  }
+}
 
 }  // namespace
 
@@ -70,11 +55,12 @@ void RunSummary::Write() const {
   out.Put(".\n");
   for (const Refused& entry : refused_) {
     out.Put("  ");
-    out.PutShown({entry.name, entry.nameLength});
+    PutShown(out, {entry.name, entry.nameLength});
     out.Put(": ");
-    out.PutShown({entry.message, entry.messageLength});
+    PutShown(out, {entry.message, entry.messageLength});
     out.Put("\n");
   }
+  out.Flush();
 }
 
 }  // namespace descfix
