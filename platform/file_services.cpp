@@ -260,12 +260,8 @@ void PutOnDisk(BlockFile& file, const char* path) {
   if (!Ready()) {
     return;
   }
-  FileSystem& files = Installed<FileSystem>();
-  int error = files.Sync(file.file_.handle);
-  if (error == 0) {
-    error = files.SyncDirectory(path);
-  }
-  Record(error, IoAction::kWrite);
+  Record(Installed<FileSystem>().Sync(file.file_.handle), IoAction::kWrite);
+  PutEntryOnDisk(path);
 }
 
 void PutEntryOnDisk(const char* path) {
