@@ -10,13 +10,6 @@ using platform::BufferedText;
 using platform::ConsumeInput;
 using platform::kEndOfText;
 
-// The length of the line's text within `text`, the unread part of the input's buffer up to its
-// end-of-text mark: up to the first CR.
-std::size_t LineEndIn(std::string_view text) {
-  const std::size_t carriageReturn = text.find(kCarriageReturn);
-  return carriageReturn == std::string_view::npos ? text.size() : carriageReturn;
-}
-
 }  // namespace
 
 void SkipLineEnd(platform::TextInput& input) {

@@ -30,13 +30,19 @@ LineRead ReadTextLine(platform::TextInput& input);
 // Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.
 void SkipLineEnd(platform::TextInput& input);
 
+// The length of the line's text within `text`, unread bytes before their end-of-text mark: up to
+// the first CR.
+inline std::size_t LineEndIn(std::string_view text) {
+  return std::min(text.find(kCarriageReturn), text.size());
+}
+
 // Reads the rest of a line that ReadTextLine left standing, handing it to `take` a piece at a
 // time, as the buffer holds it, then skips its line end.
 template <typename Take>
 void ReadRestOfLine(platform::TextInput& input, Take take) {
   for (std::string_view text = platform::BufferedText(input).View(); !text.empty();
        text = platform::BufferedText(input).View()) {
-    const std::size_t end = std::min(text.find(kCarriageReturn), text.size());
+    const std::size_t end = LineEndIn(text);
     take(text.substr(0, end));
     platform::ConsumeInput(input, end);
     if (end < text.size()) {
