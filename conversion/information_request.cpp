@@ -21,7 +21,7 @@ constexpr std::string_view kHelpText =
     "lists or more it says how many were converted, and why each other one was not.\n"
     "\n"
     "      --check    change nothing: show what a conversion would change, as a\n"
-    "                 unified diff on standard output\n"
+    "                 unified diff on standard output that patch applies\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "      --         end the options: every argument after it is a list\n"
@@ -29,7 +29,7 @@ constexpr std::string_view kHelpText =
     "\n"
     "Exit status: 0 every list converted (or no list named), 1 a list not converted,\n"
     "2 to 162 a file operation failed (see the \"Runtime error\" report), 255\n"
-    "interrupted. With --check: 0 nothing would change, 1 some line would, 2 a list\n"
+    "interrupted. With --check: 0 nothing would change, 1 some byte would, 2 a list\n"
     "could not be checked. An unknown option: 2. See descfix(1).\n";
 
 constexpr std::string_view kVersion = "descfix " DESCFIX_VERSION "\n";

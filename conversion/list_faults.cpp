@@ -2,13 +2,11 @@
 
 #include "conversion/text_lines.h"
 #include "filesafety/run_end.h"
-#include "support/text_utilities.h"
 
 namespace descfix {
 namespace {
 
 constexpr std::uint16_t kSegment = 0x0003;
-constexpr CodeLocation kAfterSkipToTextEnd{kSegment, 0x0010};
 constexpr CodeLocation kAfterReadPastTextEnd{kSegment, 0x0020};
 
 Text UnixLineEnds(const Text& ListName) {
@@ -16,16 +14,6 @@ Text UnixLineEnds(const Text& ListName) {
 }
 
 }  // namespace
-
-Text LongLineFault(platform::TextInput& list, const Text& ListName, std::uint32_t line) {
-  SkipToTextEnd(list);
-  StopOnIoError(kAfterSkipToTextEnd);
-  if (HasUnixLineEnds(list)) {
-    return UnixLineEnds(ListName);
-  }
-  return Text("Line ") + IntToText(line) +
-         Text(" is longer than 255 characters.. list not changed!");
-}
 
 Text EndFault(platform::TextInput& list, const Text& ListName) {
   if (HasUnixLineEnds(list)) {

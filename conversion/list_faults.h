@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "platform/text_file.h"
 #include "support/text.h"
 
@@ -9,10 +7,6 @@ namespace descfix {
 
 // What keeps a list from being carried over whole by the line model, told by the message that
 // refuses it. An empty message: nothing.
-
-// At line `line`, longer than a text holds: reads the rest of the list, and tells a list whose
-// lines end in LF alone (it reads as one long line) from a long line.
-Text LongLineFault(platform::TextInput& list, const Text& ListName, std::uint32_t line);
 
 // At the end of the list's text: lines that end in LF alone, or text after the end-of-file mark
 // that would be left out. Reads the rest of the file.

@@ -52,14 +52,6 @@ LineRead ReadTextLine(platform::TextInput& input) {
   return line;
 }
 
-void SkipToTextEnd(platform::TextInput& input) {
-  while (!AtTextEnd(input)) {
-    if (ReadTextLine(input).cut) {
-      ReadRestOfLine(input, [](std::string_view) {});
-    }
-  }
-}
-
 bool HasUnixLineEnds(const platform::TextInput& input) {
   return platform::HoldsLineFeedsWithoutCarriageReturns(input);
 }

@@ -52,9 +52,6 @@ void ReadRestOfLine(platform::TextInput& input, Take take) {
   SkipLineEnd(input);
 }
 
-// Reads the rest of the text up to its end, as lines, so that what it holds is known.
-void SkipToTextEnd(platform::TextInput& input);
-
 // Once the text has been read to its end: true when it holds an LF and no CR, so that its lines
 // end in LF alone and it reads as one line.
 bool HasUnixLineEnds(const platform::TextInput& input);

@@ -157,12 +157,15 @@ void CloseBlockFile(BlockFile& file) {
   CloseFile(file.file_);
 }
 
+void SeekFile(File& file, std::uint64_t offset) {
+  if (Ready()) {
+    Record(Installed<FileSystem>().Seek(file.handle, offset), IoAction::kOther);
+  }
+}
+
 void SeekBlockFile(BlockFile& file, std::uint64_t offset) {
   file.Empty();
-  if (!Ready()) {
-    return;
-  }
-  Record(Installed<FileSystem>().Seek(file.file_.handle, offset), IoAction::kOther);
+  SeekFile(file.file_, offset);
 }
 
 bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to) {

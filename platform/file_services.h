@@ -29,6 +29,9 @@ std::size_t WriteBlock(File& file, const void* buffer, std::size_t size);
 
 void CloseFile(File& file);
 
+// The next read or write starts `offset` bytes into the file.
+void SeekFile(File& file, std::uint64_t offset);
+
 enum class Synced { kYes, kOutOfSpace, kFailed };
 
 enum class Locked { kYes, kByAnother };

@@ -1,0 +1,414 @@
+#include "conversion/list_diff.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "conversion/list_window.h"
+#include "conversion/streamed_rewrite.h"
+#include "conversion/text_lines.h"
+#include "filesafety/refusal.h"
+#include "filesafety/run_end.h"
+#include "support/text_utilities.h"
+
+namespace descfix {
+namespace {
+
+constexpr std::uint16_t kSegment = 0x0004;
+constexpr CodeLocation kAfterOpenForTheDiff{kSegment, 0x0050};
+constexpr CodeLocation kAfterReadForTheDiff{kSegment, 0x0060};
+constexpr CodeLocation kAfterCloseForTheDiff{kSegment, 0x0070};
+
+// Lines of context around each change, as `diff -u` gives by default; changes with no more than
+// twice as many unchanged lines between them share a hunk.
+constexpr std::uint64_t kContext = 3;
+
+// Said below the screen when the diff could not all be written: whoever reads it must not take
+// what came for the whole of it.
+class LostDiff final : public Epilogue {
+ public:
+  explicit LostDiff(int error) : error_(error) {}
+  void Write() const override {
+    platform::WriteStandardError("descfix: standard output: ");
+    platform::WriteStandardError(platform::ErrorText(error_));
+    platform::WriteStandardError("\n");
+  }
+
+ private:
+  int error_;
+};
+
+// The list, a megabyte of it at a time: too large for the stack.
+ListWindow theList;
+
+std::string_view BytesAt(std::uint64_t offset) {
+  const std::string_view bytes = theList.At(offset);
+  StopOnIoError(kAfterReadForTheDiff);
+  return bytes;
+}
+
+std::string_view Before(std::string_view bytes, std::size_t count) {
+  return {bytes.data(), std::min(count, bytes.size())};
+}
+
+std::uint64_t LineFeedsIn(std::string_view bytes) {
+  return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), kLineFeed));
+}
+
+// How a list line ends, as the conversion reads it: a CR and an LF, a CR alone, or the end of the
+// text (a 1Ah or the end of the file).
+enum class LineEnd { kCrLf, kCr, kTextEnd };
+
+struct ListLine {
+  // The offset after the line end; at the end of the text, where the text ends.
+  std::uint64_t end;
+  LineEnd ending;
+  bool empty;
+};
+
+// Reads the list line at `at`, handing its text to `take` a piece at a time.
+template <typename Take>
+ListLine ReadListLine(std::uint64_t at, Take take) {
+  static constexpr char kLineOrTextEnd[] = {kCarriageReturn, platform::kEndOfText, '\0'};
+  bool empty = true;
+  for (;;) {
+    const std::string_view bytes = BytesAt(at);
+    const std::size_t stop = std::min(bytes.find_first_of(kLineOrTextEnd), bytes.size());
+    if (stop != 0) {
+      take(Before(bytes, stop));
+      empty = false;
+      at += stop;
+    }
+    if (bytes.empty() || (stop < bytes.size() && bytes[stop] == platform::kEndOfText)) {
+      return {at, LineEnd::kTextEnd, empty};
+    }
+    if (stop < bytes.size()) {
+      ++at;
+      const std::string_view after = BytesAt(at);
+      if (!after.empty() && after.front() == kLineFeed) {
+        return {at + 1, LineEnd::kCrLf, empty};
+      }
+      return {at, LineEnd::kCr, empty};
+    }
+  }
+}
+
+// The list's lines up to one that ends in CR LF, or up to the end of the file: the places where
+// the list and the converted list both end a diff line, so that a diff can be cut there.
+struct Block {
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  // Its diff lines in the list and in the converted list.
+  std::uint64_t oldLines = 0;
+  std::uint64_t newLines = 0;
+  // A conversion would change its bytes: a line rewritten, a line end other than CR LF, a last
+  // line without its end or the 1Ah after the text.
+  bool changed = false;
+};
+
+// The bytes of the file after its text: the conversion drops them.
+void ReadTail(Block& block, std::uint64_t& lineFeeds, char& last) {
+  for (std::string_view tail = BytesAt(block.end); !tail.empty(); tail = BytesAt(block.end)) {
+    lineFeeds += LineFeedsIn(tail);
+    last = tail.back();
+    block.end += tail.size();
+    block.changed = true;
+  }
+}
+
+// False at the end of the file.
+bool ReadBlock(std::uint64_t at, Block& block) {
+  block = Block{at, at};
+  std::uint64_t textLineFeeds = 0;
+  std::uint64_t oldLineFeeds = 0;
+  std::uint64_t lines = 0;
+  char last = kLineFeed;
+  for (;;) {
+    DiscardedText discarded;
+    StreamedRewrite rule(discarded);
+    const ListLine line = ReadListLine(block.end, [&](std::string_view text) {
+      textLineFeeds += LineFeedsIn(text);
+      last = text.back();
+      rule.Take(text);
+    });
+    block.end = line.end;
+    if (line.ending == LineEnd::kTextEnd) {
+      lines += line.empty ? 0 : 1;
+      block.changed = block.changed || !line.empty;
+      oldLineFeeds += textLineFeeds;
+      ReadTail(block, oldLineFeeds, last);
+      break;
+    }
+    ++lines;
+    block.changed = rule.Finish() || line.ending == LineEnd::kCr || block.changed;
+    if (line.ending == LineEnd::kCrLf) {
+      oldLineFeeds += textLineFeeds + 1;
+      last = kLineFeed;
+      break;
+    }
+    last = kCarriageReturn;
+  }
+  block.oldLines = oldLineFeeds + (last == kLineFeed ? 0 : 1);
+  block.newLines = textLineFeeds + lines;
+  return block.end != block.begin;
+}
+
+// One side's lines into the diff, each after its mark.
+class DiffLines {
+ public:
+  DiffLines(DiffOutput& out, char mark) : out_(out), mark_(mark) {}
+
+  void Put(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (atLineStart_) {
+        out_.Put({&mark_, 1});
+      }
+      const std::size_t lineFeed = bytes.find(kLineFeed);
+      const std::size_t length = lineFeed == std::string_view::npos ? bytes.size() : lineFeed + 1;
+      out_.Put(Before(bytes, length));
+      atLineStart_ = lineFeed != std::string_view::npos;
+      bytes = Slice(bytes, length);
+    }
+  }
+
+  // The side's last line, which may have no LF, is over: diff says so.
+  void EndOfFile() {
+    if (!atLineStart_) {
+      out_.Put("\n\\ No newline at end of file\n");
+      atLineStart_ = true;
+    }
+  }
+
+ private:
+  DiffOutput& out_;
+  char mark_;
+  bool atLineStart_ = true;
+};
+
+void PutListBytes(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
+  while (from < to) {
+    const std::string_view bytes = Before(BytesAt(from), to - from);
+    if (bytes.empty()) {
+      return;
+    }
+    lines.Put(bytes);
+    from += bytes.size();
+  }
+}
+
+std::uint64_t OffsetAfterLines(std::uint64_t at, std::uint64_t count) {
+  while (count != 0) {
+    const std::string_view bytes = BytesAt(at);
+    if (bytes.empty()) {
+      break;
+    }
+    const std::size_t lineFeed = bytes.find(kLineFeed);
+    if (lineFeed == std::string_view::npos) {
+      at += bytes.size();
+      continue;
+    }
+    at += lineFeed + 1;
+    --count;
+  }
+  return at;
+}
+
+// The converted lines of the list's bytes from `from` to `to`, where blocks begin and end.
+void PutConvertedLines(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
+  while (from < to) {
+    StreamedRewrite rewrite(lines);
+    const ListLine line = ReadListLine(from, [&](std::string_view text) { rewrite.Take(text); });
+    if (line.ending != LineEnd::kTextEnd || !line.empty) {
+      rewrite.Finish();
+    }
+    if (line.ending == LineEnd::kTextEnd) {
+      return;
+    }
+    from = line.end;
+  }
+}
+
+struct Hunk {
+  // The offset of the block that holds the hunk's first line, and that block's lines before it.
+  std::uint64_t begin;
+  std::uint64_t skipped;
+  std::uint64_t oldStart;
+  std::uint64_t oldLines;
+  std::uint64_t newStart;
+  std::uint64_t newLines;
+};
+
+// Reads ahead of the diff to find where each hunk begins and ends, so that its header can be
+// written before its lines.
+class Scout {
+ public:
+  // False when no byte after the last hunk would change.
+  bool FindHunk(Hunk& hunk) {
+    Block block;
+    for (;;) {
+      if (!ReadBlock(offset_, block)) {
+        return false;
+      }
+      if (block.changed) {
+        break;
+      }
+      NoteUnchanged(block);
+      theList.KeepFrom(recent_[0].begin);
+      Pass(block);
+    }
+    const std::uint64_t before = StartContext(hunk);
+    hunk.oldStart = oldLine_ - before + 1;
+    hunk.newStart = newLine_ - before + 1;
+    hunk.oldLines = hunk.newLines = before;
+    theList.KeepFrom(hunk.begin);
+    std::uint64_t gap = 0;
+    do {
+      if (block.changed) {
+        hunk.oldLines += gap + block.oldLines;
+        hunk.newLines += gap + block.newLines;
+        gap = 0;
+        recentCount_ = 0;
+      } else {
+        gap += block.oldLines;
+        NoteUnchanged(block);
+      }
+      Pass(block);
+    } while (gap <= 2 * kContext && ReadBlock(offset_, block));
+    hunk.oldLines += std::min(gap, kContext);
+    hunk.newLines += std::min(gap, kContext);
+    return true;
+  }
+
+ private:
+  struct Unchanged {
+    std::uint64_t begin;
+    std::uint64_t lines;
+  };
+
+  void Pass(const Block& block) {
+    offset_ = block.end;
+    oldLine_ += block.oldLines;
+    newLine_ += block.newLines;
+  }
+
+  // The unchanged blocks right before the scout, the latest last: as many as can hold the
+  // context of a change.
+  void NoteUnchanged(const Block& block) {
+    if (recentCount_ == recent_.size()) {
+      std::copy(recent_.begin() + 1, recent_.end(), recent_.begin());
+      --recentCount_;
+    }
+    recent_[recentCount_++] = {block.begin, block.oldLines};
+  }
+
+  // Where the context before the change at the scout begins; the lines it has.
+  std::uint64_t StartContext(Hunk& hunk) const {
+    hunk.begin = offset_;
+    hunk.skipped = 0;
+    std::uint64_t needed = kContext;
+    for (std::size_t i = recentCount_; i-- != 0;) {
+      hunk.begin = recent_[i].begin;
+      if (recent_[i].lines >= needed) {
+        hunk.skipped = recent_[i].lines - needed;
+        return kContext;
+      }
+      needed -= recent_[i].lines;
+    }
+    return kContext - needed;
+  }
+
+  std::uint64_t offset_ = 0;
+  std::uint64_t oldLine_ = 0;
+  std::uint64_t newLine_ = 0;
+  std::array<Unchanged, kContext> recent_{};
+  std::size_t recentCount_ = 0;
+};
+
+void PutNumber(DiffOutput& out, std::uint64_t value) {
+  out.Put(IntToText(static_cast<std::int64_t>(value)).View());
+}
+
+// "-12,7": where a side's lines begin and how many there are; an empty side is numbered by the
+// line before it.
+void PutRange(DiffOutput& out, std::string_view side, std::uint64_t start, std::uint64_t lines) {
+  out.Put(side);
+  PutNumber(out, lines == 0 ? start - 1 : start);
+  if (lines != 1) {
+    out.Put(",");
+    PutNumber(out, lines);
+  }
+}
+
+void PutHunkHeader(DiffOutput& out, const Hunk& hunk) {
+  PutRange(out, "@@ -", hunk.oldStart, hunk.oldLines);
+  PutRange(out, " +", hunk.newStart, hunk.newLines);
+  out.Put(" @@\n");
+}
+
+// The hunk's lines: unchanged ones as context, and each run of changed blocks as diff shows a
+// change, its old lines and then its new ones.
+void PutHunk(DiffOutput& out, const Hunk& hunk) {
+  PutHunkHeader(out, hunk);
+  DiffLines context(out, ' ');
+  DiffLines removed(out, '-');
+  DiffLines added(out, '+');
+  std::uint64_t at = hunk.begin;
+  std::uint64_t skipped = hunk.skipped;
+  std::uint64_t left = hunk.oldLines;
+  std::uint64_t runBegin = at;
+  bool inRun = false;
+  for (Block block; left != 0 && ReadBlock(at, block); at = block.end) {
+    if (block.changed) {
+      runBegin = inRun ? runBegin : block.begin;
+      inRun = true;
+      PutListBytes(block.begin, block.end, removed);
+      removed.EndOfFile();
+      left -= std::min(left, block.oldLines);
+      continue;
+    }
+    if (inRun) {
+      PutConvertedLines(runBegin, block.begin, added);
+      inRun = false;
+    }
+    const std::uint64_t from = OffsetAfterLines(block.begin, skipped);
+    const std::uint64_t lines = std::min(left, block.oldLines - skipped);
+    PutListBytes(from, OffsetAfterLines(from, lines), context);
+    left -= lines;
+    skipped = 0;
+  }
+  if (inRun) {
+    PutConvertedLines(runBegin, at, added);
+  }
+}
+
+void PutHeaders(DiffOutput& out, std::string_view name) {
+  for (const std::string_view side : {std::string_view("--- "), std::string_view("+++ ")}) {
+    out.Put(side);
+    out.Put(name);
+    out.Put("\t\n");
+  }
+}
+
+}  // namespace
+
+void EndWithLostDiff(int error) {
+  EndRun(kNotCheckedStatus, LostDiff(error));
+}
+
+bool PutListDiff(const char* path, std::string_view name, DiffOutput& out) {
+  theList.Open(path);
+  StopOnIoError(kAfterOpenForTheDiff);
+  Scout scout;
+  bool changed = false;
+  for (Hunk hunk{}; scout.FindHunk(hunk); changed = true) {
+    if (!changed) {
+      PutHeaders(out, name);
+    }
+    PutHunk(out, hunk);
+  }
+  theList.Close();
+  StopOnIoError(kAfterCloseForTheDiff);
+  return changed;
+}
+
+}  // namespace descfix

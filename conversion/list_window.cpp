@@ -1,0 +1,54 @@
+#include "conversion/list_window.h"
+
+#include <cstring>
+
+#include "platform/io_error.h"
+
+namespace descfix {
+
+void ListWindow::Open(const char* path) {
+  platform::OpenFile(file_, path, platform::FileSystem::Access::kRead);
+  start_ = kept_ = 0;
+  size_ = 0;
+}
+
+void ListWindow::Close() {
+  platform::CloseFile(file_);
+}
+
+std::string_view ListWindow::At(std::uint64_t offset) {
+  if (offset < start_ || offset >= start_ + size_) {
+    if (offset == start_ + size_) {
+      MakeRoomAt(offset);
+    } else {
+      MoveTo(offset);
+    }
+    size_ += platform::ReadBlock(file_, buffer_.data() + size_, kSize - size_);
+  }
+  if (platform::PendingIoError() != 0 || offset >= start_ + size_) {
+    return {};
+  }
+  const std::size_t skipped = offset - start_;
+  return {buffer_.data() + skipped, size_ - skipped};
+}
+
+void ListWindow::MakeRoomAt(std::uint64_t offset) {
+  // Half the buffer at least is left for what is read next, so that a read is never small.
+  if (kept_ < start_ || kept_ > offset || offset - kept_ > kSize / 2) {
+    start_ = offset;
+    size_ = 0;
+    return;
+  }
+  const std::size_t keep = offset - kept_;
+  std::memmove(buffer_.data(), buffer_.data() + (kept_ - start_), keep);
+  start_ = kept_;
+  size_ = keep;
+}
+
+void ListWindow::MoveTo(std::uint64_t offset) {
+  platform::SeekFile(file_, offset);
+  start_ = offset;
+  size_ = 0;
+}
+
+}  // namespace descfix

@@ -1,0 +1,270 @@
+// The check: a diff of what a conversion would change, which patch applies to the list, and
+// nothing written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "testing/list_files.h"
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+using testing::kTitleRow;
+using testing::PlainScreen;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+std::string CheckScreen(const std::string& list, const std::string& count,
+                        const std::string& notice) {
+  return PlainScreen({{3, kTitleRow},
+                      {8, "  Processing File: " + list},
+                      {9, "  Processing Line:  " + count},
+                      {11, notice}});
+}
+
+// A file's bytes with its modification time, which a check must leave as they are.
+struct FileState {
+  std::string bytes;
+  std::int64_t modified;
+  friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+FileState StateOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return {ReadBytes(path),
+          std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+bool HasCommand(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+class ListCheckTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return work_.Path(name); }
+  ProgramResult Run(const std::vector<std::string>& arguments) {
+    return testing::RunDescfix(arguments, work_.Root());
+  }
+  std::vector<std::string> Entries() const { return testing::DirectoryEntries(work_.Root()); }
+
+  // What a conversion makes of the list's bytes, in a directory of its own.
+  static std::string Converted(const std::string& list) {
+    const testing::ScratchDirectory scratch;
+    WriteBytes(scratch.Path("FILES.BBS"), list);
+    EXPECT_EQ(testing::RunDescfix({"FILES.BBS"}, scratch.Root()).status, 0);
+    return ReadBytes(scratch.Path("FILES.BBS"));
+  }
+
+  // The list at `name` after GNU patch has applied the diff to it, from the list's directory.
+  std::string Patched(const std::string& name, const std::string& diff) {
+    WriteBytes(Path("diff"), diff);
+    const std::string command =
+        "cd '" + work_.Root() + "' && patch --quiet --batch -p0 <diff >patch.log 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << ReadBytes(Path("patch.log"));
+    return ReadBytes(Path(name));
+  }
+
+  testing::ScratchDirectory work_;
+};
+
+const std::string kList =
+    "PKZ204G.EXE  PkZip\r\n"
+    "   - compression\r\n"
+    "   | from PKWARE\r\n"
+    "A1.ZIP\r\nA2.ZIP\r\nA3.ZIP\r\nA4.ZIP\r\nA5.ZIP\r\nA6.ZIP\r\nA7.ZIP\r\nA8.ZIP\r\n"
+    " - far below\r\n"
+    "LAST.ZIP";
+
+TEST_F(ListCheckTest, ShowsTheChangesAsAPatchAndWritesNothing) {
+  WriteBytes(Path("FILES.BBS"), kList);
+  const FileState before = StateOf(Path("FILES.BBS"));
+  const ProgramResult result = Run({"--check", "FILES.BBS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput,
+            "--- FILES.BBS\t\n"
+            "+++ FILES.BBS\t\n"
+            "@@ -1,6 +1,6 @@\n"
+            " PKZ204G.EXE  PkZip\r\n"
+            "-   - compression\r\n"
+            "-   | from PKWARE\r\n"
+            "++compression\r\n"
+            "++from PKWARE\r\n"
+            " A1.ZIP\r\n"
+            " A2.ZIP\r\n"
+            " A3.ZIP\r\n"
+            "@@ -9,5 +9,5 @@\n"
+            " A6.ZIP\r\n"
+            " A7.ZIP\r\n"
+            " A8.ZIP\r\n"
+            "- - far below\r\n"
+            "-LAST.ZIP\n"
+            "\\ No newline at end of file\n"
+            "++far below\r\n"
+            "+LAST.ZIP\r\n");
+  EXPECT_EQ(result.standardError,
+            CheckScreen("FILES.BBS", "13", "  Checked: 13 lines read, 3 would be rewritten."));
+  EXPECT_EQ(StateOf(Path("FILES.BBS")), before);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
+}
+
+struct PatchCase {
+  std::string name;
+  std::string list;
+};
+
+class PatchedListTest : public ListCheckTest, public ::testing::WithParamInterface<PatchCase> {};
+
+// Whatever the shape of the list's lines and line ends, patch makes the list, byte for byte,
+// what a conversion writes; and a check says 1 exactly when the conversion changes a byte.
+TEST_P(PatchedListTest, BecomesTheConvertedListUnderPatch) {
+  if (!HasCommand("patch")) {
+    GTEST_SKIP() << "patch is not installed: the diff is not applied";
+  }
+  const std::string name = "MY FILES.BBS";
+  const std::string converted = Converted(GetParam().list);
+  WriteBytes(Path(name), GetParam().list);
+  const ProgramResult result = Run({"--check", name});
+  if (converted == GetParam().list) {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    return;
+  }
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(ReadBytes(Path(name)), GetParam().list);
+  EXPECT_EQ(Patched(name, result.standardOutput), converted);
+}
+
+std::string Repeated(const std::string& line, int count) {
+  std::string lines;
+  for (int i = 0; i < count; ++i) {
+    lines += line + std::to_string(i) + "\r\n";
+  }
+  return lines;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, PatchedListTest,
+    ::testing::Values(
+        PatchCase{"CrLf", kList + "\r\n"}, PatchCase{"NothingToChange", "A.ZIP\r\n+more\r\n"},
+        PatchCase{"Empty", ""}, PatchCase{"LoneCrBeforeAChange", "A.ZIP\r - a\r\nB.ZIP\r\n"},
+        PatchCase{"LoneCrAfterAChange", "A.ZIP\r\n - a\rB.ZIP\r\nC.ZIP\r\n"},
+        PatchCase{"LoneCrAlone", "A.ZIP\r\nB.ZIP\rC.ZIP\r\nD.ZIP\r\nE.ZIP\r\n"},
+        PatchCase{"LoneLfInALine", "A.ZIP\r\n - a\nb\r\nC\nD\r\n1\r\n2\r\n3\r\n4\r\n - e\r\n"},
+        PatchCase{"LoneLfsInContext", " - a\r\n1\n2\n3\n4\n5\n6\n7\n8\n9\r\n - b\r\nX\nY\r\n"},
+        PatchCase{"LfAfterALoneCr", "A.ZIP\r\n\n - a\r\n"},
+        PatchCase{"EndMarkAfterTheLastLine", "A.ZIP\r\n+b\r\n\x1A"},
+        PatchCase{"EndMarksAfterAChange", "A.ZIP\r\n - b\r\n\x1A\x1A\x1A"},
+        PatchCase{"EndMarkAlone", "\x1A"},
+        PatchCase{"EndMarkAfterAnUnendedLine", "A.ZIP\r\n - b\x1A"},
+        PatchCase{"NoLastLineEnd", "A.ZIP\r\nB.ZIP"},
+        PatchCase{"LastLineEndedByCr", "A.ZIP\r\nB.ZIP\r"},
+        PatchCase{"LastLineALoneLf", "A.ZIP\r\n\n"},
+        PatchCase{"LongLines", "A.ZIP " + std::string(600, 'x') + "\r\n" + std::string(300, ' ') +
+                                   "- long\r\n - " + std::string(400, 'y') + "\rB.ZIP\r\n"},
+        PatchCase{"ALongRunOfChanges", "A.ZIP\r\n" + Repeated(" - line ", 200) + "B.ZIP\r\n"},
+        // Longer than the check's buffer: the hunk is read from the file once more.
+        PatchCase{"ARunOfChangesOfMegabytes",
+                  "A.ZIP\r\n" + Repeated(" - " + std::string(100, 'z'), 30000) + "B.ZIP\r\n"},
+        PatchCase{"ALineOfMegabytes",
+                  "A.ZIP\r\n - " + std::string(3 * 1024 * 1024, 'w') + "\r\nB.ZIP\r\n"}),
+    [](const auto& info) { return info.param.name; });
+
+// Where the changes fall decides how hunks begin, end and join: on a list of CR LF lines that
+// are all different, the hunks are those of diff -u, byte for byte.
+TEST_F(ListCheckTest, CutsItsHunksAsDiffDoes) {
+  if (!HasCommand("diff")) {
+    GTEST_SKIP() << "diff is not installed";
+  }
+  // A letter a line: c a continuation line, x an entry.
+  for (const std::string& shape :
+       {std::string("c"), std::string("xc"), std::string("xxxxc"), std::string("cx"),
+        std::string("cxxxxxxc"), std::string("cxxxxxxxc"), std::string("xxxxcccxxxxxxxxxxxcxx"),
+        std::string("xcxcxcxcxxxxxxxxxxxxxxxxc"), "x" + std::string(70, 'c') + "xxxxxxxxx"}) {
+    SCOPED_TRACE(shape);
+    std::string list;
+    for (std::size_t line = 0; line < shape.size(); ++line) {
+      const std::string number = std::to_string(line + 1);
+      list += shape[line] == 'c' ? "  - text " + number + "\r\n" : "FILE" + number + ".ZIP\r\n";
+    }
+    WriteBytes(Path("FILES.BBS"), list);
+    WriteBytes(Path("converted"), Converted(list));
+    const ProgramResult result = Run({"--check", "FILES.BBS"});
+    EXPECT_EQ(result.status, 1);
+    const std::string command =
+        "cd '" + work_.Root() + "' && diff -u FILES.BBS converted | tail -n +3 >hunks";
+    ASSERT_NE(std::system(command.c_str()), -1);
+    EXPECT_EQ(result.standardOutput,
+              "--- FILES.BBS\t\n+++ FILES.BBS\t\n" + ReadBytes(Path("hunks")));
+  }
+}
+
+TEST_F(ListCheckTest, SaysNothingOfAConvertedList) {
+  WriteBytes(Path("FILES.BBS"), "A.ZIP\r\n+b\r\n");
+  const FileState before = StateOf(Path("FILES.BBS"));
+  const ProgramResult result = Run({"--check", "FILES.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            CheckScreen("FILES.BBS", "2", "  Checked: 2 lines read, 0 would be rewritten."));
+  EXPECT_EQ(StateOf(Path("FILES.BBS")), before);
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
+}
+
+// Every list is checked, those that cannot be as well as those after them; the check then ends
+// with 2 and says which could not be.
+TEST_F(ListCheckTest, LeavesTheRestCheckedWhenAListCannotBeAndEndsWith2) {
+  WriteBytes(Path("UNIX.BBS"), "A.ZIP\n - a\n");
+  WriteBytes(Path("GOOD.BBS"), " - a\r\n");
+  const FileState before = StateOf(Path("UNIX.BBS"));
+  const ProgramResult result = Run({"--check", "UNIX.BBS", "MISSING.BBS", "GOOD.BBS"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardOutput, "--- GOOD.BBS\t\n+++ GOOD.BBS\t\n@@ -1 +1 @@\n- - a\r\n++a\r\n");
+  EXPECT_EQ(result.standardError,
+            CheckScreen("UNIX.BBS", "1", " UNIX.BBS has Unix line ends.. list not changed!") +
+                PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
+                CheckScreen("GOOD.BBS", "1", "  Checked: 1 line read, 1 would be rewritten.") +
+                "1 of 3 lists checked.\n"
+                "  UNIX.BBS: UNIX.BBS has Unix line ends.. list not changed!\n"
+                "  MISSING.BBS: MISSING.BBS Dosen't Exist!\n");
+  EXPECT_EQ(StateOf(Path("UNIX.BBS")), before);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"GOOD.BBS", "UNIX.BBS"}));
+}
+
+// A diff that could not all be written is no check: whoever reads it is told so.
+TEST_F(ListCheckTest, EndsWith2AndSaysWhyWhenItsDiffCannotBeWritten) {
+  struct Output {
+    testing::RunOptions::StandardOutput where;
+    std::string reason;
+  };
+  for (const Output& output :
+       {Output{testing::RunOptions::StandardOutput::kFull, "No space left on device"},
+        Output{testing::RunOptions::StandardOutput::kPipeWithoutReader, "Broken pipe"}}) {
+    SCOPED_TRACE(output.reason);
+    WriteBytes(Path("FILES.BBS"), " - a\r\n");
+    testing::RunOptions options;
+    options.standardOutput = output.where;
+    const ProgramResult result =
+        testing::RunDescfix({"--check", "FILES.BBS", "FILES.BBS"}, work_.Root(), options);
+    EXPECT_EQ(result.status, 2);
+    const std::string said = "\ndescfix: standard output: ";
+    const std::size_t at = result.standardError.rfind(said);
+    ASSERT_NE(at, std::string::npos) << result.standardError;
+    if (!testing::RunsWindowsProgram()) {
+      EXPECT_EQ(result.standardError.substr(at), said + output.reason + "\n");
+    }
+    // The check ends there: no summary of the lists after it.
+    EXPECT_EQ(result.standardError.find("lists checked"), std::string::npos);
+    EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace descfix
