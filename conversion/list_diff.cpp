@@ -359,8 +359,12 @@ void PutHunk(DiffOutput& out, const Hunk& hunk) {
   bool inRun = false;
   for (Block block; left != 0 && ReadBlock(at, block); at = block.end) {
     if (block.changed) {
-      runBegin = inRun ? runBegin : block.begin;
-      inRun = true;
+      if (!inRun) {
+        // The run's bytes are read once more for its new lines.
+        runBegin = block.begin;
+        theList.KeepFrom(runBegin);
+        inRun = true;
+      }
       PutListBytes(block.begin, block.end, removed);
       removed.EndOfFile();
       left -= std::min(left, block.oldLines);
