@@ -1,15 +1,15 @@
 // The per-line path of a conversion as the run takes it: reading a line, converting it into the
-// output, over a list held in memory so that only the program's own work is measured; and the line
-// count that the screen shows after every line.
+// output, over a list held in memory so that only the program's own work is measured; and the
+// count of the lines read.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "conversion/conversion_run.h"
 #include "conversion/convert_line.h"
 #include "conversion/text_lines.h"
 #include "platform/io_error.h"
 #include "support/decimal_counter.h"
-#include "support/screen_writer.h"
 #include "testing/memory_file_system.h"
 
 namespace {
@@ -54,19 +54,18 @@ void ConvertInMemory(benchmark::State& state) {
 
 BENCHMARK(ConvertInMemory)->Unit(benchmark::kMillisecond);
 
-// Counting from 1,000,000 on, as on a large list: seven digits.
-void ShowLineCount(benchmark::State& state) {
-  descfix::InitScreenWriter();
+// The line count's part of every line, counting from 1,000,000 on, as on a large list: the count
+// goes into the screen only when the screen is shown, not here.
+void CountLine(benchmark::State& state) {
   descfix::DecimalCounter count(1'000'000);
   for (auto _ : state) {
-    const std::size_t changed = count.Increment();
-    descfix::PutTextAt(static_cast<std::uint8_t>(28 - changed), 9, 15, 0,
-                       count.LastDigits(changed));
+    descfix::CountLine(count);
+    benchmark::DoNotOptimize(count);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-BENCHMARK(ShowLineCount);
+BENCHMARK(CountLine);
 
 }  // namespace
 

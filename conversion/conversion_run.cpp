@@ -116,16 +116,17 @@ void RemoveTemporary(Conversion& run) {
 // The message that refuses a list that the line model cannot carry over whole, which is left as
 // it is; empty once every line is converted.
 Text ConvertLines(Conversion& run, const Text& ListName) {
+  ShowLineCount(run.LineCount);
   for (;;) {
     const bool atEnd = AtTextEnd(run.list);
     StopOnIoError(kAfterAtTextEnd);
     if (atEnd) {
+      StopShowingLineCount();
       return EndFault(run.list, ListName);
     }
     const LineRead line = ReadTextLine(run.list);
     StopOnIoError(kAfterReadLine);
-    const std::size_t changed = run.LineCount.Increment();
-    ShowChangedDigits(run.LineCount, changed);
+    CountLine(run.LineCount);
     if (ConvertLine(line, run.list, run.temporary)) {
       ++run.RewrittenCount;
     }
@@ -196,11 +197,35 @@ void ShowProcessingRows(const Text& ListName) {
   ShowMessage(2, 9, Text(" Processing Line: "));
 }
 
-// Most lines change the count's last digit alone, and the digits that did not change are already
-// on the screen.
-void ShowChangedDigits(const DecimalCounter& count, std::size_t changed) {
-  const std::size_t unchanged = count.DigitCount() - changed;
-  ShowMessage(static_cast<std::uint8_t>(kCountColumn + unchanged), 9, count.LastDigits(changed));
+namespace {
+
+const DecimalCounter* countOnShow = nullptr;
+bool countWrapped = false;
+
+void PutLineCount() {
+  // Before the first line there is no count to show; after a wrap, 0 is one.
+  if (countOnShow->Value() != 0 || countWrapped) {
+    ShowMessage(kCountColumn, 9, countOnShow->LastDigits(countOnShow->DigitCount()));
+  }
+}
+
+}  // namespace
+
+void ShowLineCount(const DecimalCounter& count) {
+  countOnShow = &count;
+  countWrapped = false;
+  platform::SetDeferredScreenWrite(PutLineCount);
+}
+
+void LineCountWraps() {
+  PutLineCount();
+  countWrapped = true;
+}
+
+void StopShowingLineCount() {
+  PutLineCount();
+  platform::SetDeferredScreenWrite(nullptr);
+  countOnShow = nullptr;
 }
 
 void RefuseLeftTemporaryFile(std::span<const char* const> lists) {

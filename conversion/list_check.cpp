@@ -58,6 +58,7 @@ ListChecked CountLines(const platform::PathName& listPath, const Text& ListName)
   StopOnIoError(kAfterOpenList);
   ShowProcessingRows(ListName);
   DecimalCounter lineCount;
+  ShowLineCount(lineCount);
   ListChecked checked;
   for (;;) {
     const bool atEnd = AtTextEnd(list);
@@ -67,11 +68,11 @@ ListChecked CountLines(const platform::PathName& listPath, const Text& ListName)
     }
     const LineRead line = ReadTextLine(list);
     StopOnIoError(kAfterReadLine);
+    CountLine(lineCount);
     checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
     StopOnIoError(kAfterReadLine);
-    const std::size_t changed = lineCount.Increment();
-    ShowChangedDigits(lineCount, changed);
   }
+  StopShowingLineCount();
   checked.refusal = EndFault(list, ListName);
   platform::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);

@@ -11,8 +11,16 @@ namespace descfix::platform {
 namespace {
 
 bool live = false;
+void (*deferredWrite)() = nullptr;
+
+void WriteDeferred() {
+  if (deferredWrite != nullptr) {
+    deferredWrite();
+  }
+}
 
 void WritePlainText() {
+  WriteDeferred();
   static std::array<char, kRenderedScreenSize> text;
   WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
 }
@@ -30,14 +38,21 @@ void ClearScreen() {
   }
 }
 
+void SetDeferredScreenWrite(void (*write)()) {
+  deferredWrite = write;
+}
+
 void RefreshConsole() {
-  if (live) {
-    live_display::DrawWhenDue();
+  // Looking for changes costs a pass over the screen, so it waits for a redraw to be due.
+  if (live && live_display::RedrawDue()) {
+    WriteDeferred();
+    live_display::Draw();
   }
 }
 
 void ShowFinalScreen() {
   if (live) {
+    WriteDeferred();
     live_display::Draw();
   }
 }

@@ -11,6 +11,11 @@ void StartConsole();
 // corner, where it stays: nothing in the program moves it.
 void ClearScreen();
 
+// What the program puts into the screen only when the screen is to be seen, rather than each time
+// it changes (a count that changes with every line): `write` is called before each draw and
+// before the screen is written out as plain text; nullptr for nothing.
+void SetDeferredScreenWrite(void (*write)());
+
 // Draws what changed on the screen when a redraw is due; called at safe points.
 void RefreshConsole();
 

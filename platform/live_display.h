@@ -11,8 +11,11 @@ bool Start();
 // The display shows the cleared screen, with the cursor at its top-left corner.
 void Clear();
 
-// Draws what changed on the screen: at most about 20 times a second, or at once.
-void DrawWhenDue();
+// True when a redraw is due, about 20 times a second: the caller then draws. Posix takes the
+// redraw that came due.
+bool RedrawDue();
+
+// Draws what changed on the screen.
 void Draw();
 
 // The cursor goes below the row, and the display is left as it is.

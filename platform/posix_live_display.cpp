@@ -94,12 +94,12 @@ void live_display::Clear() {
   WriteStandardError("\x1b[0m\x1b[H\x1b[2J");
 }
 
-void live_display::DrawWhenDue() {
-  // Looking for changes costs a pass over the screen, so it waits for a redraw to be due.
-  if (redrawDue != 0) {
-    redrawDue = 0;
-    DrawChanges();
+bool live_display::RedrawDue() {
+  if (redrawDue == 0) {
+    return false;
   }
+  redrawDue = 0;
+  return true;
 }
 
 void live_display::Draw() {

@@ -68,10 +68,8 @@ void live_display::Clear() {
   SetConsoleCursorPosition(console, origin);
 }
 
-void live_display::DrawWhenDue() {
-  if (GetTickCount64() - lastDrawn >= kRedrawIntervalMilliseconds) {
-    DrawScreen();
-  }
+bool live_display::RedrawDue() {
+  return GetTickCount64() - lastDrawn >= kRedrawIntervalMilliseconds;
 }
 
 void live_display::Draw() {
