@@ -81,13 +81,6 @@ void EndRun(const ErrorStop& stop) {
   Finish(static_cast<std::uint8_t>(stop.code), &report, Ending::kStatus);
 }
 
-void StopOnIoError(CodeLocation where) {
-  const std::uint16_t code = platform::PendingIoError();
-  if (code != 0) {
-    EndRun(ErrorStop{code, where});
-  }
-}
-
 Text ErrorReport(std::uint16_t code, CodeLocation where) {
   Text report("Runtime error ");
   const char digits[] = {static_cast<char>('0' + code / 100 % 10),

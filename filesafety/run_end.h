@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "platform/io_error.h"
 #include "support/text.h"
 
 namespace descfix::platform {
@@ -46,8 +47,13 @@ class Epilogue {
 [[noreturn]] void EndRun(const ErrorStop& stop);
 
 // Right after a file operation: returns when no I/O error is pending; otherwise ends the run
-// with the run-time error report on standard output and the code as exit status.
-void StopOnIoError(CodeLocation where);
+// with the run-time error report on standard output and the code as exit status. A list's every
+// line passes a few, so the test is inline.
+inline void StopOnIoError(CodeLocation where) {
+  if (const std::uint16_t code = platform::PendingIoError(); code != 0) [[unlikely]] {
+    EndRun(ErrorStop{code, where});
+  }
+}
 
 // "Runtime error 005 at 0001:0010." and CR LF.
 Text ErrorReport(std::uint16_t code, CodeLocation where);
