@@ -43,6 +43,11 @@ LineRead ReadTextLine(platform::TextInput& input) {
       return line;
     }
     line.text.AppendChunked(text.First(end));
+    // Most lines end in a CR LF that is in the buffer with them.
+    if (end + 1 < text.Size() && text.View()[end + 1] == kLineFeed) {
+      ConsumeInput(input, end + 2);
+      return line;
+    }
     ConsumeInput(input, end);
     if (end < text.Size()) {
       break;

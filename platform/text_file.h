@@ -68,8 +68,9 @@ inline ChunkedChars BufferedInput(TextInput& input) {
   return RefilledInput(input);
 }
 
-// BufferedInput up to the first end-of-text mark; none once past it.
-inline ChunkedChars BufferedText(TextInput& input) {
+// BufferedInput up to the first end-of-text mark; none once past it. Inline even where the
+// compiler would judge it too large, as a call a line costs more than the rest of its test.
+[[gnu::always_inline]] inline ChunkedChars BufferedText(TextInput& input) {
   const ChunkedChars bytes = BufferedInput(input);
   return bytes.First(
       bytes.Data() <= input.textEnd_ ? static_cast<std::size_t>(input.textEnd_ - bytes.Data()) : 0);
