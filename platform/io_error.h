@@ -7,8 +7,23 @@ namespace descfix::platform {
 // What a failing call was doing; a few error numbers mean different things for each.
 enum class IoAction { kRead, kWrite, kOther };
 
+// The run-time codes of DOS that a failed file operation reports, one table for every system:
+// each system maps its own error numbers onto these.
+namespace dos_code {
+inline constexpr std::uint16_t kFileNotFound = 2;
+inline constexpr std::uint16_t kPathNotFound = 3;
+inline constexpr std::uint16_t kTooManyOpenFiles = 4;
+inline constexpr std::uint16_t kAccessDenied = 5;
+inline constexpr std::uint16_t kInvalidHandle = 6;
 // Fewer bytes written than asked: the disk is full.
-inline constexpr std::uint16_t kDiskFullCode = 101;
+inline constexpr std::uint16_t kDiskFull = 101;
+// DOS's critical errors, in DOS's order, from a write-protected disk to a general failure.
+inline constexpr std::uint16_t kWriteProtected = 150;
+inline constexpr std::uint16_t kDriveNotReady = 152;
+inline constexpr std::uint16_t kWriteFault = 160;
+inline constexpr std::uint16_t kReadFault = 161;
+inline constexpr std::uint16_t kGeneralFailure = 162;
+}  // namespace dos_code
 
 // The run-time code for an operating-system error number.
 std::uint16_t IoCodeFor(int error, IoAction action);

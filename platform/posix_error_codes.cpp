@@ -3,20 +3,7 @@
 #include "platform/io_error.h"
 
 namespace descfix::platform {
-namespace {
-
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kTooManyOpenFiles = 4;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kInvalidHandle = 6;
-constexpr std::uint16_t kWriteProtected = 150;
-constexpr std::uint16_t kDriveNotReady = 152;
-constexpr std::uint16_t kWriteFault = 160;
-constexpr std::uint16_t kReadFault = 161;
-constexpr std::uint16_t kGeneralFailure = 162;
-
-}  // namespace
+using namespace dos_code;
 
 bool IsOutOfSpace(int error) {
   return error == ENOSPC || error == EDQUOT || error == EFBIG;
@@ -54,7 +41,7 @@ std::uint16_t IoCodeFor(int error, IoAction action) {
       return action == IoAction::kRead ? kReadFault : kGeneralFailure;
     default:
       if (action == IoAction::kWrite && IsOutOfSpace(error)) {
-        return kDiskFullCode;
+        return kDiskFull;
       }
       return kGeneralFailure;
   }

@@ -6,7 +6,7 @@ namespace {
 // A text file has no use for a partial line on disk: bytes that do not all fit are a failure.
 void FailUnlessAllFit(bool fit) {
   if (!fit && PendingIoError() == 0) {
-    RecordIoError(kDiskFullCode);
+    RecordIoError(dos_code::kDiskFull);
   }
 }
 

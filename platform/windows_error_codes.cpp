@@ -14,11 +14,10 @@ constexpr int kLastDosCode = ERROR_INVALID_HANDLE;
 // reports as 150 to 162.
 constexpr int kFirstCriticalError = ERROR_WRITE_PROTECT;
 constexpr int kLastCriticalError = ERROR_GEN_FAILURE;
-constexpr std::uint16_t kFirstCriticalCode = 150;
-constexpr std::uint16_t kGeneralFailure = 162;
 
-static_assert(kFirstDosCode == 2 && kLastDosCode == 6);
-static_assert(kFirstCriticalError == 19 && kLastCriticalError == 31);
+static_assert(kFirstDosCode == dos_code::kFileNotFound && kLastDosCode == dos_code::kInvalidHandle);
+static_assert(kLastCriticalError - kFirstCriticalError ==
+              dos_code::kGeneralFailure - dos_code::kWriteProtected);
 
 }  // namespace
 
@@ -36,12 +35,23 @@ std::uint16_t IoCodeFor(int error, IoAction action) {
     return static_cast<std::uint16_t>(error);
   }
   if (error >= kFirstCriticalError && error <= kLastCriticalError) {
-    return static_cast<std::uint16_t>(kFirstCriticalCode + (error - kFirstCriticalError));
+    return static_cast<std::uint16_t>(dos_code::kWriteProtected + (error - kFirstCriticalError));
+  }
+  switch (error) {
+    // A name taken by another between a run's looks: DOS denied the access.
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return dos_code::kAccessDenied;
+    // A name longer than a path may be: DOS could not find the path.
+    case ERROR_FILENAME_EXCED_RANGE:
+      return dos_code::kPathNotFound;
+    default:
+      break;
   }
   if (action == IoAction::kWrite && IsOutOfSpace(error)) {
-    return kDiskFullCode;
+    return dos_code::kDiskFull;
   }
-  return kGeneralFailure;
+  return dos_code::kGeneralFailure;
 }
 
 }  // namespace descfix::platform

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"DiskFullElsewhere", ERROR_DISK_FULL, IoAction::kOther, 162},
                       CodeCase{"SharingViolation", ERROR_SHARING_VIOLATION, IoAction::kOther, 162},
                       CodeCase{"InvalidName", ERROR_INVALID_NAME, IoAction::kOther, 162},
+                      CodeCase{"NameTakenMeanwhile", ERROR_FILE_EXISTS, IoAction::kOther, 5},
+                      CodeCase{"NameTooLong", ERROR_FILENAME_EXCED_RANGE, IoAction::kOther, 3},
                       CodeCase{"NotDosError", ERROR_NOT_ENOUGH_MEMORY, IoAction::kRead, 162}),
     [](const auto& info) { return std::string(info.param.name); });
 
