@@ -37,7 +37,8 @@ class Text {
     return platform::ChunkedChars::In(storage_, 0, Length());
   }
 
-  // Positions count from 1, as everywhere in the system.
+  // Positions count from 1, as the text utilities' positions do (CharPos); a view of the
+  // characters, and a slice of it, counts from 0.
   unsigned char At(std::size_t position) const {
     return static_cast<unsigned char>(storage_[position - 1]);
   }
