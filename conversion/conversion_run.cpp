@@ -7,6 +7,7 @@
 #include "conversion/list_faults.h"
 #include "conversion/text_lines.h"
 #include "filesafety/backup.h"
+#include "filesafety/check_points.h"
 #include "filesafety/copy_back.h"
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/refusal.h"
@@ -23,24 +24,9 @@
 namespace descfix {
 namespace {
 
-constexpr std::uint8_t kSuccessStatus = 0;
+using namespace check_point::conversion;
 
-constexpr std::uint16_t kSegment = 0x0001;
-constexpr CodeLocation kAfterOpenList{kSegment, 0x0010};
-constexpr CodeLocation kAfterCreateTemporary{kSegment, 0x0020};
-constexpr CodeLocation kAfterAtTextEnd{kSegment, 0x0030};
-constexpr CodeLocation kAfterReadLine{kSegment, 0x0040};
-constexpr CodeLocation kAfterWriteLine{kSegment, 0x0050};
-constexpr CodeLocation kAfterCloseList{kSegment, 0x0060};
-constexpr CodeLocation kAfterCloseTemporary{kSegment, 0x0070};
-constexpr CodeLocation kAfterDeleteTemporary{kSegment, 0x0080};
-constexpr CodeLocation kAfterLockList{kSegment, 0x00B0};
-constexpr CodeLocation kAfterLockTemporaryName{kSegment, 0x00C0};
-constexpr CodeLocation kAfterReleaseListLock{kSegment, 0x00D0};
-constexpr CodeLocation kAfterReleaseTemporaryNameLock{kSegment, 0x00E0};
-constexpr CodeLocation kAfterSyncTemporary{kSegment, 0x00F0};
-constexpr CodeLocation kAfterSyncTemporaryRemoval{kSegment, 0x0100};
-constexpr CodeLocation kAfterCloseRemovedTemporary{kSegment, 0x0110};
+constexpr std::uint8_t kSuccessStatus = 0;
 
 constexpr std::uint8_t kCountColumn = 21;
 

@@ -10,6 +10,7 @@
 #include "conversion/run_summary.h"
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
+#include "filesafety/check_points.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "platform/path_name.h"
@@ -21,11 +22,8 @@
 namespace descfix {
 namespace {
 
-constexpr std::uint16_t kSegment = 0x0004;
-constexpr CodeLocation kAfterOpenList{kSegment, 0x0010};
-constexpr CodeLocation kAfterAtTextEnd{kSegment, 0x0020};
-constexpr CodeLocation kAfterReadLine{kSegment, 0x0030};
-constexpr CodeLocation kAfterCloseList{kSegment, 0x0040};
+using namespace check_point::check;
+
 constexpr std::uint8_t kNothingToChangeStatus = 0;
 constexpr std::uint8_t kSomethingToChangeStatus = 1;
 

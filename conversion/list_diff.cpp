@@ -7,6 +7,7 @@
 #include "conversion/list_window.h"
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
+#include "filesafety/check_points.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "support/text_utilities.h"
@@ -14,10 +15,7 @@
 namespace descfix {
 namespace {
 
-constexpr std::uint16_t kSegment = 0x0004;
-constexpr CodeLocation kAfterOpenForTheDiff{kSegment, 0x0050};
-constexpr CodeLocation kAfterReadForTheDiff{kSegment, 0x0060};
-constexpr CodeLocation kAfterCloseForTheDiff{kSegment, 0x0070};
+using namespace check_point::check;
 
 // Lines of context around each change, as `diff -u` gives by default; changes with no more than
 // twice as many unchanged lines between them share a hunk.

@@ -1,13 +1,13 @@
 #include "conversion/list_faults.h"
 
 #include "conversion/text_lines.h"
+#include "filesafety/check_points.h"
 #include "filesafety/run_end.h"
 
 namespace descfix {
 namespace {
 
-constexpr std::uint16_t kSegment = 0x0003;
-constexpr CodeLocation kAfterReadPastTextEnd{kSegment, 0x0020};
+using namespace check_point::list_end;
 
 Text UnixLineEnds(const Text& ListName) {
   return ListName + Text(" has Unix line ends.. list not changed!");

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "filesafety/check_points.h"
 #include "platform/gathered_output.h"
 #include "platform/process.h"
 #include "platform/terminal_rendering.h"
@@ -11,7 +12,8 @@
 namespace descfix {
 namespace {
 
-constexpr CodeLocation kAfterGrowingTheSummary{0x0001, 0x0120};
+using namespace check_point::conversion;
+
 // The run time's own code for a request for memory that cannot be met.
 constexpr std::uint16_t kOutOfMemoryCode = 203;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "filesafety/check_points.h"
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
@@ -26,10 +27,8 @@ bool FileExists(const platform::PathName& path) {
 
 namespace {
 
-constexpr std::uint16_t kSegment = 0x0005;
-constexpr CodeLocation kAfterListStatus{kSegment, 0x0010};
-constexpr CodeLocation kAfterGrowingTheFiles{kSegment, 0x0050};
-constexpr CodeLocation kAfterKeyingTheLists{kSegment, 0x0060};
+using namespace check_point::backup;
+
 // The run time's own code for a request for memory that cannot be met.
 constexpr std::uint16_t kOutOfMemoryCode = 203;
 

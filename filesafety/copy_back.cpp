@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "filesafety/check_points.h"
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/run_end.h"
 #include "platform/io_error.h"
@@ -9,16 +10,10 @@
 namespace descfix {
 namespace {
 
+using namespace check_point::copy_back;
+
 using platform::BlockFile;
 using platform::FileSystem;
-
-constexpr std::uint16_t kSegment = 0x0006;
-constexpr CodeLocation kAfterExtend{kSegment, 0x0010};
-constexpr CodeLocation kAfterRewind{kSegment, 0x0020};
-constexpr CodeLocation kAfterListClose{kSegment, 0x0030};
-constexpr CodeLocation kAfterOpenBackup{kSegment, 0x0040};
-constexpr CodeLocation kAfterCloseBackup{kSegment, 0x0050};
-constexpr CodeLocation kAfterMovingAppended{kSegment, 0x0060};
 
 // The list's length as it stands, or 0 when it cannot be told.
 std::uint64_t LengthNow(const platform::PathName& listPath) {

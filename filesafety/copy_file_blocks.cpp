@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "filesafety/check_points.h"
 #include "filesafety/run_end.h"
 #include "platform/file_services.h"
 #include "platform/io_error.h"
@@ -13,16 +14,10 @@
 namespace descfix {
 namespace {
 
+using namespace check_point::copy;
+
 using platform::BlockFile;
 using platform::FileSystem;
-
-constexpr std::uint16_t kSegment = 0x0002;
-constexpr CodeLocation kAfterCloseOnRefusal{kSegment, 0x0010};
-constexpr CodeLocation kAfterRead{kSegment, 0x0020};
-constexpr CodeLocation kAfterWrite{kSegment, 0x0030};
-constexpr CodeLocation kAfterSourceClose{kSegment, 0x0040};
-constexpr CodeLocation kAfterDestinationClose{kSegment, 0x0050};
-constexpr CodeLocation kAfterFlush{kSegment, 0x0060};
 
 // A failed open or create is this operation's result, not a pending error.
 bool Succeeded() {

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "filesafety/run_end.h"
+
+// Every check point of the run: where it looks for a failed file operation, as the run-time
+// error report names it, a segment for each part of the run and an offset for each check in it.
+// Each point is its own: the table of them all below keeps two from sharing one.
+namespace descfix::check_point {
+
+// 0001: the conversion run.
+namespace conversion {
+inline constexpr CodeLocation kAfterOpenList{0x0001, 0x0010};
+inline constexpr CodeLocation kAfterCreateTemporary{0x0001, 0x0020};
+inline constexpr CodeLocation kAfterAtTextEnd{0x0001, 0x0030};
+inline constexpr CodeLocation kAfterReadLine{0x0001, 0x0040};
+inline constexpr CodeLocation kAfterWriteLine{0x0001, 0x0050};
+inline constexpr CodeLocation kAfterCloseList{0x0001, 0x0060};
+inline constexpr CodeLocation kAfterCloseTemporary{0x0001, 0x0070};
+inline constexpr CodeLocation kAfterDeleteTemporary{0x0001, 0x0080};
+inline constexpr CodeLocation kAfterLockList{0x0001, 0x00B0};
+inline constexpr CodeLocation kAfterLockTemporaryName{0x0001, 0x00C0};
+inline constexpr CodeLocation kAfterReleaseListLock{0x0001, 0x00D0};
+inline constexpr CodeLocation kAfterReleaseTemporaryNameLock{0x0001, 0x00E0};
+inline constexpr CodeLocation kAfterSyncTemporary{0x0001, 0x00F0};
+inline constexpr CodeLocation kAfterSyncTemporaryRemoval{0x0001, 0x0100};
+inline constexpr CodeLocation kAfterCloseRemovedTemporary{0x0001, 0x0110};
+inline constexpr CodeLocation kAfterGrowingTheSummary{0x0001, 0x0120};
+}  // namespace conversion
+
+// 0002: the copy of a whole file.
+namespace copy {
+inline constexpr CodeLocation kAfterCloseOnRefusal{0x0002, 0x0010};
+inline constexpr CodeLocation kAfterRead{0x0002, 0x0020};
+inline constexpr CodeLocation kAfterWrite{0x0002, 0x0030};
+inline constexpr CodeLocation kAfterSourceClose{0x0002, 0x0040};
+inline constexpr CodeLocation kAfterDestinationClose{0x0002, 0x0050};
+inline constexpr CodeLocation kAfterFlush{0x0002, 0x0060};
+}  // namespace copy
+
+// 0003: the list's end, read past its text.
+namespace list_end {
+inline constexpr CodeLocation kAfterReadPastTextEnd{0x0003, 0x0020};
+}  // namespace list_end
+
+// 0004: the check.
+namespace check {
+inline constexpr CodeLocation kAfterOpenList{0x0004, 0x0010};
+inline constexpr CodeLocation kAfterAtTextEnd{0x0004, 0x0020};
+inline constexpr CodeLocation kAfterReadLine{0x0004, 0x0030};
+inline constexpr CodeLocation kAfterCloseList{0x0004, 0x0040};
+inline constexpr CodeLocation kAfterOpenForTheDiff{0x0004, 0x0050};
+inline constexpr CodeLocation kAfterReadForTheDiff{0x0004, 0x0060};
+inline constexpr CodeLocation kAfterCloseForTheDiff{0x0004, 0x0070};
+}  // namespace check
+
+// 0005: the backup and the files of the run.
+namespace backup {
+inline constexpr CodeLocation kAfterListStatus{0x0005, 0x0010};
+inline constexpr CodeLocation kAfterGrowingTheFiles{0x0005, 0x0050};
+inline constexpr CodeLocation kAfterKeyingTheLists{0x0005, 0x0060};
+}  // namespace backup
+
+// 0006: the copy back over the list.
+namespace copy_back {
+inline constexpr CodeLocation kAfterExtend{0x0006, 0x0010};
+inline constexpr CodeLocation kAfterRewind{0x0006, 0x0020};
+inline constexpr CodeLocation kAfterListClose{0x0006, 0x0030};
+inline constexpr CodeLocation kAfterOpenBackup{0x0006, 0x0040};
+inline constexpr CodeLocation kAfterCloseBackup{0x0006, 0x0050};
+inline constexpr CodeLocation kAfterMovingAppended{0x0006, 0x0060};
+}  // namespace copy_back
+
+inline constexpr std::array kEveryCheckPoint = {
+    conversion::kAfterOpenList,
+    conversion::kAfterCreateTemporary,
+    conversion::kAfterAtTextEnd,
+    conversion::kAfterReadLine,
+    conversion::kAfterWriteLine,
+    conversion::kAfterCloseList,
+    conversion::kAfterCloseTemporary,
+    conversion::kAfterDeleteTemporary,
+    conversion::kAfterLockList,
+    conversion::kAfterLockTemporaryName,
+    conversion::kAfterReleaseListLock,
+    conversion::kAfterReleaseTemporaryNameLock,
+    conversion::kAfterSyncTemporary,
+    conversion::kAfterSyncTemporaryRemoval,
+    conversion::kAfterCloseRemovedTemporary,
+    conversion::kAfterGrowingTheSummary,
+    copy::kAfterCloseOnRefusal,
+    copy::kAfterRead,
+    copy::kAfterWrite,
+    copy::kAfterSourceClose,
+    copy::kAfterDestinationClose,
+    copy::kAfterFlush,
+    list_end::kAfterReadPastTextEnd,
+    check::kAfterOpenList,
+    check::kAfterAtTextEnd,
+    check::kAfterReadLine,
+    check::kAfterCloseList,
+    check::kAfterOpenForTheDiff,
+    check::kAfterReadForTheDiff,
+    check::kAfterCloseForTheDiff,
+    backup::kAfterListStatus,
+    backup::kAfterGrowingTheFiles,
+    backup::kAfterKeyingTheLists,
+    copy_back::kAfterExtend,
+    copy_back::kAfterRewind,
+    copy_back::kAfterListClose,
+    copy_back::kAfterOpenBackup,
+    copy_back::kAfterCloseBackup,
+    copy_back::kAfterMovingAppended,
+};
+
+constexpr bool AllApart(const decltype(kEveryCheckPoint)& points) {
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    for (std::size_t j = i + 1; j < points.size(); ++j) {
+      if (points[i].segment == points[j].segment && points[i].offset == points[j].offset) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(AllApart(kEveryCheckPoint), "two check points share a code location");
+
+}  // namespace descfix::check_point
