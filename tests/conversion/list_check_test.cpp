@@ -55,11 +55,15 @@ class ListCheckTest : public ::testing::Test {
   }
   std::vector<std::string> Entries() const { return testing::DirectoryEntries(work_.Root()); }
 
-  // What a conversion makes of the list's bytes, in a directory of its own.
+  // What a conversion makes of the list's bytes, in a directory of its own: the Linux build's,
+  // which the conversion's own tests hold both builds to.
   static std::string Converted(const std::string& list) {
     const testing::ScratchDirectory scratch;
     WriteBytes(scratch.Path("FILES.BBS"), list);
-    EXPECT_EQ(testing::RunDescfix({"FILES.BBS"}, scratch.Root()).status, 0);
+    testing::RunOptions options;
+    options.linuxBuild = true;
+    const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, scratch.Root(), options);
+    EXPECT_EQ(result.status, 0) << result.standardError;
     return ReadBytes(scratch.Path("FILES.BBS"));
   }
 
@@ -197,7 +201,7 @@ TEST_F(ListCheckTest, CutsItsHunksAsDiffDoes) {
     WriteBytes(Path("FILES.BBS"), list);
     WriteBytes(Path("converted"), Converted(list));
     const ProgramResult result = Run({"--check", "FILES.BBS"});
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 1) << result.standardError;
     const std::string command =
         "cd '" + work_.Root() + "' && diff -u FILES.BBS converted | tail -n +3 >hunks";
     ASSERT_NE(std::system(command.c_str()), -1);
