@@ -4,6 +4,8 @@
 
 #include "platform/live_display.h"
 #include "platform/process.h"
+#include "platform/safe_point.h"
+#include "platform/speaker.h"
 #include "platform/terminal_rendering.h"
 #include "platform/text_screen.h"
 
@@ -29,6 +31,8 @@ void WritePlainText() {
 
 void StartConsole() {
   live = live_display::Start();
+  SetRedrawAtSafePoints(RefreshConsole);
+  SetBell(RingTerminalBell);
 }
 
 void ClearScreen() {
@@ -73,7 +77,7 @@ void CloseConsole() {
   WritePlainText();
 }
 
-void RingBell() {
+void RingTerminalBell() {
   if (live) {
     WriteStandardError("\a");
   }

@@ -31,6 +31,6 @@ void CompleteScreen();
 void CloseConsole();
 
 // One audible bell, on a terminal only.
-void RingBell();
+void RingTerminalBell();
 
 }  // namespace descfix::platform

@@ -6,8 +6,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "platform/console.h"
-
 namespace descfix::platform {
 namespace {
 

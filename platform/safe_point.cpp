@@ -1,13 +1,23 @@
 #include "platform/safe_point.h"
 
-#include "platform/console.h"
 #include "platform/interruption.h"
 
 namespace descfix::platform {
+namespace {
+
+void (*redrawWhenDue)() = nullptr;
+
+}  // namespace
 
 void AtSafePoint() {
   ActOnStop();
-  RefreshConsole();
+  if (redrawWhenDue != nullptr) {
+    redrawWhenDue();
+  }
+}
+
+void SetRedrawAtSafePoints(void (*redraw)()) {
+  redrawWhenDue = redraw;
 }
 
 }  // namespace descfix::platform

@@ -8,4 +8,7 @@ namespace descfix::platform {
 // the alert's clock, so neither waits long; the character stores, many to a line, do without.
 void AtSafePoint();
 
+// The redraw that a safe point makes when one is due: the console's, which it sets as it starts.
+void SetRedrawAtSafePoints(void (*redraw)());
+
 }  // namespace descfix::platform
