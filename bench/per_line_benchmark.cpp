@@ -8,7 +8,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/convert_line.h"
 #include "conversion/text_lines.h"
-#include "platform/io_error.h"
+#include "dos/io_error.h"
 #include "support/decimal_counter.h"
 #include "testing/memory_file_system.h"
 

@@ -1,6 +1,6 @@
 #include "conversion/command_line.h"
 
-#include "platform/process.h"
+#include "system/process.h"
 
 namespace descfix {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "filesafety/backup.h"
-#include "platform/console.h"
+#include "screen/console.h"
 #include "support/decimal_counter.h"
 #include "support/text.h"
 
@@ -23,7 +23,7 @@ void ShowProcessingRows(const Text& ListName);
 
 // The count of lines read, at column 21 of row 9, as it stands after each line, until
 // StopShowingLineCount puts it there as it ends. It is put into the screen only when the screen
-// is shown (platform/console.h), which is the same to whoever watches and spares the run a
+// is shown (screen/console.h), which is the same to whoever watches and spares the run a
 // screen write a line.
 void ShowLineCount(const DecimalCounter& count);
 void StopShowingLineCount();
@@ -42,7 +42,7 @@ inline void CountLine(DecimalCounter& count) {
 }
 
 // Runs `action` with each list named, as the argument that names it, in order, each on a screen of
-// its own: the screen of the list before is completed first (platform/console.h). An empty argument
+// its own: the screen of the list before is completed first (screen/console.h). An empty argument
 // names no list.
 template <typename Action>
 void ForEachList(std::span<const char* const> lists, Action action) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "conversion/text_lines.h"
-#include "platform/text_file.h"
+#include "dos/text_file.h"
 #include "support/text.h"
 
 namespace descfix {

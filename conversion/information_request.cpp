@@ -1,6 +1,6 @@
 #include "conversion/information_request.h"
 
-#include "platform/process.h"
+#include "system/process.h"
 
 namespace descfix {
 namespace {

@@ -10,14 +10,14 @@
 #include "conversion/run_summary.h"
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
+#include "dos/text_file.h"
 #include "filesafety/check_points.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
-#include "platform/path_name.h"
-#include "platform/text_file.h"
+#include "screen/screen_writer.h"
 #include "support/decimal_counter.h"
-#include "support/screen_writer.h"
 #include "support/text_utilities.h"
+#include "system/path_name.h"
 
 namespace descfix {
 namespace {

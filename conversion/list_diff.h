@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/gathered_output.h"
-#include "platform/process.h"
+#include "system/gathered_output.h"
+#include "system/process.h"
 
 namespace descfix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/text_file.h"
+#include "dos/text_file.h"
 #include "support/text.h"
 
 namespace descfix {

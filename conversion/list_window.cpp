@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/io_error.h"
+#include "dos/io_error.h"
 
 namespace descfix {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/file_services.h"
+#include "dos/file_services.h"
 
 namespace descfix {
 

@@ -1,5 +1,5 @@
 #include "conversion/program.h"
-#include "platform/process.h"
+#include "system/process.h"
 
 int main(int argc, char** argv) {
   descfix::RunProgram(descfix::platform::ProgramArguments(argc, argv));

@@ -8,8 +8,8 @@
 #include "filesafety/backup.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
-#include "platform/console.h"
-#include "support/screen_writer.h"
+#include "screen/console.h"
+#include "screen/screen_writer.h"
 #include "support/text_utilities.h"
 
 namespace descfix {

@@ -4,10 +4,10 @@
 #include <string_view>
 
 #include "filesafety/check_points.h"
-#include "platform/gathered_output.h"
-#include "platform/process.h"
-#include "platform/terminal_rendering.h"
+#include "screen/terminal_rendering.h"
 #include "support/text_utilities.h"
+#include "system/gathered_output.h"
+#include "system/process.h"
 
 namespace descfix {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/text_file.h"
+#include "dos/text_file.h"
 #include "support/text.h"
 
 namespace descfix {

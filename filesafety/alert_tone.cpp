@@ -1,6 +1,6 @@
 #include "filesafety/alert_tone.h"
 
-#include "platform/speaker.h"
+#include "system/speaker.h"
 
 namespace descfix {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "system/clock.h"
 
 namespace descfix {
 

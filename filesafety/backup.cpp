@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <tuple>
 
+#include "dos/file_services.h"
 #include "filesafety/check_points.h"
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
-#include "platform/file_services.h"
-#include "support/screen_writer.h"
+#include "screen/screen_writer.h"
 #include "support/text_utilities.h"
 
 namespace descfix {

@@ -4,10 +4,10 @@
 #include <span>
 #include <string_view>
 
-#include "platform/file_system.h"
-#include "platform/path_name.h"
 #include "support/growing_array.h"
 #include "support/text.h"
+#include "system/file_system.h"
+#include "system/path_name.h"
 
 namespace descfix {
 

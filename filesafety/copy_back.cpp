@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "dos/io_error.h"
 #include "filesafety/check_points.h"
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/run_end.h"
-#include "platform/io_error.h"
 
 namespace descfix {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
+#include "dos/file_services.h"
 #include "filesafety/backup.h"
-#include "platform/file_services.h"
-#include "platform/path_name.h"
+#include "system/path_name.h"
 
 namespace descfix {
 

@@ -3,13 +3,13 @@
 #include <array>
 #include <cstddef>
 
+#include "dos/file_services.h"
+#include "dos/io_error.h"
 #include "filesafety/check_points.h"
 #include "filesafety/run_end.h"
-#include "platform/file_services.h"
-#include "platform/io_error.h"
-#include "platform/path_name.h"
-#include "platform/process.h"
 #include "support/text_utilities.h"
+#include "system/path_name.h"
+#include "system/process.h"
 
 namespace descfix {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/file_services.h"
-#include "platform/file_system.h"
+#include "dos/file_services.h"
+#include "system/file_system.h"
 
 namespace descfix {
 

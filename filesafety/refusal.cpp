@@ -2,7 +2,7 @@
 
 #include "filesafety/alert_tone.h"
 #include "filesafety/run_end.h"
-#include "support/screen_writer.h"
+#include "screen/screen_writer.h"
 
 namespace descfix {
 void RefuseList(std::uint8_t row, const Text& message) {

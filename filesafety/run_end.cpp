@@ -1,11 +1,11 @@
 #include "filesafety/run_end.h"
 
-#include "platform/console.h"
-#include "platform/file_services.h"
-#include "platform/interruption.h"
-#include "platform/io_error.h"
-#include "platform/process.h"
-#include "platform/speaker.h"
+#include "dos/file_services.h"
+#include "dos/io_error.h"
+#include "screen/console.h"
+#include "system/interruption.h"
+#include "system/process.h"
+#include "system/speaker.h"
 
 namespace descfix {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/io_error.h"
+#include "dos/io_error.h"
 #include "support/text.h"
 
 namespace descfix::platform {

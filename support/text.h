@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/short_copy.h"
+#include "dos/short_copy.h"
 
 namespace descfix {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_services.h"
-#include "platform/text_file.h"
+#include "dos/file_services.h"
+#include "dos/text_file.h"
 #include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/speaker.h"
+#include "system/clock.h"
+#include "system/speaker.h"
 
 namespace descfix {
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/io_error.h"
-#include "platform/system_errors.h"
+#include "dos/io_error.h"
+#include "system/system_errors.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/standard_output.h"

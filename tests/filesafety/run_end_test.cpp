@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "platform/file_services.h"
-#include "platform/io_error.h"
-#include "platform/system_errors.h"
+#include "dos/file_services.h"
+#include "dos/io_error.h"
+#include "system/system_errors.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/standard_output.h"

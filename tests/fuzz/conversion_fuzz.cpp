@@ -9,7 +9,7 @@
 
 #include "conversion/convert_line.h"
 #include "conversion/text_lines.h"
-#include "platform/io_error.h"
+#include "dos/io_error.h"
 #include "testing/memory_file_system.h"
 
 namespace {

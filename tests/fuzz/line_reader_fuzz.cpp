@@ -5,7 +5,7 @@
 #include <string>
 
 #include "conversion/text_lines.h"
-#include "platform/io_error.h"
+#include "dos/io_error.h"
 #include "testing/memory_file_system.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "platform/system_errors.h"
+#include "system/system_errors.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix::testing {

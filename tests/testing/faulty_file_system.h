@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "system/file_system.h"
 
 namespace descfix::testing {
 

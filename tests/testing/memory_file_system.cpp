@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/system_errors.h"
+#include "system/system_errors.h"
 
 namespace descfix::testing {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "platform/file_system.h"
+#include "system/file_system.h"
 
 namespace descfix::testing {
 

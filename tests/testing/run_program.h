@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "system/file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix::testing {

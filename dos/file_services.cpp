@@ -1,0 +1,344 @@
+#include "dos/file_services.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "dos/io_error.h"
+#include "system/path_name.h"
+#include "system/process.h"
+#include "system/safe_point.h"
+
+namespace descfix::platform {
+namespace {
+
+// Every file service is a safe point; then it goes ahead only when no error is pending.
+bool Ready() {
+  AtSafePoint();
+  return PendingIoError() == 0;
+}
+
+void Record(int error, IoAction action) {
+  if (error != 0) {
+    RecordIoError(IoCodeFor(error, action));
+  }
+}
+
+struct EntryName {
+  PathName directory;
+  std::string_view name;
+};
+
+EntryName NameInDirectory(const char* path) {
+  const std::string_view whole(path);
+  const std::size_t nameStart = whole.find_last_of(kDirectorySeparators) + 1;  // npos + 1 is 0
+  return {DirectoryOf(whole), {path + nameStart, whole.size() - nameStart}};
+}
+
+}  // namespace
+
+void OpenFile(File& file, const char* path, FileSystem::Access access) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().Open(path, access, file.handle), IoAction::kOther);
+}
+
+void CreateFile(File& file, const char* path, const FileSystem::Creation& creation) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().Create(path, creation, file.handle), IoAction::kOther);
+}
+
+std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
+  if (!Ready()) {
+    return 0;
+  }
+  std::size_t delivered = 0;
+  Record(Installed<FileSystem>().Read(file.handle, buffer, size, delivered), IoAction::kRead);
+  return delivered;
+}
+
+std::size_t WriteBlock(File& file, const void* buffer, std::size_t size) {
+  std::size_t total = 0;
+  while (Ready() && total < size) {
+    std::size_t taken = 0;
+    const int error = Installed<FileSystem>().Write(
+        file.handle, static_cast<const char*>(buffer) + total, size - total, taken);
+    if (IsOutOfSpace(error) || (error == 0 && taken == 0)) {
+      break;
+    }
+    Record(error, IoAction::kWrite);
+    total += taken;
+  }
+  return total;
+}
+
+void CloseFile(File& file) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().Close(file.handle), IoAction::kOther);
+  file.handle = File::kClosed;
+}
+
+void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access) {
+  OpenFile(file.file_, path, access);
+  file.Empty();
+  file.handedOver_ = 0;
+}
+
+void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
+  CreateFile(file.file_, path, creation);
+  file.Empty();
+  file.handedOver_ = 0;
+}
+
+Locked RewriteBlockFile(BlockFile& file, const char* path) {
+  file.Empty();
+  file.handedOver_ = 0;
+  if (!Ready()) {
+    return Locked::kYes;
+  }
+  const int error = Installed<FileSystem>().Create(path, {}, file.file_.handle);
+  if (IsHeldByAnother(error)) {
+    return Locked::kByAnother;
+  }
+  Record(error, IoAction::kOther);
+  return Locked::kYes;
+}
+
+bool RefillBlocks(BlockFile& file) {
+  if (file.next_ != file.end_) {
+    return false;
+  }
+  file.next_ = 0;
+  file.end_ = ReadBlock(file.file_, file.buffer_.data(), BlockFile::kBufferSize);
+  return true;
+}
+
+std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size) {
+  RefillBlocks(file);
+  const std::size_t delivered = std::min(size, file.end_ - file.next_);
+  std::memcpy(buffer, file.buffer_.data() + file.next_, delivered);
+  file.next_ += delivered;
+  return delivered;
+}
+
+std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size) {
+  if (file.full_) {
+    return 0;
+  }
+  const char* bytes = static_cast<const char*>(buffer);
+  std::size_t taken = 0;
+  while (taken < size) {
+    if (file.end_ == BlockFile::kBufferSize && !FlushBlocks(file)) {
+      return 0;
+    }
+    const std::size_t chunk = std::min(size - taken, BlockFile::kBufferSize - file.end_);
+    std::memcpy(file.buffer_.data() + file.end_, bytes + taken, chunk);
+    file.end_ += chunk;
+    taken += chunk;
+  }
+  return taken;
+}
+
+bool FlushBlocks(BlockFile& file) {
+  if (!file.full_ && file.end_ != 0) {
+    const std::size_t taken = WriteBlock(file.file_, file.buffer_.data(), file.end_);
+    file.handedOver_ += taken;
+    file.full_ = taken != file.end_;
+    file.end_ = 0;
+  }
+  return !file.full_ && PendingIoError() == 0;
+}
+
+void CloseBlockFile(BlockFile& file) {
+  CloseFile(file.file_);
+}
+
+void SeekFile(File& file, std::uint64_t offset) {
+  if (Ready()) {
+    Record(Installed<FileSystem>().Seek(file.handle, offset), IoAction::kOther);
+  }
+}
+
+void SeekBlockFile(BlockFile& file, std::uint64_t offset) {
+  file.Empty();
+  SeekFile(file.file_, offset);
+}
+
+bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to) {
+  file.Empty();
+  FileSystem& files = Installed<FileSystem>();
+  for (;;) {
+    if (!Ready()) {
+      return false;
+    }
+    Record(files.Seek(file.file_.handle, from), IoAction::kOther);
+    const std::size_t delivered =
+        ReadBlock(file.file_, file.buffer_.data(), BlockFile::kBufferSize);
+    if (Ready()) {
+      Record(files.Seek(file.file_.handle, to), IoAction::kOther);
+    }
+    if (delivered == 0 || PendingIoError() != 0) {
+      return PendingIoError() == 0;
+    }
+    if (WriteBlock(file.file_, file.buffer_.data(), delivered) != delivered) {
+      return false;
+    }
+    from += delivered;
+    to += delivered;
+  }
+}
+
+bool ExtendBlockFile(BlockFile& file, std::uint64_t size) {
+  if (!Ready()) {
+    return false;
+  }
+  const int error = Installed<FileSystem>().Extend(file.file_.handle, size);
+  if (IsOutOfSpace(error)) {
+    return false;
+  }
+  Record(error, IoAction::kWrite);
+  return error == 0;
+}
+
+void DeleteBlockFile(BlockFile& file, const char* path) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().Remove(path, file.file_.handle), IoAction::kOther);
+}
+
+void DiscardFile(BlockFile& file, const char* path) {
+  Installed<FileSystem>().Remove(path, file.file_.handle);
+}
+
+void KeepOutWriters(BlockFile& file) {
+  if (Ready()) {
+    Installed<FileSystem>().KeepOutWriters(file.file_.handle);
+  }
+}
+
+bool WritersKeptOut(BlockFile& file) {
+  return Installed<FileSystem>().WritersKeptOut(file.file_.handle) == 0;
+}
+
+bool NameCopy(BlockFile& file, const char* from, const char* to) {
+  return Ready() && Installed<FileSystem>().Rename(file.file_.handle, from, to) == 0;
+}
+
+namespace {
+
+Synced SyncedAs(int error) {
+  if (error == 0) {
+    return Synced::kYes;
+  }
+  return IsOutOfSpace(error) ? Synced::kOutOfSpace : Synced::kFailed;
+}
+
+}  // namespace
+
+Synced SyncContents(BlockFile& file) {
+  if (!Ready()) {
+    return Synced::kFailed;
+  }
+  return SyncedAs(Installed<FileSystem>().Sync(file.file_.handle));
+}
+
+Synced SyncEntry(const char* path) {
+  if (!Ready()) {
+    return Synced::kFailed;
+  }
+  return SyncedAs(Installed<FileSystem>().SyncDirectory(path));
+}
+
+Synced SyncToDisk(BlockFile& file, const char* path) {
+  const Synced contents = SyncContents(file);
+  return contents == Synced::kYes ? SyncEntry(path) : contents;
+}
+
+void PutOnDisk(BlockFile& file, const char* path) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().Sync(file.file_.handle), IoAction::kWrite);
+  PutEntryOnDisk(path);
+}
+
+void PutEntryOnDisk(const char* path) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().SyncDirectory(path), IoAction::kWrite);
+}
+
+Locked TakeLock(File& lock, const char* path) {
+  if (!Ready()) {
+    return Locked::kYes;
+  }
+  const int error = Installed<FileSystem>().Lock(path, lock.handle);
+  if (IsHeldByAnother(error)) {
+    return Locked::kByAnother;
+  }
+  Record(error, IoAction::kOther);
+  return Locked::kYes;
+}
+
+bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status) {
+  return Installed<FileSystem>().Inspect(path, links, status) == 0;
+}
+
+void InspectFile(const char* path, FileSystem::Status& status) {
+  if (!Ready()) {
+    return;
+  }
+  Record(Installed<FileSystem>().Inspect(path, FileSystem::Links::kFollow, status),
+         IoAction::kOther);
+}
+
+bool EntryExists(const char* path) {
+  FileSystem::Status status;
+  return InspectEntry(path, FileSystem::Links::kRefuse, status);
+}
+
+bool LeadsToRegularFile(const char* path) {
+  FileSystem::Status entry;
+  FileSystem::Status target;
+  if (!InspectEntry(path, FileSystem::Links::kRefuse, entry) ||
+      !InspectEntry(path, FileSystem::Links::kFollow, target)) {
+    return false;
+  }
+  return target.kind == FileSystem::Kind::kRegular &&
+         (entry.kind != FileSystem::Kind::kSymbolicLink ||
+          MayFollowLink(entry.owner, target.owner));
+}
+
+bool SameEntry(const char* first, const char* second) {
+  if (SameFile(first, second)) {
+    return true;
+  }
+  FileSystem::Status status;
+  if (InspectEntry(first, FileSystem::Links::kFollow, status) ||
+      InspectEntry(second, FileSystem::Links::kFollow, status)) {
+    return false;
+  }
+  const EntryName firstName = NameInDirectory(first);
+  const EntryName secondName = NameInDirectory(second);
+  return SameName(firstName.name, secondName.name) &&
+         SameFile(firstName.directory.CString(), secondName.directory.CString());
+}
+
+bool SameFile(const char* first, const char* second) {
+  if (std::strcmp(first, second) == 0) {
+    return true;
+  }
+  FileSystem::Status firstStatus;
+  FileSystem::Status secondStatus;
+  return InspectEntry(first, FileSystem::Links::kFollow, firstStatus) &&
+         InspectEntry(second, FileSystem::Links::kFollow, secondStatus) &&
+         firstStatus.identity == secondStatus.identity;
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "dos/short_copy.h"
+#include "system/file_system.h"
+
+namespace descfix::platform {
+
+// An open file; kClosed when it is not open.
+struct File {
+  static constexpr int kClosed = -1;
+  int handle = kClosed;
+};
+
+// Each service does nothing while an I/O error is pending; a failure records its code as the
+// pending I/O error (see io_error.h) and is never returned to the caller directly.
+void OpenFile(File& file, const char* path, FileSystem::Access access);
+void CreateFile(File& file, const char* path, const FileSystem::Creation& creation);
+
+// One read of up to `size` bytes; 0 at the end of the file.
+std::size_t ReadBlock(File& file, void* buffer, std::size_t size);
+
+// Takes fewer bytes than offered only when the file cannot grow: that is a short count, not an
+// error, and it is the caller's to judge.
+std::size_t WriteBlock(File& file, const void* buffer, std::size_t size);
+
+void CloseFile(File& file);
+
+// The next read or write starts `offset` bytes into the file.
+void SeekFile(File& file, std::uint64_t offset);
+
+enum class Synced { kYes, kOutOfSpace, kFailed };
+
+enum class Locked { kYes, kByAnother };
+
+// A file read or written a block at a time, whose transfers to the operating system are
+// gathered into large ones: the blocks a caller moves may be small without costing a system
+// call each. A text file reads its lines from the buffer, and writes them into it, in place.
+class BlockFile {
+ public:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // The bytes written through the file since it was opened or created that the file system took.
+  std::uint64_t HandedOver() const { return handedOver_; }
+
+  // The bytes read ahead and not yet consumed.
+  ChunkedChars Unread() const { return ChunkedChars::In(buffer_, next_, end_ - next_); }
+  void Consume(std::size_t count) { next_ += count; }
+
+  // Puts the bytes into the buffer with `Copy`, to be written; false, and nothing put, when
+  // they do not fit.
+  template <void (*Copy)(char*, const char*, std::size_t)>
+  bool Buffer(const char* bytes, std::size_t count) {
+    if (count > kBufferSize - end_) {
+      return false;
+    }
+    Copy(buffer_.data() + end_, bytes, count);
+    end_ += count;
+    return true;
+  }
+
+ private:
+  friend void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
+  friend void CreateBlockFile(BlockFile& file, const char* path,
+                              const FileSystem::Creation& creation);
+  friend Locked RewriteBlockFile(BlockFile& file, const char* path);
+  friend bool RefillBlocks(BlockFile& file);
+  friend std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
+  friend std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
+  friend bool FlushBlocks(BlockFile& file);
+  friend void CloseBlockFile(BlockFile& file);
+  friend void SeekBlockFile(BlockFile& file, std::uint64_t offset);
+  friend bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
+  friend bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
+  friend void DeleteBlockFile(BlockFile& file, const char* path);
+  friend void DiscardFile(BlockFile& file, const char* path);
+  friend bool NameCopy(BlockFile& file, const char* from, const char* to);
+  friend void KeepOutWriters(BlockFile& file);
+  friend bool WritersKeptOut(BlockFile& file);
+  friend Synced SyncContents(BlockFile& file);
+  friend void PutOnDisk(BlockFile& file, const char* path);
+
+  void Empty() {
+    next_ = end_ = 0;
+    full_ = false;
+  }
+
+  File file_;
+  // kBufferSize bytes of the file, and room behind them so that a text file's lines can be
+  // copied in and out of the buffer in whole chunks (short_copy.h).
+  std::array<char, kBufferSize + kChunkedRun> buffer_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  // A transfer came up short: the file takes no more.
+  bool full_ = false;
+  std::uint64_t handedOver_ = 0;
+};
+
+void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
+void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation);
+
+// CreateBlockFile in place, for a file that others use: where the system keeps other writers out
+// while it is rewritten, one that holds it open for writing already is not waited for, and
+// nothing is recorded for it.
+Locked RewriteBlockFile(BlockFile& file, const char* path);
+
+// Reads the next buffer of the file once every byte of the last has been consumed; true when it
+// did.
+bool RefillBlocks(BlockFile& file);
+
+// Up to `size` bytes; 0 at the end of the file.
+std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
+
+// Takes the whole block, or nothing once the file system has stopped taking bytes because the
+// file cannot grow; a failure is recorded like any other.
+std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
+
+// Hands everything written so far to the file system; false when it did not all fit.
+bool FlushBlocks(BlockFile& file);
+void CloseBlockFile(BlockFile& file);
+
+// The next read or write starts `offset` bytes into the file; call it once everything written
+// has been flushed.
+void SeekBlockFile(BlockFile& file, std::uint64_t offset);
+
+// Moves the bytes of the file from `from` to its end down to begin at `to`, which lies before
+// `from`, through the buffer; the file then stands behind them. Call it once everything written
+// has been flushed. False when they did not all fit, or a failure was recorded.
+bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
+
+// Makes the file at least `size` bytes long, keeping what it holds; false, and nothing recorded,
+// when there is no room for it.
+bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
+
+// Removes the file's entry at `path`, through the open file, which stays open to be closed.
+void DeleteBlockFile(BlockFile& file, const char* path);
+
+// DeleteBlockFile at the end of the run, also while an I/O error is pending; it records nothing.
+void DiscardFile(BlockFile& file, const char* path);
+
+// Keeps other writers out of the file, rewritten in place, where the system lets it; nothing is
+// recorded, and nothing lost where it does not.
+void KeepOutWriters(BlockFile& file);
+
+// False when writers were kept out of the file and one may since have come in.
+bool WritersKeptOut(BlockFile& file);
+
+// Gives the copy in the making at `from` (FileSystem::Creation::Kind::kCopyOf) the name `to`;
+// false when that is refused or fails. It records nothing.
+bool NameCopy(BlockFile& file, const char* from, const char* to);
+
+// Puts the file as written so far through `file` on the disk, where a power cut cannot take it.
+// Call it once everything written has been flushed. It records nothing: a failure is the
+// caller's result.
+Synced SyncContents(BlockFile& file);
+
+// Puts the directory entry at `path` on the disk as it now stands: made, renamed or removed.
+// It records nothing.
+Synced SyncEntry(const char* path);
+
+// SyncContents, then SyncEntry.
+Synced SyncToDisk(BlockFile& file, const char* path);
+
+// As SyncToDisk and SyncEntry, but a failure is recorded like any other.
+void PutOnDisk(BlockFile& file, const char* path);
+void PutEntryOnDisk(const char* path);
+
+// The entry at the path, or with kFollow the file a symbolic link there leads to; false when
+// there is none. It records nothing.
+bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status);
+
+// The file the path leads to, through a symbolic link; a failure is recorded like any other.
+void InspectFile(const char* path, FileSystem::Status& status);
+
+// Takes an exclusive lock on the file or directory at the path, held through `lock` until it is
+// closed or the process ends; one that another holds is not waited for. Any other failure is
+// recorded.
+Locked TakeLock(File& lock, const char* path);
+
+// True when the path names a directory entry of any kind, a dangling link included. It records
+// nothing: a failed look-up simply means there is no such entry.
+bool EntryExists(const char* path);
+
+// True when the path leads to a regular file, itself or through a symbolic link that the process
+// may follow (process.h).
+bool LeadsToRegularFile(const char* path);
+
+// True when both paths name one entry: one file once they exist, or, when neither does yet, the
+// same name in one directory.
+bool SameEntry(const char* first, const char* second);
+
+// True when both paths lead to one file: the same text, a hard link, a symbolic link or another
+// spelling of the same path.
+bool SameFile(const char* first, const char* second);
+
+}  // namespace descfix::platform

@@ -1,0 +1,19 @@
+#include "dos/io_error.h"
+
+namespace descfix::platform {
+
+namespace detail {
+std::uint16_t pendingIoError = 0;
+}  // namespace detail
+
+void RecordIoError(std::uint16_t code) {
+  detail::pendingIoError = code;
+}
+
+std::uint16_t TakeIoError() {
+  const std::uint16_t code = detail::pendingIoError;
+  detail::pendingIoError = 0;
+  return code;
+}
+
+}  // namespace descfix::platform

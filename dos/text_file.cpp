@@ -1,0 +1,69 @@
+#include "dos/text_file.h"
+
+namespace descfix::platform {
+namespace {
+
+// A text file has no use for a partial line on disk: bytes that do not all fit are a failure.
+void FailUnlessAllFit(bool fit) {
+  if (!fit && PendingIoError() == 0) {
+    RecordIoError(dos_code::kDiskFull);
+  }
+}
+
+}  // namespace
+
+void OpenTextInput(TextInput& input, const char* path) {
+  OpenBlockFile(input.blocks_, path, FileSystem::Access::kRead);
+  input.textEnd_ = nullptr;
+  input.sawCarriageReturn_ = input.sawLineFeed_ = false;
+}
+
+ChunkedChars RefilledInput(TextInput& input) {
+  if (PendingIoError() == 0 && RefillBlocks(input.blocks_)) {
+    const std::string_view read = input.blocks_.Unread().View();
+    const std::size_t mark = read.find(kEndOfText);
+    const std::string_view text(read.data(), mark == std::string_view::npos ? read.size() : mark);
+    input.textEnd_ = text.data() + text.size();
+    if (!input.sawCarriageReturn_) {
+      input.sawCarriageReturn_ = text.find('\r') != std::string_view::npos;
+      input.sawLineFeed_ = input.sawLineFeed_ || text.find('\n') != std::string_view::npos;
+    }
+  }
+  if (PendingIoError() != 0) {
+    return input.blocks_.Unread().First(0);
+  }
+  return input.blocks_.Unread();
+}
+
+bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input) {
+  return input.sawLineFeed_ && !input.sawCarriageReturn_;
+}
+
+void CloseTextInput(TextInput& input) {
+  CloseBlockFile(input.blocks_);
+}
+
+void CreateTextOutput(TextOutput& output, const char* path) {
+  CreateBlockFile(output.blocks_, path, {FileSystem::Creation::Kind::kPrivate, {}});
+}
+
+void PutOutputSlowly(TextOutput& output, std::string_view bytes) {
+  if (PendingIoError() == 0) {
+    FailUnlessAllFit(WriteBlock(output.blocks_, bytes.data(), bytes.size()) == bytes.size());
+  }
+}
+
+void FinishTextOutput(TextOutput& output) {
+  FailUnlessAllFit(FlushBlocks(output.blocks_));
+}
+
+BlockFile& WrittenFile(TextOutput& output) {
+  return output.blocks_;
+}
+
+void CloseTextOutput(TextOutput& output) {
+  FinishTextOutput(output);
+  CloseBlockFile(output.blocks_);
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "dos/file_services.h"
+#include "dos/io_error.h"
+#include "dos/short_copy.h"
+
+namespace descfix::platform {
+
+// 1Ah, the end-of-text mark of a DOS text file.
+inline constexpr char kEndOfText = '\x1A';
+
+// A text file read a line at a time, from its buffer.
+class TextInput {
+ private:
+  friend void OpenTextInput(TextInput& input, const char* path);
+  friend ChunkedChars RefilledInput(TextInput& input);
+  friend inline ChunkedChars BufferedInput(TextInput& input);
+  friend inline ChunkedChars BufferedText(TextInput& input);
+  friend inline void ConsumeInput(TextInput& input, std::size_t count);
+  friend bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input);
+  friend void CloseTextInput(TextInput& input);
+
+  BlockFile blocks_;
+  // Where the buffer's first end-of-text mark stands, or the end of what it holds. The mark is
+  // looked for once a buffer, so that reading a line needs to look for its line end only.
+  const char* textEnd_ = nullptr;
+  // Whether the text read so far, up to its end-of-text mark, holds a CR or an LF. Looked for
+  // once a buffer until a CR has been seen; only a list with no CR needs to know of its LFs.
+  bool sawCarriageReturn_ = false;
+  bool sawLineFeed_ = false;
+};
+
+// A text file written a line at a time, into its buffer.
+class TextOutput {
+ private:
+  friend void CreateTextOutput(TextOutput& output, const char* path);
+  friend inline void PutOutput(TextOutput& output, std::string_view bytes);
+  friend inline void PutChunkedOutput(TextOutput& output, ChunkedChars chars);
+  friend void PutOutputSlowly(TextOutput& output, std::string_view bytes);
+  friend void FinishTextOutput(TextOutput& output);
+  friend BlockFile& WrittenFile(TextOutput& output);
+  friend void CloseTextOutput(TextOutput& output);
+
+  // The bytes go into the buffer with `Copy` when they fit and no error is pending.
+  template <void (*Copy)(char*, const char*, std::size_t)>
+  void Put(std::string_view bytes);
+
+  BlockFile blocks_;
+};
+
+// Like the file services, every operation here does nothing while an I/O error is pending and
+// records the code of its own failure.
+void OpenTextInput(TextInput& input, const char* path);
+
+ChunkedChars RefilledInput(TextInput& input);
+
+// The bytes read ahead and not yet consumed, reading more when none are left; none at the end of
+// the file or when an I/O error is pending. Called several times a line, so the common case is
+// inline.
+inline ChunkedChars BufferedInput(TextInput& input) {
+  const ChunkedChars unread = input.blocks_.Unread();
+  if (unread.Size() != 0 && PendingIoError() == 0) {
+    return unread;
+  }
+  return RefilledInput(input);
+}
+
+// BufferedInput up to the first end-of-text mark; none once past it. Inline even where the
+// compiler would judge it too large, as a call a line costs more than the rest of its test.
+[[gnu::always_inline]] inline ChunkedChars BufferedText(TextInput& input) {
+  const ChunkedChars bytes = BufferedInput(input);
+  return bytes.First(
+      bytes.Data() <= input.textEnd_ ? static_cast<std::size_t>(input.textEnd_ - bytes.Data()) : 0);
+}
+
+inline void ConsumeInput(TextInput& input, std::size_t count) {
+  input.blocks_.Consume(count);
+}
+
+// Once the text has been read to its end mark: true when it holds an LF and no CR.
+bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input);
+
+void CloseTextInput(TextInput& input);
+
+// Always a new file at a free name, of its owner's alone (FileSystem::Creation::Kind::kPrivate).
+void CreateTextOutput(TextOutput& output, const char* path);
+// Taken about once a buffer; kept out of line so that the inline path stays short.
+[[gnu::cold]] void PutOutputSlowly(TextOutput& output, std::string_view bytes);
+
+template <void (*Copy)(char*, const char*, std::size_t)>
+inline void TextOutput::Put(std::string_view bytes) {
+  if (PendingIoError() != 0 || !blocks_.Buffer<Copy>(bytes.data(), bytes.size())) {
+    PutOutputSlowly(*this, bytes);
+  }
+}
+
+inline void PutOutput(TextOutput& output, std::string_view bytes) {
+  output.Put<CopyShort>(bytes);
+}
+
+// PutOutput, for characters that can be copied from in whole chunks, as a text's can.
+inline void PutChunkedOutput(TextOutput& output, ChunkedChars chars) {
+  output.Put<CopyInChunks>(chars.View());
+}
+
+// Writes out what is still buffered. A program that ends without it leaves that output unwritten.
+void FinishTextOutput(TextOutput& output);
+
+// The file under the text, to be read back, synced or removed whole once it is finished.
+BlockFile& WrittenFile(TextOutput& output);
+
+// FinishTextOutput, then the file is closed.
+void CloseTextOutput(TextOutput& output);
+
+}  // namespace descfix::platform

@@ -1,0 +1,86 @@
+#include "screen/console.h"
+
+#include <array>
+
+#include "screen/live_display.h"
+#include "screen/terminal_rendering.h"
+#include "screen/text_screen.h"
+#include "system/process.h"
+#include "system/safe_point.h"
+#include "system/speaker.h"
+
+namespace descfix::platform {
+namespace {
+
+bool live = false;
+void (*deferredWrite)() = nullptr;
+
+void WriteDeferred() {
+  if (deferredWrite != nullptr) {
+    deferredWrite();
+  }
+}
+
+void WritePlainText() {
+  WriteDeferred();
+  static std::array<char, kRenderedScreenSize> text;
+  WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
+}
+
+}  // namespace
+
+void StartConsole() {
+  live = live_display::Start();
+  SetRedrawAtSafePoints(RefreshConsole);
+  SetBell(RingTerminalBell);
+}
+
+void ClearScreen() {
+  Screen().Fill(TextScreen::kBlankCell);
+  if (live) {
+    live_display::Clear();
+  }
+}
+
+void SetDeferredScreenWrite(void (*write)()) {
+  deferredWrite = write;
+}
+
+void RefreshConsole() {
+  // Looking for changes costs a pass over the screen, so it waits for a redraw to be due.
+  if (live && live_display::RedrawDue()) {
+    WriteDeferred();
+    live_display::Draw();
+  }
+}
+
+void ShowFinalScreen() {
+  if (live) {
+    WriteDeferred();
+    live_display::Draw();
+  }
+}
+
+void CompleteScreen() {
+  ShowFinalScreen();
+  if (!live) {
+    WritePlainText();
+  }
+}
+
+void CloseConsole() {
+  if (live) {
+    live_display::End(Screen().LastUsedRow());
+    live = false;
+    return;
+  }
+  WritePlainText();
+}
+
+void RingTerminalBell() {
+  if (live) {
+    WriteStandardError("\a");
+  }
+}
+
+}  // namespace descfix::platform

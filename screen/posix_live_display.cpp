@@ -1,0 +1,114 @@
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <array>
+#include <bitset>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "screen/live_display.h"
+#include "screen/terminal_rendering.h"
+#include "screen/text_screen.h"
+#include "system/process.h"
+
+namespace descfix::platform {
+namespace {
+
+constexpr long kRedrawIntervalMicroseconds = 50'000;
+
+volatile std::sig_atomic_t redrawDue = 1;
+// What the terminal shows: the screen as it was last drawn.
+constinit TextScreen drawn;
+struct sigaction previousAlarmHandling {};
+
+extern "C" void MarkRedrawDue(int) {
+  redrawDue = 1;
+}
+
+void SetRedrawTimer(long microseconds) {
+  itimerval timer{};
+  timer.it_interval.tv_usec = microseconds;
+  timer.it_value.tv_usec = microseconds;
+  setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void StartRedrawTimer() {
+  struct sigaction handling {};
+  handling.sa_handler = MarkRedrawDue;
+  handling.sa_flags = SA_RESTART;
+  sigemptyset(&handling.sa_mask);
+  sigaction(SIGALRM, &handling, &previousAlarmHandling);
+  SetRedrawTimer(kRedrawIntervalMicroseconds);
+}
+
+void StopRedrawTimer() {
+  SetRedrawTimer(0);
+  sigaction(SIGALRM, &previousAlarmHandling, nullptr);
+}
+
+std::bitset<TextScreen::kRows> RowsChangedSinceDrawn() {
+  std::bitset<TextScreen::kRows> changed;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    changed[static_cast<std::size_t>(row - 1)] = !Screen().RowEquals(drawn, row);
+  }
+  return changed;
+}
+
+void DrawChanges() {
+  const std::bitset<TextScreen::kRows> changed = RowsChangedSinceDrawn();
+  if (changed.none()) {
+    return;
+  }
+  static std::array<char, kRenderedScreenSize> rendered;
+  WriteStandardError({rendered.data(), RenderRows(Screen(), changed, rendered.data())});
+  drawn = Screen();
+}
+
+void PutCursorBelowRow(int row) {
+  char sequence[16];
+  WriteStandardError({sequence, RenderCursorAtRow(row + 1, sequence)});
+}
+
+// A terminal that does not say what it is, or says that it takes no sequences, gets the plain
+// text.
+bool TakesSequences() {
+  const char* const type = std::getenv("TERM");
+  return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
+}
+
+}  // namespace
+
+bool live_display::Start() {
+  const bool live = isatty(STDERR_FILENO) == 1 && TakesSequences();
+  if (live) {
+    StartRedrawTimer();
+  }
+  return live;
+}
+
+void live_display::Clear() {
+  // The terminal is now in step with the screen.
+  drawn = Screen();
+  WriteStandardError("\x1b[0m\x1b[H\x1b[2J");
+}
+
+bool live_display::RedrawDue() {
+  if (redrawDue == 0) {
+    return false;
+  }
+  redrawDue = 0;
+  return true;
+}
+
+void live_display::Draw() {
+  DrawChanges();
+}
+
+void live_display::End(int lastUsedRow) {
+  StopRedrawTimer();
+  PutCursorBelowRow(lastUsedRow);
+}
+
+}  // namespace descfix::platform

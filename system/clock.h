@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+
+#include "system/replaceable.h"
+
+namespace descfix::platform {
+
+struct TimeOfDay {
+  std::uint8_t hours = 0;
+  std::uint8_t minutes = 0;
+  std::uint8_t seconds = 0;
+  std::uint8_t hundredths = 0;
+};
+
+// The local time of day, and a short pause for a loop that polls it.
+class Clock {
+ public:
+  virtual TimeOfDay Now() = 0;
+  // About a millisecond, so that polling the clock does not keep a processor busy.
+  virtual void Pause() = 0;
+
+ protected:
+  // Never destroyed through the interface: each instance is a static object or a test's own.
+  ~Clock() = default;
+};
+
+class SystemClock final : public Clock {
+ public:
+  TimeOfDay Now() override;
+  void Pause() override;
+};
+
+template <>
+Clock*& InstalledSlot<Clock>();
+
+}  // namespace descfix::platform

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "system/replaceable.h"
+
+namespace descfix::platform {
+
+// The raw file services the system runs on. Every operation reports the operating system's error
+// number (0 for success) and never records anything; the file services above it turn those
+// numbers into the pending I/O error. Tests replace the whole interface, or wrap the real one, to
+// make one chosen call fail.
+class FileSystem {
+ public:
+  enum class Access { kRead, kReadWrite };
+  enum class Links { kFollow, kRefuse };
+  enum class Kind { kRegular, kDirectory, kSymbolicLink, kOther };
+
+  struct Identity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    // The upper half of a 128-bit file id, as Windows' ReFS gives; 0 elsewhere.
+    std::uint64_t inodeHigh = 0;
+    friend bool operator==(const Identity&, const Identity&) = default;
+  };
+
+  struct Status {
+    Identity identity;
+    Kind kind = Kind::kOther;
+    std::uint64_t size = 0;
+    // Nanoseconds since the epoch.
+    std::int64_t modified = 0;
+    // Who may read and write it, as the nine permission bits.
+    std::uint32_t permissions = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+    // The number of names it has.
+    std::uint64_t names = 0;
+    // Whether the process's own account owns it.
+    bool ofThisAccount = false;
+  };
+
+  // What a created file is to be; what stands at its name otherwise is refused as access denied
+  // and left as it is.
+  struct Creation {
+    enum class Kind {
+      // The file at the name, through a symbolic link if there is one; a missing one is made. It
+      // can be read back through the handle.
+      kInPlace,
+      // A new regular file, made at a name that must be free (kExists otherwise), readable and
+      // writable by its owner alone until it gets the permission bits of `like` and, where the
+      // process may give them, its owner and group. It is a copy in the making: Rename gives it
+      // its true name once it is whole, and one that has not been given it when the process ends
+      // is removed.
+      kCopyOf,
+      // A new file at a name that must be free (kExists otherwise), readable and writable by its
+      // owner alone; what is written to it can be read back through the handle.
+      kPrivate,
+    };
+    Kind kind = Kind::kInPlace;
+    Status like;
+  };
+  // Only a regular file opens; nothing that can block is waited for. A file that grants write
+  // permission to no one is read-only, whoever asks: opening it for reading and writing, or
+  // creating over it, is refused as access denied.
+  virtual int Open(const char* path, Access access, int& handle) = 0;
+  // Makes a missing file empty, or empties an existing one: the file holds what is written to
+  // the handle from then on, and nothing of what it held before once the handle is closed or the
+  // process ends.
+  virtual int Create(const char* path, const Creation& creation, int& handle) = 0;
+  // `delivered` is 0 at the end of the file. A single call may deliver or take fewer bytes than
+  // asked for.
+  virtual int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) = 0;
+  virtual int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) = 0;
+  // The next read or write through the handle starts `offset` bytes into the file.
+  virtual int Seek(int handle, std::uint64_t offset) = 0;
+  // Makes the file at least `size` bytes long; what it holds stays.
+  virtual int Extend(int handle, std::uint64_t size) = 0;
+  // Returns once the file is on the disk as it has been written through the handle, holding
+  // nothing of what it held before, so that it would survive a power cut as it now stands.
+  virtual int Sync(int handle) = 0;
+  // Returns once the directory that holds the entry at `path` is on the disk as it now stands, so
+  // that an entry made there would survive a power cut.
+  virtual int SyncDirectory(const char* path) = 0;
+  virtual int Close(int handle) = 0;
+  // Removes the entry at `path`, which names the file open through `handle`: a file that another
+  // put at the name meanwhile is left.
+  virtual int Remove(const char* path, int handle) = 0;
+  // Gives the file open through `handle`, a kCopyOf file at `from`, the name `to` in the same
+  // directory, in one step: `to` names the whole old file or the whole new one, never neither.
+  // What it replaces must be a regular file with that one name that may be written; anything
+  // else there is refused as access denied and left, and so is a name that another has taken
+  // away from the file by the time it returns.
+  virtual int Rename(int handle, const char* from, const char* to) = 0;
+  // Keeps every other process from writing the file open through the handle, a file rewritten in
+  // place, for as long as the system lets it, where the system lets it at all: others then wait
+  // until the handle is closed. Its failure is no harm: WritersKeptOut is 0 then.
+  virtual int KeepOutWriters(int handle) = 0;
+  // 0 unless writers were kept out of the file and one may since have come in: the error of a
+  // lock that another holds then.
+  virtual int WritersKeptOut(int handle) = 0;
+  // The entry at the path itself, or with kFollow the file a symbolic link leads to.
+  virtual int Inspect(const char* path, Links links, Status& status) = 0;
+  // The process is about to end: every file still open is left as Create promises.
+  virtual void PrepareForExit() = 0;
+  // Takes an exclusive lock on the file or directory at the path, which the process holds until
+  // it closes the handle or ends; the error of a lock that another holds at once when another
+  // holds one. The lock binds only those that ask for it. A file locked is rewritten in place
+  // through the lock's own open file where the system needs that to keep writers out.
+  virtual int Lock(const char* path, int& handle) = 0;
+
+ protected:
+  // Never destroyed through the interface: each instance is a static object or a test's own.
+  ~FileSystem() = default;
+};
+
+template <>
+FileSystem*& InstalledSlot<FileSystem>();
+
+}  // namespace descfix::platform

@@ -1,0 +1,53 @@
+#include "system/interruption.h"
+
+#include <atomic>
+
+#include "system/stop_notices.h"
+
+namespace descfix::platform {
+namespace {
+
+constexpr int kNoStop = 0;
+
+// The stop that came, as 1 + its Stop value.
+std::atomic<int> stopCome = kNoStop;
+static_assert(std::atomic<int>::is_always_lock_free);
+void (*stopAction)(Stop) = nullptr;
+int stopsHeld = 0;
+
+}  // namespace
+
+void MarkStop(Stop stop) {
+  int none = kNoStop;
+  stopCome.compare_exchange_strong(none, 1 + static_cast<int>(stop));
+}
+
+void StartStopCatching(void (*onStop)(Stop)) {
+  stopAction = onStop;
+  CatchStopNotices();
+}
+
+void StopStopCatching() {
+  stopAction = nullptr;
+  ReleaseStopNotices();
+}
+
+void ActOnStop() {
+  const int come = stopCome.load();
+  if (come != kNoStop && stopsHeld == 0 && stopAction != nullptr) {
+    void (*const action)(Stop) = stopAction;
+    stopAction = nullptr;
+    action(static_cast<Stop>(come - 1));
+  }
+}
+
+StopsHeld::StopsHeld() {
+  ++stopsHeld;
+}
+
+StopsHeld::~StopsHeld() {
+  --stopsHeld;
+  ActOnStop();
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,460 @@
+#include "system/posix_file_system.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "system/file_creation.h"
+#include "system/path_name.h"
+#include "system/retrying.h"
+
+namespace descfix::platform {
+namespace {
+
+using Creation = FileSystem::Creation;
+
+constexpr mode_t kAnyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr mode_t kPermissionBits = 0777;
+
+int LastError() {
+  return errno;
+}
+
+FileSystem::Kind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) {
+    return FileSystem::Kind::kRegular;
+  }
+  if (S_ISDIR(mode)) {
+    return FileSystem::Kind::kDirectory;
+  }
+  return S_ISLNK(mode) ? FileSystem::Kind::kSymbolicLink : FileSystem::Kind::kOther;
+}
+
+// Root may write where the permission bits forbid it; the read-only mark must hold for everyone.
+bool IsReadOnly(const struct stat& status) {
+  return (status.st_mode & kAnyWrite) == 0;
+}
+
+// A FIFO or a device at the name is opened without waiting for a peer, and then refused.
+int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
+  return Retrying([&] { return open(path, flags | O_CLOEXEC | O_NONBLOCK, mode); });
+}
+
+int Refused(int fd, int error) {
+  close(fd);
+  return error;
+}
+
+int CutAtWrittenEnd(int fd) {
+  const off_t written = lseek(fd, 0, SEEK_CUR);
+  if (written < 0 || Retrying([&] { return ftruncate(fd, written); }) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+// A file that lets the process give it the list's permission bits and, where it may, the list's
+// owner: a file of another account, that the process may write but not change, is refused.
+int TakeOwnerAndPermissions(int fd, const FileSystem::Status& like) {
+  if (fchown(fd, like.owner, like.group) != 0 && errno != EPERM) {
+    return LastError();
+  }
+  if (fchmod(fd, like.permissions & kPermissionBits) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+int NewFile(const char* path, const Creation& creation, int& handle) {
+  const bool inPlace = creation.kind == Creation::Kind::kInPlace;
+  const int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, inPlace ? 0666 : 0600);
+  if (fd < 0) {
+    return LastError();
+  }
+  if (creation.kind == Creation::Kind::kCopyOf) {
+    if (const int refused = TakeOwnerAndPermissions(fd, creation.like); refused != 0) {
+      unlink(path);
+      return Refused(fd, refused);
+    }
+  }
+  handle = fd;
+  return 0;
+}
+
+// The existing file at a name that must be a regular one, with no other name, that may be written:
+// what a rename may replace.
+int ReplaceableAt(const char* path) {
+  struct stat status {};
+  if (lstat(path, &status) != 0) {
+    return LastError() == ENOENT ? 0 : LastError();
+  }
+  if (!S_ISREG(status.st_mode) || IsReadOnly(status) || status.st_nlink != 1) {
+    return EACCES;
+  }
+  return 0;
+}
+
+// Whether the name leads, itself and not through a link, to the file open as `fd`.
+int NamesTheFile(const char* path, int fd) {
+  struct stat named {};
+  struct stat opened {};
+  if (lstat(path, &named) != 0 || fstat(fd, &opened) != 0) {
+    return LastError();
+  }
+  return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? 0 : EACCES;
+}
+
+// A lease that is broken signals the holder, and the signal's default would end the run; the run
+// learns of a broken lease by asking, before it cuts the file.
+void TakeLeaseBreak(int) {}
+
+double MonotonicSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// How long the system keeps a writer waiting on a broken lease before it ends the lease; 45 s,
+// Linux's own default, where that cannot be read.
+double LeaseBreakSeconds() {
+  constexpr double kLinuxDefault = 45;
+  const int fd = OpenRetrying("/proc/sys/fs/lease-break-time", O_RDONLY);
+  if (fd < 0) {
+    return kLinuxDefault;
+  }
+  char digits[16] = {};
+  const ssize_t count = Retrying([&] { return read(fd, digits, sizeof digits - 1); });
+  close(fd);
+  if (count <= 0) {
+    return kLinuxDefault;
+  }
+  double seconds = 0;
+  for (ssize_t index = 0; index < count && digits[index] >= '0' && digits[index] <= '9'; ++index) {
+    seconds = seconds * 10 + (digits[index] - '0');
+  }
+  return seconds;
+}
+
+}  // namespace
+
+int PosixFileSystem::WritableLockOn(int fd) const {
+  struct stat file {};
+  if (fstat(fd, &file) != 0) {
+    return -1;
+  }
+  for (const HeldLock& lock : locks_) {
+    struct stat locked {};
+    if (lock.fd >= 0 && lock.writable && fstat(lock.fd, &locked) == 0 &&
+        locked.st_dev == file.st_dev && locked.st_ino == file.st_ino) {
+      return lock.fd;
+    }
+  }
+  return -1;
+}
+
+int* PosixFileSystem::RewrittenSlot(int handle) {
+  for (int& slot : filesBeingRewritten_) {
+    if (slot == handle) {
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+// An existing file is checked before it is emptied, so that a refused create leaves it as it was.
+int PosixFileSystem::ExistingFile(const char* path, int& handle) {
+  int fd = OpenRetrying(path, O_RDWR);
+  if (fd < 0) {
+    return LastError();
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return Refused(fd, LastError());
+  }
+  if (!S_ISREG(status.st_mode) || IsReadOnly(status)) {
+    return Refused(fd, EACCES);
+  }
+  if (const int lock = WritableLockOn(fd); lock >= 0) {
+    close(fd);
+    // A duplicate shares the lock's place in the file, which an earlier rewrite moved.
+    fd = fcntl(lock, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) {
+      return LastError();
+    }
+    if (lseek(fd, 0, SEEK_SET) < 0) {
+      return Refused(fd, LastError());
+    }
+  }
+  if (int* const free = RewrittenSlot(-1); free != nullptr) {
+    *free = fd;
+  } else if (Retrying([&] { return ftruncate(fd, 0); }) != 0) {
+    return Refused(fd, LastError());
+  }
+  handle = fd;
+  return 0;
+}
+
+// A copy in the making that is closed, or left open when the process ends, before it has its
+// name goes.
+void PosixFileSystem::RemoveUnnamedCopy(int handle) {
+  if (copyInTheMaking_ >= 0 && copyInTheMaking_ == handle) {
+    if (NamesTheFile(copyPath_.CString(), handle) == 0) {
+      unlink(copyPath_.CString());
+    }
+    copyInTheMaking_ = -1;
+  }
+}
+
+int PosixFileSystem::Open(const char* path, Access access, int& handle) {
+  const int fd = OpenRetrying(path, access == Access::kRead ? O_RDONLY : O_RDWR);
+  if (fd < 0) {
+    return LastError();
+  }
+  struct stat status {};
+  if (fstat(fd, &status) != 0) {
+    return Refused(fd, LastError());
+  }
+  if (S_ISDIR(status.st_mode)) {
+    return Refused(fd, EISDIR);
+  }
+  if (!S_ISREG(status.st_mode) || (access == Access::kReadWrite && IsReadOnly(status))) {
+    return Refused(fd, EACCES);
+  }
+  handle = fd;
+  return 0;
+}
+
+int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+  if (creation.kind != Creation::Kind::kInPlace) {
+    const int created = NewFile(path, creation, handle);
+    if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
+      RemoveUnnamedCopy(copyInTheMaking_);
+      copyInTheMaking_ = handle;
+      copyPath_ = PathName(path);
+    }
+    return created;
+  }
+  return CreateInTwoAttempts([&] { return NewFile(path, creation, handle); },
+                             [&] { return ExistingFile(path, handle); });
+}
+
+int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
+  const ssize_t count = Retrying([&] { return read(handle, buffer, size); });
+  if (count < 0) {
+    return LastError();
+  }
+  delivered = static_cast<std::size_t>(count);
+  return 0;
+}
+
+int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
+  const ssize_t count = Retrying([&] { return write(handle, buffer, size); });
+  if (count < 0) {
+    return LastError();
+  }
+  taken = static_cast<std::size_t>(count);
+  return 0;
+}
+
+int PosixFileSystem::Seek(int handle, std::uint64_t offset) {
+  if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+// Allocated rather than cut to the length, so that bytes another appends meanwhile stay.
+int PosixFileSystem::Extend(int handle, std::uint64_t size) {
+  if (Retrying([&] { return fallocate(handle, 0, 0, static_cast<off_t>(size)); }) == 0) {
+    return 0;
+  }
+  if (errno != EOPNOTSUPP) {
+    return LastError();
+  }
+  struct stat status {};
+  if (fstat(handle, &status) != 0) {
+    return LastError();
+  }
+  if (static_cast<std::uint64_t>(status.st_size) < size &&
+      Retrying([&] { return ftruncate(handle, static_cast<off_t>(size)); }) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+int PosixFileSystem::Sync(int handle) {
+  // What the file held before must not come back after a power cut from behind what was written.
+  // Cut once: what another appends afterwards is the file's, and stays.
+  if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
+    if (const int cut = CutAtWrittenEnd(handle); cut != 0) {
+      return cut;
+    }
+    *slot = -1;
+  }
+  if (Retrying([&] { return fsync(handle); }) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+int PosixFileSystem::SyncDirectory(const char* path) {
+  const int fd = OpenRetrying(DirectoryOf(path).CString(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) {
+    return LastError();
+  }
+  const int synced = Sync(fd);
+  close(fd);
+  return synced;
+}
+
+int PosixFileSystem::KeepOutWriters(int handle) {
+  struct sigaction taken {};
+  taken.sa_handler = TakeLeaseBreak;
+  sigemptyset(&taken.sa_mask);
+  taken.sa_flags = SA_RESTART;
+  if (sigaction(SIGIO, &taken, nullptr) != 0 || fcntl(handle, F_SETSIG, SIGIO) != 0 ||
+      fcntl(handle, F_SETLEASE, F_WRLCK) != 0) {
+    return LastError();
+  }
+  leased_ = handle;
+  leasedAt_ = MonotonicSeconds();
+  breakSeconds_ = LeaseBreakSeconds();
+  return 0;
+}
+
+// A reader that asks only has the lease downgraded; a writer waits until the lease is given up
+// or the system's break time is over, whichever comes first.
+int PosixFileSystem::WritersKeptOut(int handle) {
+  if (handle != leased_) {
+    return 0;
+  }
+  const int lease = fcntl(handle, F_GETLEASE);
+  if (lease == F_WRLCK || lease == F_RDLCK) {
+    return 0;
+  }
+  return MonotonicSeconds() - leasedAt_ < breakSeconds_ ? 0 : EWOULDBLOCK;
+}
+
+int PosixFileSystem::Close(int handle) {
+  int cut = 0;
+  if (int* const slot = RewrittenSlot(handle); slot != nullptr) {
+    *slot = -1;
+    cut = CutAtWrittenEnd(handle);
+  }
+  // Given up only once the file is cut, so that a writer let in then adds behind what was written.
+  if (handle == leased_) {
+    fcntl(handle, F_SETLEASE, F_UNLCK);
+    leased_ = -1;
+  }
+  for (HeldLock& lock : locks_) {
+    if (lock.fd == handle) {
+      lock = HeldLock{};
+    }
+  }
+  RemoveUnnamedCopy(handle);
+  // Linux releases the descriptor even when close reports EINTR, so it must not be retried.
+  if (close(handle) != 0 && errno != EINTR) {
+    return LastError();
+  }
+  return cut;
+}
+
+void PosixFileSystem::PrepareForExit() {
+  for (int& slot : filesBeingRewritten_) {
+    if (slot >= 0) {
+      CutAtWrittenEnd(slot);
+      slot = -1;
+    }
+  }
+  RemoveUnnamedCopy(copyInTheMaking_);
+}
+
+int PosixFileSystem::Remove(const char* path, int handle) {
+  if (const int named = NamesTheFile(path, handle); named != 0) {
+    return named;
+  }
+  if (unlink(path) != 0) {
+    return LastError();
+  }
+  return 0;
+}
+
+// The name is checked again after the rename, so that a file another put in the copy's place in
+// the moment between is not taken for the copy.
+int PosixFileSystem::Rename(int handle, const char* from, const char* to) {
+  if (const int replaceable = ReplaceableAt(to); replaceable != 0) {
+    return replaceable;
+  }
+  if (std::rename(from, to) != 0) {
+    return LastError();
+  }
+  if (handle == copyInTheMaking_) {
+    copyInTheMaking_ = -1;
+  }
+  return NamesTheFile(to, handle);
+}
+
+int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
+  struct stat entry {};
+  const int result = links == Links::kFollow ? stat(path, &entry) : lstat(path, &entry);
+  if (result != 0) {
+    return LastError();
+  }
+  status.identity = {static_cast<std::uint64_t>(entry.st_dev),
+                     static_cast<std::uint64_t>(entry.st_ino)};
+  status.kind = KindOf(entry.st_mode);
+  status.size = static_cast<std::uint64_t>(entry.st_size);
+  status.modified = std::int64_t{entry.st_mtim.tv_sec} * 1'000'000'000 + entry.st_mtim.tv_nsec;
+  status.permissions = entry.st_mode & kPermissionBits;
+  status.owner = entry.st_uid;
+  status.group = entry.st_gid;
+  status.names = entry.st_nlink;
+  status.ofThisAccount = entry.st_uid == geteuid();
+  return 0;
+}
+
+// A regular file is locked through an open file that may write it, where the process may, so that
+// it can be rewritten through that same open file.
+int PosixFileSystem::Lock(const char* path, int& handle) {
+  HeldLock* const free =
+      std::find_if(locks_.begin(), locks_.end(), [](const HeldLock& lock) { return lock.fd < 0; });
+  if (free == locks_.end()) {
+    return EMFILE;
+  }
+  struct stat status {};
+  const bool regular = stat(path, &status) == 0 && S_ISREG(status.st_mode);
+  int fd = regular ? OpenRetrying(path, O_RDWR) : -1;
+  const bool writable = fd >= 0;
+  if (!writable) {
+    fd = OpenRetrying(path, O_RDONLY);
+  }
+  if (fd < 0) {
+    return LastError();
+  }
+  // Held by the open descriptor, until it is closed.
+  if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
+  }
+  *free = {fd, writable};
+  handle = fd;
+  return 0;
+}
+
+namespace {
+PosixFileSystem realFileSystem;
+constinit FileSystem* installedFileSystem = &realFileSystem;
+}  // namespace
+
+template <>
+FileSystem*& InstalledSlot<FileSystem>() {
+  return installedFileSystem;
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,82 @@
+#include "system/process.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "system/file_system.h"
+#include "system/retrying.h"
+
+namespace descfix::platform {
+
+namespace {
+
+int WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = Retrying([&] { return write(fd, bytes.data(), bytes.size()); });
+    if (written < 0) {
+      return errno;
+    }
+    if (written == 0) {
+      return EIO;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+}  // namespace
+
+void OpenMissingStandardStreams() {
+  for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+    if (fcntl(stream, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free descriptor is the stream's own, as the ones below it are open.
+    const int opened = open("/dev/null", stream == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened >= 0 && opened != stream) {
+      dup2(opened, stream);
+      close(opened);
+    }
+  }
+}
+
+std::span<const char* const> ProgramArguments(int argc, char** argv) {
+  if (argc <= 1) {
+    return {};
+  }
+  return {argv + 1, static_cast<std::size_t>(argc - 1)};
+}
+
+bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner) {
+  return geteuid() != 0 || linkOwner == 0 || linkOwner == targetOwner;
+}
+
+bool IsSystemHelpSwitch(std::string_view /*argument*/) {
+  return false;
+}
+
+std::uint32_t ProcessId() {
+  return static_cast<std::uint32_t>(getpid());
+}
+
+int WriteStandardOutput(std::string_view bytes) {
+  return WriteAll(STDOUT_FILENO, bytes);
+}
+
+int WriteStandardError(std::string_view bytes) {
+  return WriteAll(STDERR_FILENO, bytes);
+}
+
+std::string_view ErrorText(int error) {
+  return std::strerror(error);
+}
+
+void ExitProcess(std::uint8_t status) {
+  Installed<FileSystem>().PrepareForExit();
+  _exit(status);
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,23 @@
+#include "system/safe_point.h"
+
+#include "system/interruption.h"
+
+namespace descfix::platform {
+namespace {
+
+void (*redrawWhenDue)() = nullptr;
+
+}  // namespace
+
+void AtSafePoint() {
+  ActOnStop();
+  if (redrawWhenDue != nullptr) {
+    redrawWhenDue();
+  }
+}
+
+void SetRedrawAtSafePoints(void (*redraw)()) {
+  redrawWhenDue = redraw;
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,27 @@
+#include "system/speaker.h"
+
+namespace descfix::platform {
+namespace {
+
+void (*bell)() = nullptr;
+
+}  // namespace
+
+void ToneOn(std::uint16_t hertz) {
+  Installed<Speaker>().ToneOn(hertz);
+}
+void ToneOff() {
+  Installed<Speaker>().ToneOff();
+}
+
+void SetBell(void (*ring)()) {
+  bell = ring;
+}
+
+void RingBell() {
+  if (bell != nullptr) {
+    bell();
+  }
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,540 @@
+#include "system/windows_file_system.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <cstdint>
+#include <cstring>
+#include <cwchar>
+
+#include "system/file_creation.h"
+#include "system/path_name.h"
+#include "system/wide_names.h"
+
+namespace descfix::platform {
+namespace {
+
+using Creation = FileSystem::Creation;
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// 100-nanosecond intervals from 1601 to 1970.
+constexpr std::int64_t kEpochInFileTime = 116'444'736'000'000'000;
+
+// Win32 handles fit in 32 bits, so that 32- and 64-bit programs can share them.
+int HandleNumber(HANDLE handle) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(handle));
+}
+
+HANDLE HandleOf(int handle) {
+  return reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(handle));
+}
+
+int LastError() {
+  return static_cast<int>(GetLastError());
+}
+
+int Refused(HANDLE handle, int error) {
+  CloseHandle(handle);
+  return error;
+}
+
+HANDLE OpenName(const WideName& name, DWORD access, DWORD disposition, DWORD flags,
+                SECURITY_ATTRIBUTES* security = nullptr) {
+  return CreateFileW(name.Get(), access, kShareAll, security, disposition,
+                     flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// A file on a disk, not a device, a pipe or a console, and not a directory.
+bool IsRegularFile(HANDLE handle, BY_HANDLE_FILE_INFORMATION& information) {
+  return GetFileType(handle) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(handle, &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// Windows itself holds every account to the read-only mark; checked here as well, so that it holds
+// under wine too, where a Unix administrator may write anything.
+bool IsReadOnly(const BY_HANDLE_FILE_INFORMATION& information) {
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+// What may have been planted to lead a write elsewhere: a link, or a file with another name.
+bool IsLinkOrHasOtherNames(const BY_HANDLE_FILE_INFORMATION& information) {
+  return (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+         information.nNumberOfLinks != 1;
+}
+
+int EmptyFile(HANDLE handle) {
+  const LARGE_INTEGER start{};
+  if (!SetFilePointerEx(handle, start, nullptr, FILE_BEGIN) || !SetEndOfFile(handle)) {
+    return LastError();
+  }
+  return 0;
+}
+
+// The run's account, as its user and as the owner it gives what it makes (an administrator's
+// files belong to the Administrators group), and a protected access list that lets only the
+// user in: the Windows form of a file that only its owner may read and write.
+class PrivateAccess {
+ public:
+  PrivateAccess() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      return;
+    }
+    DWORD size = 0;
+    ACL* const acl = reinterpret_cast<ACL*>(acl_);
+    ready_ = GetTokenInformation(token, TokenUser, user_, sizeof user_, &size) &&
+             InitializeAcl(acl, sizeof acl_, ACL_REVISION) &&
+             AddAccessAllowedAce(acl, ACL_REVISION, FILE_ALL_ACCESS, User()) &&
+             InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+             SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) &&
+             SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+    CloseHandle(token);
+    attributes_.nLength = sizeof attributes_;
+    attributes_.lpSecurityDescriptor = &descriptor_;
+    attributes_.bInheritHandle = FALSE;
+  }
+
+  bool Ready() const { return ready_; }
+  SECURITY_ATTRIBUTES* Attributes() { return &attributes_; }
+
+ private:
+  PSID User() { return reinterpret_cast<TOKEN_USER*>(user_)->User.Sid; }
+
+  alignas(8) unsigned char user_[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+  alignas(8) unsigned char acl_[sizeof(ACL) +
+                                2 * (sizeof(ACCESS_ALLOWED_ACE) + SECURITY_MAX_SID_SIZE)] = {};
+  SECURITY_DESCRIPTOR descriptor_{};
+  SECURITY_ATTRIBUTES attributes_{};
+  bool ready_ = false;
+};
+
+// A file rewritten in place lets no one else write it meanwhile: a writer that held it open first
+// makes the create fail as a sharing violation.
+HANDLE OpenInPlace(const WideName& name, DWORD disposition) {
+  return CreateFileW(name.Get(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The run's account as a file's owner names it: its user, or the owner it gives what it makes
+// (an administrator's files belong to the Administrators group). Asked of the system once.
+class RunsAccount {
+ public:
+  static const RunsAccount& Get() {
+    static const RunsAccount account;
+    return account;
+  }
+
+  bool Owns(HANDLE handle) const {
+    PSID fileOwner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ready_ || GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &fileOwner,
+                                   nullptr, nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+      return false;
+    }
+    const bool owns = EqualSid(fileOwner, User()) || EqualSid(fileOwner, Owner());
+    LocalFree(descriptor);
+    return owns;
+  }
+
+ private:
+  RunsAccount() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+      return;
+    }
+    DWORD size = 0;
+    ready_ = GetTokenInformation(token, TokenUser, user_, sizeof user_, &size) &&
+             GetTokenInformation(token, TokenOwner, owner_, sizeof owner_, &size);
+    CloseHandle(token);
+  }
+
+  PSID User() const { return reinterpret_cast<const TOKEN_USER*>(user_)->User.Sid; }
+  PSID Owner() const { return reinterpret_cast<const TOKEN_OWNER*>(owner_)->Owner; }
+
+  alignas(8) unsigned char user_[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE] = {};
+  alignas(8) unsigned char owner_[sizeof(TOKEN_OWNER) + SECURITY_MAX_SID_SIZE] = {};
+  bool ready_ = false;
+};
+
+int NewFile(const WideName& name, const Creation& creation, PrivateAccess& access, int& handle) {
+  const bool inPlace = creation.kind == Creation::Kind::kInPlace;
+  // A link planted at the name is opened as itself, and refused, rather than followed.
+  const HANDLE file = inPlace ? OpenInPlace(name, CREATE_NEW)
+                              : OpenName(name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW,
+                                         FILE_FLAG_OPEN_REPARSE_POINT, access.Attributes());
+  if (file == INVALID_HANDLE_VALUE) {
+    // CREATE_NEW gives ERROR_FILE_EXISTS for a name that is taken; the other code is taken alike.
+    return GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : LastError();
+  }
+  // A device's name (NUL, COM1, CON.TXT...) opens the device, which is never the file meant.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    return Refused(file, ERROR_ACCESS_DENIED);
+  }
+  handle = HandleNumber(file);
+  return 0;
+}
+
+// An existing file is checked before it is emptied, so that a refused create leaves it as it was.
+int ExistingFile(const WideName& name, int& handle) {
+  const HANDLE file = OpenInPlace(name, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!IsRegularFile(file, information) || IsReadOnly(information)) {
+    return Refused(file, ERROR_ACCESS_DENIED);
+  }
+  if (const int emptied = EmptyFile(file); emptied != 0) {
+    return Refused(file, emptied);
+  }
+  handle = HandleNumber(file);
+  return 0;
+}
+
+// Through the handle, so that the file removed is the one the run made, whatever another has
+// put at its name: under wine a name that is a link leads a delete by name to the link's target.
+int RemoveThrough(HANDLE file) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)
+             ? 0
+             : LastError();
+}
+
+// What a rename may replace: nothing, or a regular file with that one name that may be written.
+int ReplaceableAt(const WideName& name) {
+  const HANDLE file = OpenName(name, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  const bool replaceable = IsRegularFile(file, information) && !IsReadOnly(information) &&
+                           !IsLinkOrHasOtherNames(information);
+  return Refused(file, replaceable ? 0 : ERROR_ACCESS_DENIED);
+}
+
+FileSystem::Kind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return FileSystem::Kind::kSymbolicLink;
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return FileSystem::Kind::kDirectory;
+  }
+  return GetFileType(handle) == FILE_TYPE_DISK ? FileSystem::Kind::kRegular
+                                               : FileSystem::Kind::kOther;
+}
+
+// The volume's serial number and the file's id: its 128-bit id where the file system gives one
+// (ReFS's do not fit the older 64-bit index), else the 64-bit index.
+FileSystem::Identity IdentityOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+    std::uint64_t halves[2];
+    static_assert(sizeof halves == sizeof id.FileId.Identifier);
+    std::memcpy(halves, id.FileId.Identifier, sizeof halves);
+    return {id.VolumeSerialNumber, halves[0], halves[1]};
+  }
+  return {information.dwVolumeSerialNumber,
+          (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow, 0};
+}
+
+std::int64_t Nanoseconds(FILETIME time) {
+  const std::int64_t ticks =
+      static_cast<std::int64_t>((std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime);
+  return (ticks - kEpochInFileTime) * 100;
+}
+
+}  // namespace
+
+int* WindowsFileSystem::LockSlot(int handle) {
+  for (int& slot : locks_) {
+    if (slot == handle) {
+      return &slot;
+    }
+  }
+  return nullptr;
+}
+
+int WindowsFileSystem::Open(const char* path, Access access, int& handle) {
+  const WideName name(path);
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  const HANDLE file =
+      OpenName(name, access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!IsRegularFile(file, information) ||
+      (access == Access::kReadWrite && IsReadOnly(information))) {
+    return Refused(file, ERROR_ACCESS_DENIED);
+  }
+  handle = HandleNumber(file);
+  return 0;
+}
+
+int WindowsFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+  const WideName name(path);
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  PrivateAccess access;
+  if (creation.kind != Creation::Kind::kInPlace) {
+    if (!access.Ready()) {
+      return LastError();
+    }
+    const int created = NewFile(name, creation, access, handle);
+    if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
+      RemoveUnnamedCopy(copyInTheMaking_);
+      copyInTheMaking_ = handle;
+    }
+    // The temporary file's name taken is refused as a file there that may not be written.
+    return created == ERROR_FILE_EXISTS && creation.kind == Creation::Kind::kPrivate
+               ? ERROR_ACCESS_DENIED
+               : created;
+  }
+  return CreateInTwoAttempts([&] { return NewFile(name, creation, access, handle); },
+                             [&] { return ExistingFile(name, handle); });
+}
+
+int WindowsFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
+  DWORD count = 0;
+  const DWORD asked = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+  if (!ReadFile(HandleOf(handle), buffer, asked, &count, nullptr)) {
+    if (GetLastError() != ERROR_HANDLE_EOF) {
+      return LastError();
+    }
+    count = 0;
+  }
+  delivered = count;
+  return 0;
+}
+
+int WindowsFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
+  DWORD count = 0;
+  const DWORD offered = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+  if (!WriteFile(HandleOf(handle), buffer, offered, &count, nullptr)) {
+    return LastError();
+  }
+  taken = count;
+  return 0;
+}
+
+int WindowsFileSystem::Seek(int handle, std::uint64_t offset) {
+  LARGE_INTEGER position{};
+  position.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(HandleOf(handle), position, nullptr, FILE_BEGIN) ? 0 : LastError();
+}
+
+int WindowsFileSystem::Extend(int handle, std::uint64_t size) {
+  LARGE_INTEGER current{};
+  if (!GetFileSizeEx(HandleOf(handle), &current)) {
+    return LastError();
+  }
+  if (static_cast<std::uint64_t>(current.QuadPart) >= size) {
+    return 0;
+  }
+  FILE_END_OF_FILE_INFO end{};
+  end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+  return SetFileInformationByHandle(HandleOf(handle), FileEndOfFileInfo, &end, sizeof end)
+             ? 0
+             : LastError();
+}
+
+int WindowsFileSystem::Sync(int handle) {
+  return FlushFileBuffers(HandleOf(handle)) ? 0 : LastError();
+}
+
+// NTFS writes a new directory entry through its journal, which flushing the directory commits.
+// Only a directory opened for writing can be flushed, and not every file system flushes one:
+// where it is refused as such, the entry is as safe as that file system makes it.
+int WindowsFileSystem::SyncDirectory(const char* path) {
+  const WideName name(DirectoryOf(path).CString());
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  const HANDLE handle =
+      OpenName(name, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return GetLastError() == ERROR_ACCESS_DENIED ? 0 : LastError();
+  }
+  int error = 0;
+  if (!FlushFileBuffers(handle)) {
+    error = LastError();
+    if (error == ERROR_ACCESS_DENIED || error == ERROR_INVALID_FUNCTION ||
+        error == ERROR_INVALID_PARAMETER) {
+      error = 0;
+    }
+  }
+  CloseHandle(handle);
+  return error;
+}
+
+int WindowsFileSystem::Close(int handle) {
+  if (int* const slot = LockSlot(handle); slot != nullptr) {
+    *slot = -1;
+    ReleaseMutex(HandleOf(handle));
+  }
+  RemoveUnnamedCopy(handle);
+  return CloseHandle(HandleOf(handle)) ? 0 : LastError();
+}
+
+// A copy in the making that is closed, or left open when the process ends, before it has its
+// name goes.
+void WindowsFileSystem::RemoveUnnamedCopy(int handle) {
+  if (copyInTheMaking_ != -1 && copyInTheMaking_ == handle) {
+    RemoveThrough(HandleOf(handle));
+    copyInTheMaking_ = -1;
+  }
+}
+
+int WindowsFileSystem::Remove(const char* /*path*/, int handle) {
+  return RemoveThrough(HandleOf(handle));
+}
+
+// Through the handle, so that the name given is the file's that was written, whatever another
+// has done to its old name.
+int WindowsFileSystem::Rename(int handle, const char* /*from*/, const char* to) {
+  const WideName name(to);
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  if (const int replaceable = ReplaceableAt(name); replaceable != 0) {
+    return replaceable;
+  }
+  // The rename takes the system's own form of a whole path.
+  constexpr std::size_t kRoom = PathName::kLimit + 8;
+  alignas(FILE_RENAME_INFO) unsigned char
+      storage[sizeof(FILE_RENAME_INFO) + kRoom * sizeof(wchar_t)] = {};
+  FILE_RENAME_INFO* const rename = reinterpret_cast<FILE_RENAME_INFO*>(storage);
+  constexpr wchar_t kPrefix[] = L"\\??\\";
+  constexpr std::size_t kPrefixLength = sizeof kPrefix / sizeof(wchar_t) - 1;
+  std::memcpy(rename->FileName, kPrefix, kPrefixLength * sizeof(wchar_t));
+  const DWORD length = GetFullPathNameW(name.Get(), static_cast<DWORD>(kRoom - kPrefixLength),
+                                        rename->FileName + kPrefixLength, nullptr);
+  if (length == 0 || length >= kRoom - kPrefixLength) {
+    return length == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
+  }
+  const std::size_t nameBytes = (kPrefixLength + length) * sizeof(wchar_t);
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(nameBytes);
+  if (!SetFileInformationByHandle(HandleOf(handle), FileRenameInfo, rename,
+                                  static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + nameBytes))) {
+    return LastError();
+  }
+  if (handle == copyInTheMaking_) {
+    copyInTheMaking_ = -1;
+  }
+  return 0;
+}
+
+// A file rewritten in place is opened without letting others write it (OpenInPlace).
+int WindowsFileSystem::KeepOutWriters(int /*handle*/) {
+  return 0;
+}
+
+int WindowsFileSystem::WritersKeptOut(int /*handle*/) {
+  return 0;
+}
+
+int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
+  const WideName name(path);
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  // Directories open only with backup semantics; asking for no access reads the attributes.
+  const DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+  // Reading the owner takes a right of its own, which a file of another's may withhold.
+  HANDLE handle = OpenName(name, READ_CONTROL, OPEN_EXISTING, flags);
+  const bool ownerReadable = handle != INVALID_HANDLE_VALUE;
+  if (!ownerReadable && GetLastError() == ERROR_ACCESS_DENIED) {
+    handle = OpenName(name, 0, OPEN_EXISTING, flags);
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    status = Status{};
+    return Refused(handle, 0);
+  }
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return Refused(handle, LastError());
+  }
+  status.identity = IdentityOf(handle, information);
+  status.kind = KindOf(handle, information);
+  status.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  status.modified = Nanoseconds(information.ftLastWriteTime);
+  status.permissions = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.owner = 0;
+  status.group = 0;
+  status.names = information.nNumberOfLinks;
+  status.ofThisAccount = ownerReadable && RunsAccount::Get().Owns(handle);
+  CloseHandle(handle);
+  return 0;
+}
+
+int WindowsFileSystem::Lock(const char* path, int& handle) {
+  Status status;
+  if (const int inspected = Inspect(path, Links::kFollow, status); inspected != 0) {
+    return inspected;
+  }
+  // One name for one file, whatever path leads to it, in every session of the machine.
+  wchar_t lockName[80];
+  std::swprintf(lockName, 80, L"Global\\descfix-%016llx-%016llx%016llx",
+                static_cast<unsigned long long>(status.identity.device),
+                static_cast<unsigned long long>(status.identity.inodeHigh),
+                static_cast<unsigned long long>(status.identity.inode));
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, lockName);
+  if (mutex == nullptr) {
+    return LastError();
+  }
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_TIMEOUT) {
+    return Refused(mutex, ERROR_LOCK_VIOLATION);
+  }
+  if (waited == WAIT_FAILED) {
+    return Refused(mutex, LastError());
+  }
+  int* const free = LockSlot(-1);
+  if (free == nullptr) {
+    ReleaseMutex(mutex);
+    return Refused(mutex, ERROR_TOO_MANY_OPEN_FILES);
+  }
+  handle = *free = HandleNumber(mutex);
+  return 0;
+}
+
+// Every file is emptied when it is created: nothing of what it held before lies behind what has
+// been written. The locks are given up here rather than left to go with the process: under wine
+// the server frees a dead process's mutex only some moments after its parent has seen it end,
+// and the next run, whose directory may have the same identity by then, would find it held.
+void WindowsFileSystem::PrepareForExit() {
+  RemoveUnnamedCopy(copyInTheMaking_);
+  for (int& lock : locks_) {
+    if (lock != -1) {
+      ReleaseMutex(HandleOf(lock));
+      CloseHandle(HandleOf(lock));
+      lock = -1;
+    }
+  }
+}
+
+namespace {
+WindowsFileSystem realFileSystem;
+constinit FileSystem* installedFileSystem = &realFileSystem;
+}  // namespace
+
+template <>
+FileSystem*& InstalledSlot<FileSystem>() {
+  return installedFileSystem;
+}
+
+}  // namespace descfix::platform

@@ -1,0 +1,103 @@
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "system/file_system.h"
+#include "system/process.h"
+#include "system/windows_arguments.h"
+
+namespace descfix::platform {
+namespace {
+
+int WriteAll(DWORD stream, std::string_view bytes) {
+  const HANDLE handle = GetStdHandle(stream);
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) {
+      return static_cast<int>(GetLastError());
+    }
+    if (written == 0) {
+      return ERROR_WRITE_FAULT;
+    }
+    bytes.remove_prefix(written);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void OpenMissingStandardStreams() {
+  const DWORD streams[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+  for (const DWORD stream : streams) {
+    const HANDLE handle = GetStdHandle(stream);
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
+      continue;
+    }
+    const HANDLE null =
+        CreateFileW(L"NUL", stream == STD_INPUT_HANDLE ? GENERIC_READ : GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (null != INVALID_HANDLE_VALUE) {
+      SetStdHandle(stream, null);
+    }
+  }
+}
+
+// The arguments live until the process ends.
+std::span<const char* const> ProgramArguments(int /*argc*/, char** /*argv*/) {
+  static const std::vector<std::string> arguments = ArgumentsOf(GetCommandLineW());
+  static const std::vector<const char*> pointers = [] {
+    std::vector<const char*> each;
+    for (const std::string& argument : arguments) {
+      each.push_back(argument.c_str());
+    }
+    return each;
+  }();
+  return pointers;
+}
+
+// Windows has no link owners to weigh: making a symbolic link takes a privilege of its own.
+bool MayFollowLink(std::uint32_t /*linkOwner*/, std::uint32_t /*targetOwner*/) {
+  return true;
+}
+
+bool IsSystemHelpSwitch(std::string_view argument) {
+  return argument == "/?" || argument == "-?";
+}
+
+std::uint32_t ProcessId() {
+  return GetCurrentProcessId();
+}
+
+int WriteStandardOutput(std::string_view bytes) {
+  return WriteAll(STD_OUTPUT_HANDLE, bytes);
+}
+
+int WriteStandardError(std::string_view bytes) {
+  return WriteAll(STD_ERROR_HANDLE, bytes);
+}
+
+std::string_view ErrorText(int error) {
+  static char text[256];
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  std::string_view described(text, length);
+  // The system's text ends with a line end and, often, a full stop.
+  while (!described.empty() &&
+         (described.back() == '\n' || described.back() == '\r' || described.back() == '.')) {
+    described.remove_suffix(1);
+  }
+  return described;
+}
+
+// Ends every thread at once. ExitProcess would first run the libraries' detach code while the
+// thread of a console event may still be at work, and wine then kills the process, status lost.
+void ExitProcess(std::uint8_t status) {
+  Installed<FileSystem>().PrepareForExit();
+  TerminateProcess(GetCurrentProcess(), status);
+  ::ExitProcess(status);
+}
+
+}  // namespace descfix::platform
