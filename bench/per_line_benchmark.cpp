@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "conversion/conversion_run.h"
 #include "conversion/convert_line.h"
+#include "conversion/list_walk.h"
 #include "conversion/text_lines.h"
 #include "dos/io_error.h"
 #include "support/decimal_counter.h"

@@ -5,6 +5,7 @@
 #include "conversion/convert_line.h"
 #include "conversion/information_request.h"
 #include "conversion/list_faults.h"
+#include "conversion/list_walk.h"
 #include "conversion/text_lines.h"
 #include "dos/file_services.h"
 #include "dos/text_file.h"
@@ -12,6 +13,7 @@
 #include "filesafety/check_points.h"
 #include "filesafety/copy_back.h"
 #include "filesafety/copy_file_blocks.h"
+#include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "screen/console.h"
@@ -25,10 +27,6 @@ namespace descfix {
 namespace {
 
 using namespace check_point::conversion;
-
-constexpr std::uint8_t kSuccessStatus = 0;
-
-constexpr std::uint8_t kCountColumn = 21;
 
 const Text kTitle("DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
 
@@ -102,22 +100,13 @@ void RemoveTemporary(Conversion& run) {
 // The message that refuses a list that the line model cannot carry over whole, which is left as
 // it is; empty once every line is converted.
 Text ConvertLines(Conversion& run, const Text& ListName) {
-  ShowLineCount(run.LineCount);
-  for (;;) {
-    const bool atEnd = AtTextEnd(run.list);
-    StopOnIoError(kAfterAtTextEnd);
-    if (atEnd) {
-      StopShowingLineCount();
-      return EndFault(run.list, ListName);
-    }
-    const LineRead line = ReadTextLine(run.list);
-    StopOnIoError(kAfterReadLine);
-    CountLine(run.LineCount);
-    if (ConvertLine(line, run.list, run.temporary)) {
-      ++run.RewrittenCount;
-    }
-    StopOnIoError(kAfterWriteLine);
-  }
+  return WalkList(run.list, ListName, run.LineCount, {kAfterAtTextEnd, kAfterReadLine},
+                  [&](const LineRead& line) {
+                    if (ConvertLine(line, run.list, run.temporary)) {
+                      ++run.RewrittenCount;
+                    }
+                    StopOnIoError(kAfterWriteLine);
+                  });
 }
 
 // A list that changed since its backup was made holds text that neither the backup nor the
@@ -181,37 +170,6 @@ void ShowTitle() {
 void ShowProcessingRows(const Text& ListName) {
   ShowMessage(2, 8, Text(" Processing File: ") + ListName);
   ShowMessage(2, 9, Text(" Processing Line: "));
-}
-
-namespace {
-
-const DecimalCounter* countOnShow = nullptr;
-bool countWrapped = false;
-
-void PutLineCount() {
-  // Before the first line there is no count to show; after a wrap, 0 is one.
-  if (countOnShow->Value() != 0 || countWrapped) {
-    ShowMessage(kCountColumn, 9, countOnShow->LastDigits(countOnShow->DigitCount()));
-  }
-}
-
-}  // namespace
-
-void ShowLineCount(const DecimalCounter& count) {
-  countOnShow = &count;
-  countWrapped = false;
-  platform::SetDeferredScreenWrite(PutLineCount);
-}
-
-void LineCountWraps() {
-  PutLineCount();
-  countWrapped = true;
-}
-
-void StopShowingLineCount() {
-  PutLineCount();
-  platform::SetDeferredScreenWrite(nullptr);
-  countOnShow = nullptr;
 }
 
 void RefuseLeftTemporaryFile(std::span<const char* const> lists) {

@@ -6,7 +6,6 @@
 
 #include "filesafety/backup.h"
 #include "screen/console.h"
-#include "support/decimal_counter.h"
 #include "support/text.h"
 
 namespace descfix {
@@ -20,26 +19,6 @@ void ShowTitle();
 
 // " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
 void ShowProcessingRows(const Text& ListName);
-
-// The count of lines read, at column 21 of row 9, as it stands after each line, until
-// StopShowingLineCount puts it there as it ends. It is put into the screen only when the screen
-// is shown (screen/console.h), which is the same to whoever watches and spares the run a
-// screen write a line.
-void ShowLineCount(const DecimalCounter& count);
-void StopShowingLineCount();
-
-// The count on show is about to wrap to 0: it goes into the screen at once, so that the digits
-// that the shorter counts after the wrap leave standing are those of its last value, as when
-// every count is written.
-void LineCountWraps();
-
-// Adds a line read to the count on show.
-inline void CountLine(DecimalCounter& count) {
-  if (count.Value() == UINT32_MAX) [[unlikely]] {
-    LineCountWraps();
-  }
-  count.Increment();
-}
 
 // Runs `action` with each list named, as the argument that names it, in order, each on a screen of
 // its own: the screen of the list before is completed first (screen/console.h). An empty argument

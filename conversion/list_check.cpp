@@ -5,13 +5,14 @@
 
 #include "conversion/conversion_run.h"
 #include "conversion/list_diff.h"
-#include "conversion/list_faults.h"
+#include "conversion/list_walk.h"
 #include "conversion/rewrite_line.h"
 #include "conversion/run_summary.h"
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
 #include "dos/text_file.h"
 #include "filesafety/check_points.h"
+#include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "screen/screen_writer.h"
@@ -23,9 +24,6 @@ namespace descfix {
 namespace {
 
 using namespace check_point::check;
-
-constexpr std::uint8_t kNothingToChangeStatus = 0;
-constexpr std::uint8_t kSomethingToChangeStatus = 1;
 
 // How the check of a list ended: refused with the message, shown on its screen, or read whole.
 struct ListChecked {
@@ -56,22 +54,12 @@ ListChecked CountLines(const platform::PathName& listPath, const Text& ListName)
   StopOnIoError(kAfterOpenList);
   ShowProcessingRows(ListName);
   DecimalCounter lineCount;
-  ShowLineCount(lineCount);
   ListChecked checked;
-  for (;;) {
-    const bool atEnd = AtTextEnd(list);
-    StopOnIoError(kAfterAtTextEnd);
-    if (atEnd) {
-      break;
-    }
-    const LineRead line = ReadTextLine(list);
-    StopOnIoError(kAfterReadLine);
-    CountLine(lineCount);
-    checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
-    StopOnIoError(kAfterReadLine);
-  }
-  StopShowingLineCount();
-  checked.refusal = EndFault(list, ListName);
+  checked.refusal = WalkList(list, ListName, lineCount, {kAfterAtTextEnd, kAfterReadLine},
+                             [&](const LineRead& line) {
+                               checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
+                               StopOnIoError(kAfterReadLine);
+                             });
   platform::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);
   if (!checked.refusal.IsEmpty()) {

@@ -8,6 +8,7 @@
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
 #include "filesafety/check_points.h"
+#include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "support/text_utilities.h"

@@ -6,6 +6,7 @@
 #include "conversion/list_check.h"
 #include "conversion/run_summary.h"
 #include "filesafety/backup.h"
+#include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "screen/console.h"
@@ -14,9 +15,6 @@
 
 namespace descfix {
 namespace {
-
-constexpr std::uint8_t kSuccessStatus = 0;
-constexpr std::uint8_t kCommandLineErrorStatus = 2;
 
 // An empty argument names no list.
 bool NamesAList(std::span<const char* const> lists) {

@@ -14,9 +14,6 @@ namespace {
 
 using namespace check_point::conversion;
 
-// The run time's own code for a request for memory that cannot be met.
-constexpr std::uint16_t kOutOfMemoryCode = 203;
-
 // A screen that nobody reads any longer is no failure of the run.
 void IgnoreFailure(int /*error*/) {}
 
@@ -43,7 +40,7 @@ void RunSummary::Add(const Text& ListName, const Text& refusal) {
   std::memcpy(entry.name, ListName.View().data(), ListName.Length());
   std::memcpy(entry.message, refusal.View().data(), refusal.Length());
   if (!refused_.Add(entry)) {
-    EndRun(ErrorStop{kOutOfMemoryCode, kAfterGrowingTheSummary});
+    EndRun(RunTimeError{kOutOfMemoryCode, kAfterGrowingTheSummary});
   }
 }
 

@@ -29,9 +29,6 @@ namespace {
 
 using namespace check_point::backup;
 
-// The run time's own code for a request for memory that cannot be met.
-constexpr std::uint16_t kOutOfMemoryCode = 203;
-
 Text Shown(std::string_view path) {
   return UpperText(Text(path));
 }
@@ -105,7 +102,7 @@ Text ConflictBetweenLists(std::span<const char* const> lists) {
   for (std::uint32_t list = 0; list < lists.size(); ++list) {
     if (*lists[list] != '\0' && !(keys.Add(KeyOf(lists[list], list)) &&
                                   keys.Add(KeyOf(BackupName(lists[list]).View(), list)))) {
-      EndRun(ErrorStop{kOutOfMemoryCode, kAfterKeyingTheLists});
+      EndRun(RunTimeError{kOutOfMemoryCode, kAfterKeyingTheLists});
     }
   }
   EntryKey* const begin = keys.begin();
@@ -133,24 +130,24 @@ Text ConflictBetweenLists(std::span<const char* const> lists) {
   return Text();
 }
 
-Text ListFileFault(const platform::PathName& listPath, const Text& listName) {
+Text ListFileFault(const platform::PathName& listPath, const Text& ListName) {
   if (!FileExists(listPath)) {
-    return listName + Text(" Dosen't Exist!");
+    return ListName + Text(" Dosen't Exist!");
   }
   // A FIFO or a device would block the copy or never end it, and a directory cannot be copied.
   if (!platform::LeadsToRegularFile(listPath.CString())) {
-    return listName + Text(" is not a regular file!");
+    return ListName + Text(" is not a regular file!");
   }
   return Text();
 }
 
 using platform::FileSystem;
 
-bool MakeBackup(const platform::PathName& listPath, const Text& listName, Backup& backup) {
+bool MakeBackup(const platform::PathName& listPath, const Text& ListName, Backup& backup) {
   backup.path = BackupName(listPath.View());
   ShowMessage(
       2, 6,
-      Text(" Making Backup: ") + listName + Text(" --> ") + UpperText(Text(backup.path.View())));
+      Text(" Making Backup: ") + ListName + Text(" --> ") + UpperText(Text(backup.path.View())));
   // Taken before the copy, so that a change while it runs is a change since the backup.
   platform::InspectFile(listPath.CString(), backup.list);
   StopOnIoError(kAfterListStatus);
@@ -200,7 +197,7 @@ void FilesOfTheRun::AddConverted(const char* list, const Backup& backup) {
 
 void FilesOfTheRun::Add(const File& file) {
   if (!files_.Add(file)) {
-    EndRun(ErrorStop{kOutOfMemoryCode, kAfterGrowingTheFiles});
+    EndRun(RunTimeError{kOutOfMemoryCode, kAfterGrowingTheFiles});
   }
 }
 

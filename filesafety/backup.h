@@ -56,16 +56,16 @@ class FilesOfTheRun {
 // one that is another's backup. Empty when they may be converted one after the other.
 Text ConflictBetweenLists(std::span<const char* const> lists);
 
-// The message that refuses the list at `listPath`, shown as `listName`, unless it exists and is a
+// The message that refuses the list at `listPath`, shown as `ListName`, unless it exists and is a
 // regular file, itself or through a symbolic link the run may follow; empty when it is.
-Text ListFileFault(const platform::PathName& listPath, const Text& listName);
+Text ListFileFault(const platform::PathName& listPath, const Text& ListName);
 
-// Copies the list at `listPath` to its backup name, showing `listName` on the screen, into
+// Copies the list at `listPath` to its backup name, showing `ListName` on the screen, into
 // `backup`. True once the backup is complete and on the disk; false when it could not be made,
 // with nothing shown for that. The copy is
 // made under a name of the run's own beside the backup and takes the backup's name only once it
 // is whole on the disk: until then the backup before it stays whole, and nothing that stands at
 // the backup's name is ever written.
-bool MakeBackup(const platform::PathName& listPath, const Text& listName, Backup& backup);
+bool MakeBackup(const platform::PathName& listPath, const Text& ListName, Backup& backup);
 
 }  // namespace descfix

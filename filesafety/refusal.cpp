@@ -1,6 +1,7 @@
 #include "filesafety/refusal.h"
 
 #include "filesafety/alert_tone.h"
+#include "filesafety/exit_statuses.h"
 #include "filesafety/run_end.h"
 #include "screen/screen_writer.h"
 

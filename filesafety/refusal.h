@@ -2,13 +2,10 @@
 
 #include <cstdint>
 
+#include "filesafety/exit_statuses.h"
 #include "support/text.h"
 
 namespace descfix {
-
-inline constexpr std::uint8_t kRefusedStatus = 1;
-// A check that cannot be made: the list could not be checked.
-inline constexpr std::uint8_t kNotCheckedStatus = 2;
 
 // Ends a run that cannot go on safely: the alert, then the message at column 2 of the row, then
 // kRefusedStatus.

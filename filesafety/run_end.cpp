@@ -2,6 +2,7 @@
 
 #include "dos/file_services.h"
 #include "dos/io_error.h"
+#include "filesafety/exit_statuses.h"
 #include "screen/console.h"
 #include "system/interruption.h"
 #include "system/process.h"
@@ -11,7 +12,6 @@ namespace descfix {
 namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-constexpr std::uint8_t kInterruptedStatus = 255;
 
 void AppendHex(Text& text, std::uint16_t value) {
   for (int shift = 12; shift >= 0; shift -= 4) {
@@ -32,7 +32,7 @@ Discarded discarded;
 [[noreturn]] void Finish(std::uint8_t status, const Text* report, Ending ending,
                          const Epilogue* epilogue = nullptr) {
   platform::ToneOff();
-  platform::StopStopCatching();
+  platform::ReleaseStops();
   if (discarded.file != nullptr) {
     platform::DiscardFile(*discarded.file, discarded.path);
   }
@@ -61,7 +61,7 @@ void EndStopped(platform::Stop stop) {
 
 void StartRunTime() {
   platform::OpenMissingStandardStreams();
-  platform::StartStopCatching(EndStopped);
+  platform::CatchStops(EndStopped);
 }
 
 void DiscardAtTheEnd(platform::BlockFile* file, const char* path) {
@@ -76,9 +76,9 @@ void EndRun(std::uint8_t status, const Epilogue& epilogue) {
   Finish(status, nullptr, Ending::kStatus, &epilogue);
 }
 
-void EndRun(const ErrorStop& stop) {
-  const Text report = ErrorReport(stop.code, stop.where);
-  Finish(static_cast<std::uint8_t>(stop.code), &report, Ending::kStatus);
+void EndRun(const RunTimeError& error) {
+  const Text report = ErrorReport(error.code, error.where);
+  Finish(static_cast<std::uint8_t>(error.code), &report, Ending::kStatus);
 }
 
 Text ErrorReport(std::uint16_t code, CodeLocation where) {

@@ -17,11 +17,14 @@ struct CodeLocation {
   std::uint16_t offset;
 };
 
-// A failed file operation that ends the run.
-struct ErrorStop {
+// A failed file operation that ends the run, or a request for memory that cannot be met.
+struct RunTimeError {
   std::uint16_t code;
   CodeLocation where;
 };
+
+// The run time's own code for a request for memory that cannot be met.
+inline constexpr std::uint16_t kOutOfMemoryCode = 203;
 
 // The run time's start-up: the standard streams are made sure of, and from here on a Ctrl-C ends
 // the run with status 255 and a termination or hang-up ends it by that signal.
@@ -40,18 +43,18 @@ class Epilogue {
   ~Epilogue() = default;
 };
 
-// The single exit path of the program. An error stop ends with its code as the status, after
+// The single exit path of the program. A run-time error ends with its code as the status, after
 // the run-time error report on standard output.
 [[noreturn]] void EndRun(std::uint8_t status);
 [[noreturn]] void EndRun(std::uint8_t status, const Epilogue& epilogue);
-[[noreturn]] void EndRun(const ErrorStop& stop);
+[[noreturn]] void EndRun(const RunTimeError& error);
 
 // Right after a file operation: returns when no I/O error is pending; otherwise ends the run
 // with the run-time error report on standard output and the code as exit status. A list's every
 // line passes a few, so the test is inline.
 inline void StopOnIoError(CodeLocation where) {
   if (const std::uint16_t code = platform::PendingIoError(); code != 0) [[unlikely]] {
-    EndRun(ErrorStop{code, where});
+    EndRun(RunTimeError{code, where});
   }
 }
 

@@ -22,12 +22,12 @@ void MarkStop(Stop stop) {
   stopCome.compare_exchange_strong(none, 1 + static_cast<int>(stop));
 }
 
-void StartStopCatching(void (*onStop)(Stop)) {
+void CatchStops(void (*onStop)(Stop)) {
   stopAction = onStop;
   CatchStopNotices();
 }
 
-void StopStopCatching() {
+void ReleaseStops() {
   stopAction = nullptr;
   ReleaseStopNotices();
 }

@@ -11,11 +11,11 @@ enum class Stop { kInterrupt, kTermination };
 // anything may be done. A stop also breaks a system call that blocks. A screen that can no
 // longer be written (SIGPIPE) and a file that may not grow (SIGXFSZ) are not stops: the calls
 // that meet them fail instead.
-void StartStopCatching(void (*onStop)(Stop));
+void CatchStops(void (*onStop)(Stop));
 
-// Gives the stops back the handling they had before StartStopCatching; no action runs after it.
+// Gives the stops back the handling they had before CatchStops; no action runs after it.
 // SIGPIPE and SIGXFSZ stay ignored until the process ends.
-void StopStopCatching();
+void ReleaseStops();
 
 // Runs the action once when a stop has come and none is held.
 void ActOnStop();

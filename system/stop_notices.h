@@ -8,7 +8,7 @@ namespace descfix::platform {
 // on another thread. Only the first stop counts.
 void MarkStop(Stop stop);
 
-// The operating system's own part of StartStopCatching and StopStopCatching.
+// The operating system's own part of CatchStops and ReleaseStops.
 void CatchStopNotices();
 void ReleaseStopNotices();
 

@@ -19,7 +19,7 @@ TEST(StopTest, IsActedOnAtTheNextSafePointWithItsKind) {
   for (const auto& [signal, status] : {std::pair{SIGINT, 10}, {SIGTERM, 20}, {SIGHUP, 20}}) {
     EXPECT_EXIT(
         {
-          StartStopCatching(ExitWithTheStop);
+          CatchStops(ExitWithTheStop);
           raise(signal);
           ActOnStop();
           _exit(0);
@@ -31,7 +31,7 @@ TEST(StopTest, IsActedOnAtTheNextSafePointWithItsKind) {
 TEST(StopTest, BreaksACallThatBlocks) {
   EXPECT_EXIT(
       {
-        StartStopCatching(ExitWithTheStop);
+        CatchStops(ExitWithTheStop);
         raise(SIGTERM);
         // A call that a signal broke, as a read from a slow device that has nothing to give.
         Retrying([] {
@@ -46,7 +46,7 @@ TEST(StopTest, BreaksACallThatBlocks) {
 TEST(StopTest, WaitsWhileHeldAndTakesEffectWhenReleased) {
   EXPECT_EXIT(
       {
-        StartStopCatching(ExitWithTheStop);
+        CatchStops(ExitWithTheStop);
         {
           const StopsHeld held;
           raise(SIGINT);
@@ -64,7 +64,7 @@ TEST(StopTest, ASignalTheCallerLeftIgnoredStaysIgnored) {
   EXPECT_EXIT(
       {
         signal(SIGINT, SIG_IGN);
-        StartStopCatching(ExitWithTheStop);
+        CatchStops(ExitWithTheStop);
         raise(SIGINT);
         ActOnStop();
         _exit(0);
@@ -76,8 +76,8 @@ TEST(StopTest, ATerminationEndsTheProcessByItsSignal) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     EXPECT_EXIT(
         {
-          StartStopCatching([](Stop) {
-            StopStopCatching();
+          CatchStops([](Stop) {
+            ReleaseStops();
             ExitByStopSignal();
           });
           raise(signal);
@@ -91,8 +91,8 @@ TEST(StopTest, ATerminationEndsTheProcessByItsSignal) {
 TEST(StopTest, AScreenWithoutAReaderAndAFileSizeLimitDoNotEndTheProcess) {
   EXPECT_EXIT(
       {
-        StartStopCatching(ExitWithTheStop);
-        StopStopCatching();
+        CatchStops(ExitWithTheStop);
+        ReleaseStops();
         raise(SIGPIPE);
         raise(SIGXFSZ);
         _exit(0);

@@ -33,7 +33,7 @@ TEST(WindowsStopTest, CtrlCStopsTheRunAndCtrlBreakDoesNot) {
     ASSERT_EQ(std::getenv("DESCFIX_NEEDS_CONSOLE"), nullptr) << "standard error is not a console";
     GTEST_SKIP() << "standard error is not a console";
   }
-  StartStopCatching(RecordStop);
+  CatchStops(RecordStop);
   // wine makes no Ctrl-Break event; Windows does.
   if (GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, 0)) {
     EXPECT_FALSE(StopActedOnWithin(500)) << "Ctrl-Break stopped the run";
@@ -44,7 +44,7 @@ TEST(WindowsStopTest, CtrlCStopsTheRunAndCtrlBreakDoesNot) {
   // Acted on once, and no more.
   ActOnStop();
   EXPECT_EQ(stopsActedOn, 1);
-  StopStopCatching();
+  ReleaseStops();
 }
 
 }  // namespace

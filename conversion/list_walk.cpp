@@ -1,0 +1,40 @@
+#include "conversion/list_walk.h"
+
+#include "screen/console.h"
+#include "screen/screen_writer.h"
+
+namespace descfix {
+namespace {
+
+constexpr std::uint8_t kCountColumn = 21;
+
+const DecimalCounter* countOnShow = nullptr;
+bool countWrapped = false;
+
+void PutLineCount() {
+  // Before the first line there is no count to show; after a wrap, 0 is one.
+  if (countOnShow->Value() != 0 || countWrapped) {
+    ShowMessage(kCountColumn, 9, countOnShow->LastDigits(countOnShow->DigitCount()));
+  }
+}
+
+}  // namespace
+
+void ShowLineCount(const DecimalCounter& count) {
+  countOnShow = &count;
+  countWrapped = false;
+  platform::SetDeferredScreenWrite(PutLineCount);
+}
+
+void LineCountWraps() {
+  PutLineCount();
+  countWrapped = true;
+}
+
+void StopShowingLineCount() {
+  PutLineCount();
+  platform::SetDeferredScreenWrite(nullptr);
+  countOnShow = nullptr;
+}
+
+}  // namespace descfix
