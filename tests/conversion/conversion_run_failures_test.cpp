@@ -201,6 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Rows(kEveryLine), ListLeft::kUntouched, BackupLeft::kComplete,
                  TemporaryLeft::kAbsent},
         // The copy back over the list.
+        SeamCase{"CopyBackRewind", Call::kSeek, 1, kTemporary, EIO, 162, Report("162", "0006:0020"),
+                 Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
+                 TemporaryLeft::kComplete},
         SeamCase{"CopyBackRead", Call::kRead, 1, kTemporary, EIO, 161, Report("161", "0002:0020"),
                  Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
                  TemporaryLeft::kComplete},
