@@ -16,6 +16,7 @@
 #include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
+#include "filesafety/screen_rows.h"
 #include "screen/console.h"
 #include "screen/screen_writer.h"
 #include "support/decimal_counter.h"
@@ -137,7 +138,7 @@ Text CopyBackConverted(Conversion& run, const platform::PathName& listPath, cons
   const platform::StopsHeld held;
   const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), listPath, backup);
   if (copied == CopiedBack::kFailed) {
-    RefuseRun(11, Text("Error Copying TempFile.. Restore .BAK file!"));
+    RefuseRun(kNoticeRow, Text("Error Copying TempFile.. Restore .BAK file!"));
   }
   RemoveTemporary(run);
   // Gone from the disk, so that a power cut cannot bring it back to stop the next run.
@@ -164,12 +165,12 @@ Text ClosingNotice(const Conversion& run) {
 
 void ShowTitle() {
   platform::ClearScreen();
-  ShowMessage(2, 3, kTitle);
+  ShowMessage(kMessageColumn, kTitleRow, kTitle);
 }
 
 void ShowProcessingRows(const Text& ListName) {
-  ShowMessage(2, 8, Text(" Processing File: ") + ListName);
-  ShowMessage(2, 9, Text(" Processing Line: "));
+  ShowMessage(kMessageColumn, kFileRow, Text(" Processing File: ") + ListName);
+  ShowMessage(kMessageColumn, kLineRow, Text(" Processing Line: "));
 }
 
 void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
@@ -192,13 +193,14 @@ void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
   }
   StopOnIoError(kAfterLockTemporaryName);
   ShowTitle();
-  RefuseRun(5, Text(kTemporaryFileName) +
-                   Text(" is left from an unfinished run.. check the list and its .BAK!"));
+  RefuseRun(kRefusalRow,
+            Text(kTemporaryFileName) +
+                Text(" is left from an unfinished run.. check the list and its .BAK!"));
 }
 
 void ShowUsage() {
   ShowTitle();
-  ShowMessage(2, 5, Text(kUsageLine));
+  ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
   EndRun(kSuccessStatus);
 }
 
@@ -207,10 +209,10 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   const platform::PathName listPath(argument);
   const Text ListName = UpperText(Text(argument));
   if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {
-    return Refused(5, ListName + Text(" is the temporary file!"));
+    return Refused(kRefusalRow, ListName + Text(" is the temporary file!"));
   }
   if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
-    return Refused(5, fault);
+    return Refused(kRefusalRow, fault);
   }
   RunLocks locks;
   Text refusal = HoldTheRunsLocks(locks, listPath, ListName);
@@ -223,7 +225,7 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   }
   if (!refusal.IsEmpty()) {
     ReleaseTheRunsLocks(locks);
-    return Refused(5, refusal);
+    return Refused(kRefusalRow, refusal);
   }
 
   Conversion run;
@@ -242,11 +244,11 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
     RemoveTemporary(run);
   }
   if (refusal.IsEmpty()) {
-    ShowMessage(2, 11, ClosingNotice(run));
+    ShowMessage(kMessageColumn, kNoticeRow, ClosingNotice(run));
   }
   ReleaseTheRunsLocks(locks);
   if (!refusal.IsEmpty()) {
-    return Refused(11, refusal);
+    return Refused(kNoticeRow, refusal);
   }
   files.AddConverted(argument, backup);
   return Text();

@@ -15,6 +15,7 @@
 #include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
+#include "filesafety/screen_rows.h"
 #include "screen/screen_writer.h"
 #include "support/decimal_counter.h"
 #include "support/text_utilities.h"
@@ -63,10 +64,10 @@ ListChecked CountLines(const platform::PathName& listPath, const Text& ListName)
   platform::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);
   if (!checked.refusal.IsEmpty()) {
-    RefuseList(11, checked.refusal);
+    RefuseList(kNoticeRow, checked.refusal);
     return checked;
   }
-  ShowMessage(2, 11,
+  ShowMessage(kMessageColumn, kNoticeRow,
               Text(" Checked: ") + IntToText(lineCount.Value()) +
                   Text(lineCount.Value() == 1 ? " line read, " : " lines read, ") +
                   IntToText(checked.rewritten) + Text(" would be rewritten."));
@@ -78,7 +79,7 @@ ListChecked CheckList(std::string_view argument, const Text& ListName, DiffOutpu
   ShowTitle();
   const platform::PathName listPath(argument);
   if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
-    RefuseList(5, fault);
+    RefuseList(kRefusalRow, fault);
     return {fault};
   }
   ListChecked checked = CountLines(listPath, ListName);

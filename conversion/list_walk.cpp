@@ -1,12 +1,11 @@
 #include "conversion/list_walk.h"
 
+#include "filesafety/screen_rows.h"
 #include "screen/console.h"
 #include "screen/screen_writer.h"
 
 namespace descfix {
 namespace {
-
-constexpr std::uint8_t kCountColumn = 21;
 
 const DecimalCounter* countOnShow = nullptr;
 bool countWrapped = false;
@@ -14,7 +13,7 @@ bool countWrapped = false;
 void PutLineCount() {
   // Before the first line there is no count to show; after a wrap, 0 is one.
   if (countOnShow->Value() != 0 || countWrapped) {
-    ShowMessage(kCountColumn, 9, countOnShow->LastDigits(countOnShow->DigitCount()));
+    ShowMessage(kCountColumn, kLineRow, countOnShow->LastDigits(countOnShow->DigitCount()));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
+#include "filesafety/screen_rows.h"
 #include "screen/console.h"
 #include "screen/screen_writer.h"
 #include "support/text_utilities.h"
@@ -33,7 +34,7 @@ bool NamesAList(std::span<const char* const> lists) {
   RefuseLeftTemporaryFile(lists);
   if (const Text conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
     ShowTitle();
-    RefuseRun(5, conflict);
+    RefuseRun(kRefusalRow, conflict);
   }
   FilesOfTheRun files;
   RunSummary summary("converted");

@@ -8,6 +8,7 @@
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
+#include "filesafety/screen_rows.h"
 #include "screen/screen_writer.h"
 #include "support/text_utilities.h"
 
@@ -146,7 +147,7 @@ using platform::FileSystem;
 bool MakeBackup(const platform::PathName& listPath, const Text& ListName, Backup& backup) {
   backup.path = BackupName(listPath.View());
   ShowMessage(
-      2, 6,
+      kMessageColumn, kBackupRow,
       Text(" Making Backup: ") + ListName + Text(" --> ") + UpperText(Text(backup.path.View())));
   // Taken before the copy, so that a change while it runs is a change since the backup.
   platform::InspectFile(listPath.CString(), backup.list);
