@@ -34,22 +34,33 @@ Text Shown(std::string_view path) {
   return UpperText(Text(path));
 }
 
+// The messages that refuse two lists that would harm each other, with the names as the screen
+// shows them.
+Text OneFile(const Text& first, const Text& second) {
+  return first + Text(" and ") + second + Text(" are one file!");
+}
+Text BackupOf(const Text& backup, const Text& list) {
+  return backup + Text(" is the backup of ") + list + Text("!");
+}
+Text SharedBackup(const Text& first, const Text& second, const Text& backup) {
+  return first + Text(" and ") + second + Text(" would share the backup ") + backup + Text("!");
+}
+
 // The message that refuses the two lists, or an empty one when they may be converted together.
 Text Conflict(const char* first, const char* second) {
   if (platform::SameEntry(first, second)) {
-    return Shown(first) + Text(" and ") + Shown(second) + Text(" are one file!");
+    return OneFile(Shown(first), Shown(second));
   }
   const platform::PathName firstBackup = BackupName(first);
   const platform::PathName secondBackup = BackupName(second);
   if (platform::SameEntry(second, firstBackup.CString())) {
-    return Shown(second) + Text(" is the backup of ") + Shown(first) + Text("!");
+    return BackupOf(Shown(second), Shown(first));
   }
   if (platform::SameEntry(first, secondBackup.CString())) {
-    return Shown(first) + Text(" is the backup of ") + Shown(second) + Text("!");
+    return BackupOf(Shown(first), Shown(second));
   }
   if (platform::SameEntry(firstBackup.CString(), secondBackup.CString())) {
-    return Shown(first) + Text(" and ") + Shown(second) + Text(" would share the backup ") +
-           Shown(firstBackup.View()) + Text("!");
+    return SharedBackup(Shown(first), Shown(second), Shown(firstBackup.View()));
   }
   return Text();
 }
@@ -178,15 +189,13 @@ const FilesOfTheRun::File* FilesOfTheRun::Find(const char* path) const {
 Text FilesOfTheRun::ConflictWith(const char* list) const {
   const Text ListName = Shown(list);
   if (const File* const same = Find(list); same != nullptr) {
-    return same->isBackup ? ListName + Text(" is the backup of ") + Shown(same->list) + Text("!")
-                          : Shown(same->list) + Text(" and ") + ListName + Text(" are one file!");
+    return same->isBackup ? BackupOf(ListName, Shown(same->list))
+                          : OneFile(Shown(same->list), ListName);
   }
   const platform::PathName backupPath = BackupName(list);
   if (const File* const backup = Find(backupPath.CString()); backup != nullptr) {
-    return backup->isBackup
-               ? Shown(backup->list) + Text(" and ") + ListName + Text(" would share the backup ") +
-                     Shown(backupPath.View()) + Text("!")
-               : Shown(backup->list) + Text(" is the backup of ") + ListName + Text("!");
+    return backup->isBackup ? SharedBackup(Shown(backup->list), ListName, Shown(backupPath.View()))
+                            : BackupOf(Shown(backup->list), ListName);
   }
   return Text();
 }
