@@ -57,6 +57,7 @@ void ExpectARunAgainKeepsTheText(const std::string& image) {
 }
 
 TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWholeForTheRunAfterIt) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   testing::ScratchDirectory work;
   int lastCall = 0;
   for (int crashAfter = 1;; ++crashAfter) {

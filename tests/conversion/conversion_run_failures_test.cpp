@@ -132,7 +132,10 @@ struct SeamCase {
   friend std::ostream& operator<<(std::ostream& out, const SeamCase& c) { return out << c.name; }
 };
 
-class SeamFaultTest : public RunFailureTest, public ::testing::WithParamInterface<SeamCase> {};
+class SeamFaultTest : public RunFailureTest, public ::testing::WithParamInterface<SeamCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
 
 TEST_P(SeamFaultTest, LeavesTheFilesAsTheEndRequires) {
   const SeamCase& c = GetParam();
@@ -416,7 +419,10 @@ struct ChangeCase {
   friend std::ostream& operator<<(std::ostream& out, const ChangeCase& c) { return out << c.name; }
 };
 
-class ChangedListTest : public RunFailureTest, public ::testing::WithParamInterface<ChangeCase> {};
+class ChangedListTest : public RunFailureTest, public ::testing::WithParamInterface<ChangeCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
 
 TEST_P(ChangedListTest, IsNotRewritten) {
   const std::string list = LargeList();
@@ -475,7 +481,10 @@ struct UploadCase {
 };
 
 class UploadDuringCopyBackTest : public RunFailureTest,
-                                 public ::testing::WithParamInterface<UploadCase> {};
+                                 public ::testing::WithParamInterface<UploadCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
 
 // The board appends as it always does, at the end of the file, while the run rewrites the list.
 TEST_P(UploadDuringCopyBackTest, IsKeptAtTheEndOfTheListsOwnText) {
@@ -571,7 +580,10 @@ struct StopCase {
   friend std::ostream& operator<<(std::ostream& out, const StopCase& c) { return out << c.name; }
 };
 
-class CopyBackStopTest : public RunFailureTest, public ::testing::WithParamInterface<StopCase> {};
+class CopyBackStopTest : public RunFailureTest, public ::testing::WithParamInterface<StopCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
 
 // The converted large list reaches the file system in two transfers: the stop comes as the first
 // goes out, and the second is still to come.

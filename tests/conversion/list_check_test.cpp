@@ -196,7 +196,10 @@ struct CheckFaultCase {
 };
 
 class CheckSeamFaultTest : public ListCheckTest,
-                           public ::testing::WithParamInterface<CheckFaultCase> {};
+                           public ::testing::WithParamInterface<CheckFaultCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
 
 // A failed file operation in the check ends it with the report at the call's own check point;
 // the list is left as it is, and nothing is made beside it.

@@ -27,6 +27,8 @@ std::vector<std::string> Rows(const std::string& screen) {
 class TerminalRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_FOR_WINDOWS_PROGRAM(
+        "the terminal session runs the Linux build; descfix.exe's console has tests of its own");
     if (!TerminalSession::Available()) {
       GTEST_SKIP() << "tmux is not installed: the run on a real terminal is not tested";
     }

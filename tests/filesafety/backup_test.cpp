@@ -20,6 +20,7 @@ struct NameCase {
 };
 
 TEST(BackupNameTest, ReplacesTheExtensionOfTheFileItself) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kNoProgramRun);
   for (const NameCase& c :
        {NameCase{"FILES.BBS", "FILES.BAK"}, NameCase{"C:\\BBS\\FILES.BBS", "C:\\BBS\\FILES.BAK"},
         NameCase{"FILES.B", "FILES.BAK"}, NameCase{"FILES.", "FILES.BAK"},
@@ -33,6 +34,7 @@ TEST(BackupNameTest, ReplacesTheExtensionOfTheFileItself) {
 }
 
 TEST(BackupNameTest, KeepsANameLongerThanAText) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kNoProgramRun);
   const std::string directory(300, 'd');
   EXPECT_EQ(BackupName(directory + "/files.bbs").View(), directory + "/files.BAK");
 }
