@@ -62,9 +62,6 @@ bool RunsWindowsProgram();
 inline constexpr const char* kFaultInThisProcess =
     "the fault is put at one call of a run in this process, which is the Linux build; "
     "descfix.exe's seam is tested by the cross-built unit tests";
-inline constexpr const char* kNoProgramRun =
-    "no program runs here: the unit is the Linux build's, and descfix.exe's units have tests of "
-    "their own";
 inline constexpr const char* kUnixLink =
     "wine shows a Unix symbolic link as the file it leads to, and makes no link of Windows' own";
 

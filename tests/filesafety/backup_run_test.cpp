@@ -1,0 +1,153 @@
+// The backup as a run makes it: refused where it would write what it must not, and whole or
+// absent on a full disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+const std::string kList = " - a continuation\r\n";
+const std::string kOldBackup = "the backup of last week";
+const std::string kPrecious = "root:x:0:0:a file the run must never write\n";
+
+// A file that an account which may write the list's directory wants the run to overwrite.
+void PlantTarget(const testing::ScratchDirectory& work) {
+  WriteBytes(work.Path("TARGET"), kPrecious);
+  fs::permissions(work.Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+void MakeReadOnly(const std::string& path) {
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+}
+
+struct RefusedCase {
+  std::string name;
+  // Makes the fault in the directory, where the list FILES.BBS has been written.
+  std::function<void(const testing::ScratchDirectory&)> arrange;
+  // What the backup name holds afterwards; empty when it names no file.
+  std::string backupLeft;
+  // What stands at the backup name afterwards, when it is not a regular file: it must be what
+  // was planted there.
+  fs::file_type planted = fs::file_type::regular;
+  friend std::ostream& operator<<(std::ostream& out, const RefusedCase& c) { return out << c.name; }
+};
+
+class BackupRefusedTest : public ::testing::TestWithParam<RefusedCase> {
+ protected:
+  testing::ScratchDirectory work_;
+};
+
+TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
+  if (GetParam().planted == fs::file_type::symlink) {
+    SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
+  }
+  WriteBytes(work_.Path("FILES.BBS"), kList);
+  GetParam().arrange(work_);
+  const testing::ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            testing::PlainScreen({{3, testing::kTitleRow},
+                                  {5, " Error Making Backup!"},
+                                  {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+  if (fs::is_regular_file(work_.Path("FILES.BBS"))) {
+    EXPECT_EQ(ReadBytes(work_.Path("FILES.BBS")), kList);
+  }
+  if (GetParam().planted != fs::file_type::regular) {
+    EXPECT_EQ(fs::symlink_status(work_.Path("FILES.BAK")).type(), GetParam().planted);
+  }
+  // Whatever a planted link leads to is left as it was.
+  if (testing::Exists(work_.Path("TARGET"))) {
+    EXPECT_EQ(ReadBytes(work_.Path("TARGET")), kPrecious);
+  }
+  if (fs::symlink_status(work_.Path("FILES.BAK")).type() == fs::file_type::regular) {
+    EXPECT_EQ(ReadBytes(work_.Path("FILES.BAK")), GetParam().backupLeft);
+  } else {
+    EXPECT_EQ(GetParam().backupLeft, "");
+  }
+  EXPECT_FALSE(testing::Exists(work_.Path("DESCFIX.$$$")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BackupRefusedTest,
+    ::testing::Values(
+        RefusedCase{"ReadOnlyList", [](const auto& work) { MakeReadOnly(work.Path("FILES.BBS")); },
+                    ""},
+        RefusedCase{"ReadOnlyBackup",
+                    [](const auto& work) {
+                      WriteBytes(work.Path("FILES.BAK"), kOldBackup);
+                      MakeReadOnly(work.Path("FILES.BAK"));
+                    },
+                    kOldBackup},
+        RefusedCase{"BackupIsADirectory",
+                    [](const auto& work) { fs::create_directory(work.Path("FILES.BAK")); }, "",
+                    fs::file_type::directory},
+        RefusedCase{"BackupIsASymbolicLink",
+                    [](const auto& work) {
+                      PlantTarget(work);
+                      fs::create_symlink(work.Path("TARGET"), work.Path("FILES.BAK"));
+                    },
+                    "", fs::file_type::symlink},
+        RefusedCase{
+            "BackupIsADanglingSymbolicLink",
+            [](const auto& work) { fs::create_symlink(work.Path("NEW"), work.Path("FILES.BAK")); },
+            "", fs::file_type::symlink},
+        RefusedCase{
+            "BackupIsALinkToADevice",
+            [](const auto& work) { fs::create_symlink("/dev/null", work.Path("FILES.BAK")); }, "",
+            fs::file_type::symlink},
+        RefusedCase{
+            "BackupIsAFifo",
+            [](const auto& work) { ASSERT_EQ(mkfifo(work.Path("FILES.BAK").c_str(), 0666), 0); },
+            "", fs::file_type::fifo},
+        RefusedCase{"BackupIsAHardLinkToAnotherFile",
+                    [](const auto& work) {
+                      PlantTarget(work);
+                      fs::create_hard_link(work.Path("TARGET"), work.Path("FILES.BAK"));
+                    },
+                    kPrecious},
+        RefusedCase{"BackupIsAHardLinkToTheList",
+                    [](const auto& work) {
+                      fs::create_hard_link(work.Path("FILES.BBS"), work.Path("FILES.BAK"));
+                    },
+                    kList}),
+    [](const auto& info) { return info.param.name; });
+
+// The new backup is made beside the one before, which stays whole until the new one is.
+TEST(BackupOnAFullDiskTest, KeepsTheBackupBeforeAndTheList) {
+  testing::ScratchDirectory work;
+  testing::SmallDisk disk(64 * 1024, work.Path("disk"));
+  if (!disk.Mounted()) {
+    GTEST_SKIP() << disk.Reason();
+  }
+  std::string list;
+  while (list.size() < 40000) {
+    list += "FILE.ZIP  a file\r\n - more about it\r\n";
+  }
+  const std::string before = "OLD.ZIP  the list as it was last time\r\n";
+  WriteBytes(disk.Path("FILES.BBS"), list);
+  WriteBytes(disk.Path("FILES.BAK"), before);
+  const testing::ProgramResult result = testing::RunDescfix({"disk/FILES.BBS"}, work.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.standardError.find("\n Error Making Backup!\n"), std::string::npos);
+  EXPECT_TRUE(ReadBytes(disk.Path("FILES.BBS")) == list);
+  EXPECT_EQ(ReadBytes(disk.Path("FILES.BAK")), before);
+  EXPECT_EQ(testing::DirectoryEntries(disk.Path("")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  EXPECT_FALSE(testing::Exists(work.Path("DESCFIX.$$$")));
+}
+
+}  // namespace
+}  // namespace descfix
