@@ -25,12 +25,6 @@ class Clock {
   ~Clock() = default;
 };
 
-class SystemClock final : public Clock {
- public:
-  TimeOfDay Now() override;
-  void Pause() override;
-};
-
 template <>
 Clock*& InstalledSlot<Clock>();
 

@@ -1,11 +1,12 @@
+#include "system/posix_clock.h"
+
 #include <time.h>
 
-#include "system/clock.h"
 #include "system/safe_point.h"
 
 namespace descfix::platform {
 
-TimeOfDay SystemClock::Now() {
+TimeOfDay PosixClock::Now() {
   AtSafePoint();
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
@@ -16,10 +17,20 @@ TimeOfDay SystemClock::Now() {
           static_cast<std::uint8_t>(now.tv_nsec / 10'000'000)};
 }
 
-void SystemClock::Pause() {
+void PosixClock::Pause() {
   // An early wake-up by a signal only makes the caller read the clock sooner.
   const timespec pause{0, 1'000'000};
   nanosleep(&pause, nullptr);
+}
+
+namespace {
+PosixClock realClock;
+constinit Clock* installedClock = &realClock;
+}  // namespace
+
+template <>
+Clock*& InstalledSlot<Clock>() {
+  return installedClock;
 }
 
 }  // namespace descfix::platform

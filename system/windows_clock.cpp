@@ -1,11 +1,12 @@
+#include "system/windows_clock.h"
+
 #include <windows.h>
 
-#include "system/clock.h"
 #include "system/safe_point.h"
 
 namespace descfix::platform {
 
-TimeOfDay SystemClock::Now() {
+TimeOfDay WindowsClock::Now() {
   AtSafePoint();
   SYSTEMTIME local{};
   GetLocalTime(&local);
@@ -14,8 +15,18 @@ TimeOfDay SystemClock::Now() {
           static_cast<std::uint8_t>(local.wMilliseconds / 10)};
 }
 
-void SystemClock::Pause() {
+void WindowsClock::Pause() {
   Sleep(1);
+}
+
+namespace {
+WindowsClock realClock;
+constinit Clock* installedClock = &realClock;
+}  // namespace
+
+template <>
+Clock*& InstalledSlot<Clock>() {
+  return installedClock;
 }
 
 }  // namespace descfix::platform
