@@ -271,6 +271,10 @@ INSTANTIATE_TEST_SUITE_P(
                  BackupLeft::kAbsent,
                  TemporaryLeft::kAbsent},
         // The clean-up.
+        // The list's lock is let go once the closing notice is shown.
+        SeamCase{"ReleaseListLock", Call::kClose, 4, kList, EIO, 162, Report("162", "0001:00D0"),
+                 With(Rows(kEveryLine), 11, "  Finished: 3000 lines read, 1500 rewritten."),
+                 ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"DeleteTemporary", Call::kRemove, 1, kTemporary, EIO, 162,
                  Report("162", "0001:0080"), Rows(kEveryLine), ListLeft::kConverted,
                  BackupLeft::kComplete, TemporaryLeft::kComplete},
@@ -293,6 +297,37 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupCannotBeOpened) {
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kList));
   EXPECT_FALSE(Exists(kTemporary));
+}
+
+// A backup that cannot be made closes the list it was to copy, and that close may fail too.
+TEST_F(RunFailureTest, AFailedCloseAfterARefusedBackupEndsTheRunWithItsReport) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy);
+  files.FailAt(Call::kClose, 1, EIO, kList);
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  ExpectEnd(result, 162, Report("162", "0002:0010"), Rows("", false));
+  EXPECT_TRUE(SameBytes(Read(kList), list));
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{kList});
+}
+
+// A converted list longer than the list (its lone CRs become CR LF) first makes the list that
+// long; a failure there ends the run with its report, the converted text kept.
+TEST_F(RunFailureTest, AFailedExtensionOfTheListEndsTheRunWithItsReport) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const std::string list = "A.ZIP\r - a\rB.ZIP\r";
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.FailAt(Call::kExtend, 1, EIO, kList);
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  // A device's failure while the list grows is a write fault.
+  EXPECT_EQ(result.status, 160);
+  EXPECT_EQ(result.standardOutput, Report("160", "0006:0010"));
+  EXPECT_EQ(Read(kBackup), list);
+  EXPECT_EQ(Read(kTemporary), "A.ZIP\r\n+a\r\nB.ZIP\r\n");
+  EXPECT_EQ(Read(kList), "");
 }
 
 // --- Faults made for real, on the built program ---------------------------------------------

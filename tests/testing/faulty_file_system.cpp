@@ -200,7 +200,9 @@ int FaultyFileSystem::Lock(const char* path, int& handle) {
   if (const int error = Arrive(Call::kLock, path)) {
     return error;
   }
-  return real_.Lock(path, handle);
+  const int error = real_.Lock(path, handle);
+  Opened(error, handle, path);
+  return error;
 }
 
 }  // namespace descfix::testing
