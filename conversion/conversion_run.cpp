@@ -16,6 +16,7 @@
 #include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
+#include "filesafety/screen_messages.h"
 #include "filesafety/screen_rows.h"
 #include "screen/console.h"
 #include "screen/screen_writer.h"
@@ -29,8 +30,6 @@ namespace {
 
 using namespace check_point::conversion;
 
-const Text kTitle("DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)");
-
 struct RunLocks {
   platform::File list;
   platform::File temporaryName;
@@ -41,12 +40,12 @@ struct RunLocks {
 // another run holds one of them; empty once both are held.
 Text HoldTheRunsLocks(RunLocks& locks, const platform::PathName& listPath, const Text& ListName) {
   if (platform::TakeLock(locks.list, listPath.CString()) == platform::Locked::kByAnother) {
-    return ListName + Text(" is in use by another run!");
+    return ListName + Text(kInUseByAnotherRun);
   }
   StopOnIoError(kAfterLockList);
   if (platform::TakeLock(locks.temporaryName, kTemporaryFileDirectory) ==
       platform::Locked::kByAnother) {
-    return Text(kTemporaryFileName) + Text(" is in use by another run!");
+    return Text(kTemporaryFileName) + Text(kInUseByAnotherRun);
   }
   StopOnIoError(kAfterLockTemporaryName);
   return Text();
@@ -67,10 +66,6 @@ void ReleaseTheRunsLocks(RunLocks& locks) {
 Text Refused(std::uint8_t row, const Text& message) {
   RefuseList(row, message);
   return message;
-}
-
-Text Counted(std::uint32_t count, const char* singular, const char* plural) {
-  return IntToText(count) + Text(count == 1 ? singular : plural);
 }
 
 struct Conversion {
@@ -126,7 +121,7 @@ bool ChangedSince(const platform::PathName& listPath, const platform::FileSystem
 // A list that is not whole ends the run.
 Text CopyBackConverted(Conversion& run, const platform::PathName& listPath, const Text& ListName,
                        const Backup& backup) {
-  const Text changed = ListName + Text(" changed during the run.. list not rewritten!");
+  const Text changed = ListName + Text(kChangedDuringTheRun);
   platform::BlockFile& temporary = platform::WrittenFile(run.temporary);
   platform::PutOnDisk(temporary, kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporary);
@@ -138,7 +133,7 @@ Text CopyBackConverted(Conversion& run, const platform::PathName& listPath, cons
   const platform::StopsHeld held;
   const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), listPath, backup);
   if (copied == CopiedBack::kFailed) {
-    RefuseRun(kNoticeRow, Text("Error Copying TempFile.. Restore .BAK file!"));
+    RefuseRun(kNoticeRow, Text(kCopyBackNotRestored));
   }
   RemoveTemporary(run);
   // Gone from the disk, so that a power cut cannot bring it back to stop the next run.
@@ -148,7 +143,7 @@ Text CopyBackConverted(Conversion& run, const platform::PathName& listPath, cons
     case CopiedBack::kChanged:
       return changed;
     case CopiedBack::kRestored:
-      return Text("Error Copying TempFile.. list restored from .BAK file!");
+      return Text(kCopyBackRestored);
     case CopiedBack::kConverted:
     case CopiedBack::kFailed:
       break;
@@ -157,20 +152,20 @@ Text CopyBackConverted(Conversion& run, const platform::PathName& listPath, cons
 }
 
 Text ClosingNotice(const Conversion& run) {
-  return Text(" Finished: ") + Counted(run.LineCount.Value(), " line read, ", " lines read, ") +
-         IntToText(run.RewrittenCount) + Text(" rewritten.");
+  return Text(kFinished) + LinesRead(run.LineCount.Value()) + IntToText(run.RewrittenCount) +
+         Text(kRewritten);
 }
 
 }  // namespace
 
 void ShowTitle() {
   platform::ClearScreen();
-  ShowMessage(kMessageColumn, kTitleRow, kTitle);
+  ShowMessage(kMessageColumn, kTitleRow, Text(kTitleText));
 }
 
 void ShowProcessingRows(const Text& ListName) {
-  ShowMessage(kMessageColumn, kFileRow, Text(" Processing File: ") + ListName);
-  ShowMessage(kMessageColumn, kLineRow, Text(" Processing Line: "));
+  ShowMessage(kMessageColumn, kFileRow, Text(kProcessingFile) + ListName);
+  ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
 }
 
 void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
@@ -193,9 +188,7 @@ void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
   }
   StopOnIoError(kAfterLockTemporaryName);
   ShowTitle();
-  RefuseRun(kRefusalRow,
-            Text(kTemporaryFileName) +
-                Text(" is left from an unfinished run.. check the list and its .BAK!"));
+  RefuseRun(kRefusalRow, Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun));
 }
 
 void ShowUsage() {
@@ -209,7 +202,7 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   const platform::PathName listPath(argument);
   const Text ListName = UpperText(Text(argument));
   if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {
-    return Refused(kRefusalRow, ListName + Text(" is the temporary file!"));
+    return Refused(kRefusalRow, ListName + Text(kIsTheTemporaryFile));
   }
   if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
     return Refused(kRefusalRow, fault);
@@ -221,7 +214,7 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
     refusal = files.ConflictWith(argument);
   }
   if (refusal.IsEmpty() && !MakeBackup(listPath, ListName, backup)) {
-    refusal = Text("Error Making Backup!");
+    refusal = Text(kErrorMakingBackup);
   }
   if (!refusal.IsEmpty()) {
     ReleaseTheRunsLocks(locks);

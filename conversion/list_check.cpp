@@ -15,6 +15,7 @@
 #include "filesafety/exit_statuses.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
+#include "filesafety/screen_messages.h"
 #include "filesafety/screen_rows.h"
 #include "screen/screen_writer.h"
 #include "support/decimal_counter.h"
@@ -68,9 +69,8 @@ ListChecked CountLines(const platform::PathName& listPath, const Text& ListName)
     return checked;
   }
   ShowMessage(kMessageColumn, kNoticeRow,
-              Text(" Checked: ") + IntToText(lineCount.Value()) +
-                  Text(lineCount.Value() == 1 ? " line read, " : " lines read, ") +
-                  IntToText(checked.rewritten) + Text(" would be rewritten."));
+              Text(kChecked) + LinesRead(lineCount.Value()) + IntToText(checked.rewritten) +
+                  Text(kWouldBeRewritten));
   return checked;
 }
 

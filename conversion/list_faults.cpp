@@ -3,6 +3,7 @@
 #include "conversion/text_lines.h"
 #include "filesafety/check_points.h"
 #include "filesafety/run_end.h"
+#include "filesafety/screen_messages.h"
 
 namespace descfix {
 namespace {
@@ -10,7 +11,7 @@ namespace {
 using namespace check_point::list_end;
 
 Text UnixLineEnds(const Text& ListName) {
-  return ListName + Text(" has Unix line ends.. list not changed!");
+  return ListName + Text(kUnixLineEnds);
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ Text EndFault(platform::TextInput& list, const Text& ListName) {
   const bool textFollows = TextFollowsTheEnd(list);
   StopOnIoError(kAfterReadPastTextEnd);
   if (textFollows) {
-    return ListName + Text(" has text after its end-of-file mark.. list not changed!");
+    return ListName + Text(kTextAfterTheEndMark);
   }
   return Text();
 }

@@ -1,8 +1,10 @@
 #include "conversion/list_walk.h"
 
+#include "filesafety/screen_messages.h"
 #include "filesafety/screen_rows.h"
 #include "screen/console.h"
 #include "screen/screen_writer.h"
+#include "support/text_utilities.h"
 
 namespace descfix {
 namespace {
@@ -18,6 +20,10 @@ void PutLineCount() {
 }
 
 }  // namespace
+
+Text LinesRead(std::uint32_t count) {
+  return IntToText(count) + Text(count == 1 ? kLineRead : kLinesRead);
+}
 
 void ShowLineCount(const DecimalCounter& count) {
   countOnShow = &count;

@@ -8,6 +8,7 @@
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
+#include "filesafety/screen_messages.h"
 #include "filesafety/screen_rows.h"
 #include "screen/screen_writer.h"
 #include "support/text_utilities.h"
@@ -37,13 +38,13 @@ Text Shown(std::string_view path) {
 // The messages that refuse two lists that would harm each other, with the names as the screen
 // shows them.
 Text OneFile(const Text& first, const Text& second) {
-  return first + Text(" and ") + second + Text(" are one file!");
+  return first + Text(kAnd) + second + Text(kAreOneFile);
 }
 Text BackupOf(const Text& backup, const Text& list) {
-  return backup + Text(" is the backup of ") + list + Text("!");
+  return backup + Text(kIsTheBackupOf) + list + Text(kEndOfMessage);
 }
 Text SharedBackup(const Text& first, const Text& second, const Text& backup) {
-  return first + Text(" and ") + second + Text(" would share the backup ") + backup + Text("!");
+  return first + Text(kAnd) + second + Text(kWouldShareTheBackup) + backup + Text(kEndOfMessage);
 }
 
 // The message that refuses the two lists, or an empty one when they may be converted together.
@@ -144,11 +145,11 @@ Text ConflictBetweenLists(std::span<const char* const> lists) {
 
 Text ListFileFault(const platform::PathName& listPath, const Text& ListName) {
   if (!FileExists(listPath)) {
-    return ListName + Text(" Dosen't Exist!");
+    return ListName + Text(kDoesNotExist);
   }
   // A FIFO or a device would block the copy or never end it, and a directory cannot be copied.
   if (!platform::LeadsToRegularFile(listPath.CString())) {
-    return ListName + Text(" is not a regular file!");
+    return ListName + Text(kNotARegularFile);
   }
   return Text();
 }
@@ -159,7 +160,7 @@ bool MakeBackup(const platform::PathName& listPath, const Text& ListName, Backup
   backup.path = BackupName(listPath.View());
   ShowMessage(
       kMessageColumn, kBackupRow,
-      Text(" Making Backup: ") + ListName + Text(" --> ") + UpperText(Text(backup.path.View())));
+      Text(kMakingBackup) + ListName + Text(kBackupArrow) + UpperText(Text(backup.path.View())));
   // Taken before the copy, so that a change while it runs is a change since the backup.
   platform::InspectFile(listPath.CString(), backup.list);
   StopOnIoError(kAfterListStatus);
