@@ -14,20 +14,12 @@ struct OutputSink {
   void Put(std::string_view bytes) { platform::PutOutput(output, bytes); }
 };
 
-bool ConvertLongLine(const LineRead& line, platform::TextInput& input,
-                     platform::TextOutput& output) {
-  OutputSink sink{output};
-  StreamedRewrite converted(sink);
-  converted.Take(line.text.View());
-  ReadRestOfLine(input, [&](std::string_view piece) { converted.Take(piece); });
-  return converted.Finish();
-}
-
 }  // namespace
 
 bool ConvertLine(const LineRead& line, platform::TextInput& input, platform::TextOutput& output) {
   if (line.cut) {
-    return ConvertLongLine(line, input, output);
+    OutputSink sink{output};
+    return RewriteCutLine(line, input, sink);
   }
   // The rule is tested once: the start it finds is where the rewrite begins.
   const std::size_t start = ContinuationStart(line.text);

@@ -42,10 +42,7 @@ bool WouldBeRewritten(const LineRead& line, platform::TextInput& list) {
     return ContinuationStart(line.text) != 0;
   }
   DiscardedText discarded;
-  StreamedRewrite rule(discarded);
-  rule.Take(line.text.View());
-  ReadRestOfLine(list, [&](std::string_view piece) { rule.Take(piece); });
-  return rule.Finish();
+  return RewriteCutLine(line, list, discarded);
 }
 
 // Reads the whole list once: it must be one that converts whole. The count of lines read is on

@@ -116,7 +116,7 @@ void ReadTail(Block& block, std::uint64_t& lineFeeds, char& last) {
 }
 
 // False at the end of the file.
-bool ReadBlock(std::uint64_t at, Block& block) {
+bool ReadDiffBlock(std::uint64_t at, Block& block) {
   block = Block{at, at};
   std::uint64_t textLineFeeds = 0;
   std::uint64_t oldLineFeeds = 0;
@@ -245,7 +245,7 @@ class Scout {
   bool FindHunk(Hunk& hunk) {
     Block block;
     for (;;) {
-      if (!ReadBlock(offset_, block)) {
+      if (!ReadDiffBlock(offset_, block)) {
         return false;
       }
       if (block.changed) {
@@ -272,7 +272,7 @@ class Scout {
         NoteUnchanged(block);
       }
       Pass(block);
-    } while (gap <= 2 * kContext && ReadBlock(offset_, block));
+    } while (gap <= 2 * kContext && ReadDiffBlock(offset_, block));
     hunk.oldLines += std::min(gap, kContext);
     hunk.newLines += std::min(gap, kContext);
     return true;
@@ -356,7 +356,7 @@ void PutHunk(DiffOutput& out, const Hunk& hunk) {
   std::uint64_t left = hunk.oldLines;
   std::uint64_t runBegin = at;
   bool inRun = false;
-  for (Block block; left != 0 && ReadBlock(at, block); at = block.end) {
+  for (Block block; left != 0 && ReadDiffBlock(at, block); at = block.end) {
     if (block.changed) {
       if (!inRun) {
         // The run's bytes are read once more for its new lines.

@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "conversion/rewrite_line.h"
+#include "conversion/text_lines.h"
+#include "dos/text_file.h"
 
 namespace descfix {
 
@@ -110,5 +112,15 @@ class StreamedRewrite {
 struct DiscardedText {
   void Put(std::string_view /*bytes*/) {}
 };
+
+// The rule over a line that ReadTextLine left standing: its first part is `line`, the rest is
+// read on from `input` up to its line end. True when the line was rewritten.
+template <typename Sink>
+bool RewriteCutLine(const LineRead& line, platform::TextInput& input, Sink& sink) {
+  StreamedRewrite rewrite(sink);
+  rewrite.Take(line.text.View());
+  ReadRestOfLine(input, [&](std::string_view piece) { rewrite.Take(piece); });
+  return rewrite.Finish();
+}
 
 }  // namespace descfix
