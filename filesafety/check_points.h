@@ -118,7 +118,7 @@ inline constexpr std::array kEveryCheckPoint = {
 constexpr bool AllApart(const decltype(kEveryCheckPoint)& points) {
   for (std::size_t i = 0; i < points.size(); ++i) {
     for (std::size_t j = i + 1; j < points.size(); ++j) {
-      if (points[i].segment == points[j].segment && points[i].offset == points[j].offset) {
+      if (points[i] == points[j]) {
         return false;
       }
     }

@@ -15,6 +15,7 @@ namespace descfix {
 struct CodeLocation {
   std::uint16_t segment;
   std::uint16_t offset;
+  friend constexpr bool operator==(const CodeLocation&, const CodeLocation&) = default;
 };
 
 // A failed file operation that ends the run, or a request for memory that cannot be met.

@@ -1,21 +1,21 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <type_traits>
+
+#include "system/memory.h"
 
 namespace descfix {
 
-// Values of a plain type, as many as a run needs, in storage that grows with the C library's
-// allocator: the program has that library of its own, and nothing here brings in the C++
-// run-time library.
+// Values of a plain type, as many as a run needs, in storage that grows by the system's memory
+// service: nothing here brings in the C++ run-time library.
 template <typename T>
 class GrowingArray {
   static_assert(std::is_trivially_copyable_v<T>, "moved by realloc");
 
  public:
   GrowingArray() = default;
-  ~GrowingArray() { std::free(items_); }
+  ~GrowingArray() { platform::Installed<platform::Memory>().Release(items_); }
   GrowingArray(const GrowingArray&) = delete;
   GrowingArray& operator=(const GrowingArray&) = delete;
 
@@ -23,7 +23,8 @@ class GrowingArray {
   bool Add(const T& item) {
     if (size_ == room_) {
       const std::size_t room = room_ == 0 ? 16 : 2 * room_;
-      T* const grown = static_cast<T*>(std::realloc(items_, room * sizeof(T)));
+      T* const grown =
+          static_cast<T*>(platform::Installed<platform::Memory>().Resize(items_, room * sizeof(T)));
       if (grown == nullptr) {
         return false;
       }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "testing/faulty_memory.h"
+
 namespace descfix {
 namespace {
 
@@ -25,6 +27,29 @@ TEST(GrowingArrayTest, KeepsEveryValueInOrderAsItGrows) {
     EXPECT_EQ(pair.value, std::uint64_t{expected} * expected);
     ++expected;
   }
+}
+
+// A value that finds no room is not added, and what the array holds is kept; a later value may
+// find room again.
+TEST(GrowingArrayTest, KeepsWhatItHoldsWhenNoRoomIsLeft) {
+  testing::FaultyMemory memory;
+  const platform::ScopedReplacement<platform::Memory> scope(memory);
+  memory.FailAt(2);
+  GrowingArray<Pair> pairs;
+  std::uint32_t key = 0;
+  while (key < 1000 && pairs.Add({key, key + 1u})) {
+    ++key;
+  }
+  ASSERT_EQ(memory.Requests(), 2);
+  ASSERT_EQ(pairs.Size(), key);
+  std::uint32_t expected = 0;
+  for (const Pair& pair : pairs) {
+    EXPECT_EQ(pair.key, expected);
+    EXPECT_EQ(pair.value, expected + 1u);
+    ++expected;
+  }
+  EXPECT_TRUE(pairs.Add({key, key + 1u}));
+  EXPECT_EQ(pairs.Size(), key + 1);
 }
 
 }  // namespace

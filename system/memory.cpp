@@ -1,0 +1,24 @@
+#include "system/memory.h"
+
+#include <cstdlib>
+
+namespace descfix::platform {
+namespace {
+
+class LibraryMemory final : public Memory {
+ public:
+  void* Resize(void* block, std::size_t size) override { return std::realloc(block, size); }
+  void Release(void* block) override { std::free(block); }
+};
+
+LibraryMemory realMemory;
+constinit Memory* installedMemory = &realMemory;
+
+}  // namespace
+
+template <>
+Memory*& InstalledSlot<Memory>() {
+  return installedMemory;
+}
+
+}  // namespace descfix::platform
