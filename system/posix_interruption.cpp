@@ -2,8 +2,8 @@
 
 #include <csignal>
 
-#include "system/file_system.h"
 #include "system/interruption.h"
+#include "system/process_end.h"
 #include "system/stop_notices.h"
 
 namespace descfix::platform {
@@ -52,10 +52,8 @@ void Take(Catch& entry) {
   entry.taken = sigaction(entry.signal, &handling, &entry.previous) == 0;
 }
 
-// Ends the process as the signal's default action does, with the same care for the files as
-// ExitProcess.
-[[noreturn]] void ExitProcessBySignal(int signal) {
-  Installed<FileSystem>().PrepareForExit();
+// Ends the process as the signal's default action does.
+[[noreturn]] void EndProcessBySignal(int signal) {
   std::signal(signal, SIG_DFL);
   sigset_t only;
   sigemptyset(&only);
@@ -84,8 +82,8 @@ void ReleaseStopNotices() {
   }
 }
 
-void ExitByStopSignal() {
-  ExitProcessBySignal(stopSignal);
+void EndProcessByStopSignal() {
+  EndProcessBySignal(stopSignal);
 }
 
 }  // namespace descfix::platform

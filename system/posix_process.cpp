@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "system/file_system.h"
+#include "system/process_end.h"
 #include "system/retrying.h"
 
 namespace descfix::platform {
@@ -74,8 +74,7 @@ std::string_view ErrorText(int error) {
   return std::strerror(error);
 }
 
-void ExitProcess(std::uint8_t status) {
-  Installed<FileSystem>().PrepareForExit();
+void EndProcess(std::uint8_t status) {
   _exit(status);
 }
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "system/file_system.h"
 #include "system/interruption.h"
+#include "system/process_end.h"
 #include "system/stop_notices.h"
 
 namespace descfix::platform {
@@ -43,8 +43,7 @@ void ReleaseStopNotices() {
   SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
 }
 
-void ExitByStopSignal() {
-  Installed<FileSystem>().PrepareForExit();
+void EndProcessByStopSignal() {
   // At once, as ExitProcess does (process.h), with the status of its own.
   TerminateProcess(GetCurrentProcess(), kEndedByConsole);
   ::ExitProcess(kEndedByConsole);

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "system/file_system.h"
 #include "system/process.h"
+#include "system/process_end.h"
 #include "system/windows_arguments.h"
 
 namespace descfix::platform {
@@ -94,8 +94,7 @@ std::string_view ErrorText(int error) {
 
 // Ends every thread at once. ExitProcess would first run the libraries' detach code while the
 // thread of a console event may still be at work, and wine then kills the process, status lost.
-void ExitProcess(std::uint8_t status) {
-  Installed<FileSystem>().PrepareForExit();
+void EndProcess(std::uint8_t status) {
   TerminateProcess(GetCurrentProcess(), status);
   ::ExitProcess(status);
 }
