@@ -14,7 +14,7 @@
 
 namespace {
 
-using descfix::platform::FileSystem;
+using descfix::system::FileSystem;
 
 std::string SampleList(std::size_t bytes) {
   std::string list;
@@ -31,22 +31,22 @@ std::string SampleList(std::size_t bytes) {
 
 void ConvertInMemory(benchmark::State& state) {
   descfix::testing::MemoryFileSystem files;
-  descfix::platform::ScopedReplacement<FileSystem> scope(files);
+  descfix::system::ScopedReplacement<FileSystem> scope(files);
   const std::string list = SampleList(8 * 1024 * 1024);
-  descfix::platform::TextInput input;
-  descfix::platform::TextOutput output;
+  descfix::dos::TextInput input;
+  descfix::dos::TextOutput output;
   for (auto _ : state) {
     files.files["LIST"] = list;
-    descfix::platform::OpenTextInput(input, "LIST");
-    descfix::platform::CreateTextOutput(output, "TEMP");
+    descfix::dos::OpenTextInput(input, "LIST");
+    descfix::dos::CreateTextOutput(output, "TEMP");
     while (!descfix::AtTextEnd(input)) {
       benchmark::DoNotOptimize(descfix::ConvertLine(descfix::ReadTextLine(input), input, output));
     }
-    descfix::platform::CloseTextInput(input);
-    descfix::platform::CloseTextOutput(output);
+    descfix::dos::CloseTextInput(input);
+    descfix::dos::CloseTextOutput(output);
     benchmark::DoNotOptimize(files.files["TEMP"].data());
   }
-  if (descfix::platform::TakeIoError() != 0) {
+  if (descfix::dos::TakeIoError() != 0) {
     state.SkipWithError("an I/O error in memory");
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));

@@ -9,7 +9,7 @@ CommandLine ReadCommandLine(std::span<const char* const> arguments) {
   std::size_t first = 0;
   for (; first < arguments.size(); ++first) {
     const std::string_view argument = arguments[first];
-    if (platform::IsSystemHelpSwitch(argument)) {
+    if (system::IsSystemHelpSwitch(argument)) {
       return {CommandLine::Request::kHelp, {}, {}};
     }
     if (argument == "--") {

@@ -31,20 +31,19 @@ namespace {
 using namespace check_point::conversion;
 
 struct RunLocks {
-  platform::File list;
-  platform::File temporaryName;
+  dos::File list;
+  dos::File temporaryName;
 };
 
 // Two runs must never interleave: one on the same list, from any directory, or one that would
 // share the temporary file's name in this directory. The message that refuses the list when
 // another run holds one of them; empty once both are held.
-Text HoldTheRunsLocks(RunLocks& locks, const platform::PathName& listPath, const Text& ListName) {
-  if (platform::TakeLock(locks.list, listPath.CString()) == platform::Locked::kByAnother) {
+Text HoldTheRunsLocks(RunLocks& locks, const system::PathName& listPath, const Text& ListName) {
+  if (dos::TakeLock(locks.list, listPath.CString()) == dos::Locked::kByAnother) {
     return ListName + Text(kInUseByAnotherRun);
   }
   StopOnIoError(kAfterLockList);
-  if (platform::TakeLock(locks.temporaryName, kTemporaryFileDirectory) ==
-      platform::Locked::kByAnother) {
+  if (dos::TakeLock(locks.temporaryName, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
     return Text(kTemporaryFileName) + Text(kInUseByAnotherRun);
   }
   StopOnIoError(kAfterLockTemporaryName);
@@ -52,12 +51,12 @@ Text HoldTheRunsLocks(RunLocks& locks, const platform::PathName& listPath, const
 }
 
 void ReleaseTheRunsLocks(RunLocks& locks) {
-  if (locks.temporaryName.handle != platform::File::kClosed) {
-    platform::CloseFile(locks.temporaryName);
+  if (locks.temporaryName.handle != dos::File::kClosed) {
+    dos::CloseFile(locks.temporaryName);
     StopOnIoError(kAfterReleaseTemporaryNameLock);
   }
-  if (locks.list.handle != platform::File::kClosed) {
-    platform::CloseFile(locks.list);
+  if (locks.list.handle != dos::File::kClosed) {
+    dos::CloseFile(locks.list);
     StopOnIoError(kAfterReleaseListLock);
   }
 }
@@ -69,8 +68,8 @@ Text Refused(std::uint8_t row, const Text& message) {
 }
 
 struct Conversion {
-  platform::TextInput list;
-  platform::TextOutput temporary;
+  dos::TextInput list;
+  dos::TextOutput temporary;
   DecimalCounter LineCount;
   std::uint32_t RewrittenCount = 0;
 };
@@ -78,18 +77,18 @@ struct Conversion {
 // The temporary file holds nothing of use while the list is whole: it goes at every end until
 // the copy back begins.
 void CreateTemporary(Conversion& run) {
-  platform::CreateTextOutput(run.temporary, kTemporaryFileName);
+  dos::CreateTextOutput(run.temporary, kTemporaryFileName);
   StopOnIoError(kAfterCreateTemporary);
-  DiscardAtTheEnd(&platform::WrittenFile(run.temporary), kTemporaryFileName);
+  DiscardAtTheEnd(&dos::WrittenFile(run.temporary), kTemporaryFileName);
 }
 
 // Removed through the file the run wrote, whatever another has put at its name meanwhile.
 void RemoveTemporary(Conversion& run) {
-  platform::BlockFile& temporary = platform::WrittenFile(run.temporary);
+  dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
   DiscardAtTheEnd(nullptr);
-  platform::DeleteBlockFile(temporary, kTemporaryFileName);
+  dos::DeleteBlockFile(temporary, kTemporaryFileName);
   StopOnIoError(kAfterDeleteTemporary);
-  platform::CloseBlockFile(temporary);
+  dos::CloseBlockFile(temporary);
   StopOnIoError(kAfterCloseRemovedTemporary);
 }
 
@@ -107,9 +106,9 @@ Text ConvertLines(Conversion& run, const Text& ListName) {
 
 // A list that changed since its backup was made holds text that neither the backup nor the
 // converted list has: a board that added an upload, an editor that saved it.
-bool ChangedSince(const platform::PathName& listPath, const platform::FileSystem::Status& before) {
-  platform::FileSystem::Status now;
-  return !platform::InspectEntry(listPath.CString(), platform::FileSystem::Links::kFollow, now) ||
+bool ChangedSince(const system::PathName& listPath, const system::FileSystem::Status& before) {
+  system::FileSystem::Status now;
+  return !dos::InspectEntry(listPath.CString(), system::FileSystem::Links::kFollow, now) ||
          now.identity != before.identity || now.size != before.size ||
          now.modified != before.modified;
 }
@@ -119,25 +118,25 @@ bool ChangedSince(const platform::PathName& listPath, const platform::FileSystem
 // stop that comes meanwhile waits until the list is whole and the temporary file is gone. The
 // message that refuses the list when it is whole but not converted; empty once it is converted.
 // A list that is not whole ends the run.
-Text CopyBackConverted(Conversion& run, const platform::PathName& listPath, const Text& ListName,
+Text CopyBackConverted(Conversion& run, const system::PathName& listPath, const Text& ListName,
                        const Backup& backup) {
   const Text changed = ListName + Text(kChangedDuringTheRun);
-  platform::BlockFile& temporary = platform::WrittenFile(run.temporary);
-  platform::PutOnDisk(temporary, kTemporaryFileName);
+  dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
+  dos::PutOnDisk(temporary, kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporary);
   if (ChangedSince(listPath, backup.list)) {
     RemoveTemporary(run);
     return changed;
   }
   DiscardAtTheEnd(nullptr);
-  const platform::StopsHeld held;
+  const system::StopsHeld held;
   const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), listPath, backup);
   if (copied == CopiedBack::kFailed) {
     RefuseRun(kNoticeRow, Text(kCopyBackNotRestored));
   }
   RemoveTemporary(run);
   // Gone from the disk, so that a power cut cannot bring it back to stop the next run.
-  platform::PutEntryOnDisk(kTemporaryFileName);
+  dos::PutEntryOnDisk(kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporaryRemoval);
   switch (copied) {
     case CopiedBack::kChanged:
@@ -159,31 +158,31 @@ Text ClosingNotice(const Conversion& run) {
 }  // namespace
 
 void ShowTitle() {
-  platform::ClearScreen();
-  ShowMessage(kMessageColumn, kTitleRow, Text(kTitleText));
+  screen::ClearScreen();
+  screen::ShowMessage(kMessageColumn, kTitleRow, Text(kTitleText));
 }
 
 void ShowProcessingRows(const Text& ListName) {
-  ShowMessage(kMessageColumn, kFileRow, Text(kProcessingFile) + ListName);
-  ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
+  screen::ShowMessage(kMessageColumn, kFileRow, Text(kProcessingFile) + ListName);
+  screen::ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
 }
 
 void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
   // A list named so is refused in its turn as the temporary file itself.
   for (const char* list : lists) {
-    if (platform::SameFile(list, kTemporaryFileName)) {
+    if (dos::SameFile(list, kTemporaryFileName)) {
       return;
     }
   }
-  platform::FileSystem::Status left;
-  if (!platform::InspectEntry(kTemporaryFileName, platform::FileSystem::Links::kRefuse, left) ||
-      left.kind != platform::FileSystem::Kind::kRegular || (left.permissions & 0222) == 0 ||
+  system::FileSystem::Status left;
+  if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left) ||
+      left.kind != system::FileSystem::Kind::kRegular || (left.permissions & 0222) == 0 ||
       !left.ofThisAccount) {
     return;
   }
   // The temporary file of a run at work is that run's, and its list is refused in its turn.
-  platform::File lock;
-  if (platform::TakeLock(lock, kTemporaryFileDirectory) == platform::Locked::kByAnother) {
+  dos::File lock;
+  if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
     return;
   }
   StopOnIoError(kAfterLockTemporaryName);
@@ -193,15 +192,15 @@ void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
 
 void ShowUsage() {
   ShowTitle();
-  ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
+  screen::ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
   EndRun(kSuccessStatus);
 }
 
 Text ConvertList(const char* argument, FilesOfTheRun& files) {
   ShowTitle();
-  const platform::PathName listPath(argument);
+  const system::PathName listPath(argument);
   const Text ListName = UpperText(Text(argument));
-  if (platform::SameFile(listPath.CString(), kTemporaryFileName)) {
+  if (dos::SameFile(listPath.CString(), kTemporaryFileName)) {
     return Refused(kRefusalRow, ListName + Text(kIsTheTemporaryFile));
   }
   if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
@@ -209,7 +208,7 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   }
   RunLocks locks;
   Text refusal = HoldTheRunsLocks(locks, listPath, ListName);
-  Backup backup{platform::PathName(""), {}, {}};
+  Backup backup{system::PathName(""), {}, {}};
   if (refusal.IsEmpty()) {
     refusal = files.ConflictWith(argument);
   }
@@ -222,22 +221,22 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   }
 
   Conversion run;
-  platform::OpenTextInput(run.list, listPath.CString());
+  dos::OpenTextInput(run.list, listPath.CString());
   StopOnIoError(kAfterOpenList);
   CreateTemporary(run);
   ShowProcessingRows(ListName);
   refusal = ConvertLines(run, ListName);
-  platform::CloseTextInput(run.list);
+  dos::CloseTextInput(run.list);
   StopOnIoError(kAfterCloseList);
   if (refusal.IsEmpty()) {
-    platform::FinishTextOutput(run.temporary);
+    dos::FinishTextOutput(run.temporary);
     StopOnIoError(kAfterCloseTemporary);
     refusal = CopyBackConverted(run, listPath, ListName, backup);
   } else {
     RemoveTemporary(run);
   }
   if (refusal.IsEmpty()) {
-    ShowMessage(kMessageColumn, kNoticeRow, ClosingNotice(run));
+    screen::ShowMessage(kMessageColumn, kNoticeRow, ClosingNotice(run));
   }
   ReleaseTheRunsLocks(locks);
   if (!refusal.IsEmpty()) {

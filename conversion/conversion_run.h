@@ -30,7 +30,7 @@ void ForEachList(std::span<const char* const> lists, Action action) {
       continue;
     }
     if (!first) {
-      platform::CompleteScreen();
+      screen::CompleteScreen();
     }
     first = false;
     action(list);

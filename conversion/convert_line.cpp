@@ -10,13 +10,13 @@ namespace {
 
 // The converted line's bytes into the output.
 struct OutputSink {
-  platform::TextOutput& output;
-  void Put(std::string_view bytes) { platform::PutOutput(output, bytes); }
+  dos::TextOutput& output;
+  void Put(std::string_view bytes) { dos::PutOutput(output, bytes); }
 };
 
 }  // namespace
 
-bool ConvertLine(const LineRead& line, platform::TextInput& input, platform::TextOutput& output) {
+bool ConvertLine(const LineRead& line, dos::TextInput& input, dos::TextOutput& output) {
   if (line.cut) {
     OutputSink sink{output};
     return RewriteCutLine(line, input, sink);

@@ -10,6 +10,6 @@ namespace descfix {
 // "+" form, every other line as it was read, without a copy. `line` is what ReadTextLine gave:
 // a line that goes on past it is read on from `input`, the rule applied to the whole line as it
 // streams through, in bounded memory whatever its length. True when the line was rewritten.
-bool ConvertLine(const LineRead& line, platform::TextInput& input, platform::TextOutput& output);
+bool ConvertLine(const LineRead& line, dos::TextInput& input, dos::TextOutput& output);
 
 }  // namespace descfix

@@ -37,19 +37,19 @@ constexpr std::string_view kVersion = "descfix " DESCFIX_VERSION "\n";
 }  // namespace
 
 void WriteHelp() {
-  platform::WriteStandardOutput(kSynopsis);
-  platform::WriteStandardOutput(kHelpText);
+  system::WriteStandardOutput(kSynopsis);
+  system::WriteStandardOutput(kHelpText);
 }
 
 void WriteVersion() {
-  platform::WriteStandardOutput(kVersion);
+  system::WriteStandardOutput(kVersion);
 }
 
 void WriteUnknownOption(std::string_view option) {
-  platform::WriteStandardError("descfix: unknown option ");
-  platform::WriteStandardError(option);
-  platform::WriteStandardError("\n");
-  platform::WriteStandardError(kSynopsis);
+  system::WriteStandardError("descfix: unknown option ");
+  system::WriteStandardError(option);
+  system::WriteStandardError("\n");
+  system::WriteStandardError(kSynopsis);
 }
 
 }  // namespace descfix

@@ -37,7 +37,7 @@ struct ListChecked {
 };
 
 // A line longer than a text is read on to its end: the rule is the whole line's.
-bool WouldBeRewritten(const LineRead& line, platform::TextInput& list) {
+bool WouldBeRewritten(const LineRead& line, dos::TextInput& list) {
   if (!line.cut) {
     return ContinuationStart(line.text) != 0;
   }
@@ -47,9 +47,9 @@ bool WouldBeRewritten(const LineRead& line, platform::TextInput& list) {
 
 // Reads the whole list once: it must be one that converts whole. The count of lines read is on
 // the screen.
-ListChecked CountLines(const platform::PathName& listPath, const Text& ListName) {
-  platform::TextInput list;
-  platform::OpenTextInput(list, listPath.CString());
+ListChecked CountLines(const system::PathName& listPath, const Text& ListName) {
+  dos::TextInput list;
+  dos::OpenTextInput(list, listPath.CString());
   StopOnIoError(kAfterOpenList);
   ShowProcessingRows(ListName);
   DecimalCounter lineCount;
@@ -59,22 +59,22 @@ ListChecked CountLines(const platform::PathName& listPath, const Text& ListName)
                                checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
                                StopOnIoError(kAfterReadLine);
                              });
-  platform::CloseTextInput(list);
+  dos::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);
   if (!checked.refusal.IsEmpty()) {
     RefuseList(kNoticeRow, checked.refusal);
     return checked;
   }
-  ShowMessage(kMessageColumn, kNoticeRow,
-              Text(kChecked) + LinesRead(lineCount.Value()) + IntToText(checked.rewritten) +
-                  Text(kWouldBeRewritten));
+  screen::ShowMessage(kMessageColumn, kNoticeRow,
+                      Text(kChecked) + LinesRead(lineCount.Value()) + IntToText(checked.rewritten) +
+                          Text(kWouldBeRewritten));
   return checked;
 }
 
 // A list that cannot be checked is refused, and the check goes on with the next.
 ListChecked CheckList(std::string_view argument, const Text& ListName, DiffOutput& out) {
   ShowTitle();
-  const platform::PathName listPath(argument);
+  const system::PathName listPath(argument);
   if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
     RefuseList(kRefusalRow, fault);
     return {fault};

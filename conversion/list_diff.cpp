@@ -28,9 +28,9 @@ class LostDiff final : public Epilogue {
  public:
   explicit LostDiff(int error) : error_(error) {}
   void Write() const override {
-    platform::WriteStandardError("descfix: standard output: ");
-    platform::WriteStandardError(platform::ErrorText(error_));
-    platform::WriteStandardError("\n");
+    system::WriteStandardError("descfix: standard output: ");
+    system::WriteStandardError(system::ErrorText(error_));
+    system::WriteStandardError("\n");
   }
 
  private:
@@ -68,7 +68,7 @@ struct ListLine {
 // Reads the list line at `at`, handing its text to `take` a piece at a time.
 template <typename Take>
 ListLine ReadListLine(std::uint64_t at, Take take) {
-  static constexpr char kLineOrTextEnd[] = {kCarriageReturn, platform::kEndOfText, '\0'};
+  static constexpr char kLineOrTextEnd[] = {kCarriageReturn, dos::kEndOfText, '\0'};
   bool empty = true;
   for (;;) {
     const std::string_view bytes = BytesAt(at);
@@ -78,7 +78,7 @@ ListLine ReadListLine(std::uint64_t at, Take take) {
       empty = false;
       at += stop;
     }
-    if (bytes.empty() || (stop < bytes.size() && bytes[stop] == platform::kEndOfText)) {
+    if (bytes.empty() || (stop < bytes.size() && bytes[stop] == dos::kEndOfText)) {
       return {at, LineEnd::kTextEnd, empty};
     }
     if (stop < bytes.size()) {

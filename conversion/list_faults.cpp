@@ -16,7 +16,7 @@ Text UnixLineEnds(const Text& ListName) {
 
 }  // namespace
 
-Text EndFault(platform::TextInput& list, const Text& ListName) {
+Text EndFault(dos::TextInput& list, const Text& ListName) {
   if (HasUnixLineEnds(list)) {
     return UnixLineEnds(ListName);
   }

@@ -10,6 +10,6 @@ namespace descfix {
 
 // At the end of the list's text: lines that end in LF alone, or text after the end-of-file mark
 // that would be left out. Reads the rest of the file.
-Text EndFault(platform::TextInput& list, const Text& ListName);
+Text EndFault(dos::TextInput& list, const Text& ListName);
 
 }  // namespace descfix

@@ -15,7 +15,7 @@ bool countWrapped = false;
 void PutLineCount() {
   // Before the first line there is no count to show; after a wrap, 0 is one.
   if (countOnShow->Value() != 0 || countWrapped) {
-    ShowMessage(kCountColumn, kLineRow, countOnShow->LastDigits(countOnShow->DigitCount()));
+    screen::ShowMessage(kCountColumn, kLineRow, countOnShow->LastDigits(countOnShow->DigitCount()));
   }
 }
 
@@ -28,7 +28,7 @@ Text LinesRead(std::uint32_t count) {
 void ShowLineCount(const DecimalCounter& count) {
   countOnShow = &count;
   countWrapped = false;
-  platform::SetDeferredScreenWrite(PutLineCount);
+  screen::SetDeferredScreenWrite(PutLineCount);
 }
 
 void LineCountWraps() {
@@ -38,7 +38,7 @@ void LineCountWraps() {
 
 void StopShowingLineCount() {
   PutLineCount();
-  platform::SetDeferredScreenWrite(nullptr);
+  screen::SetDeferredScreenWrite(nullptr);
   countOnShow = nullptr;
 }
 

@@ -46,8 +46,8 @@ struct WalkPoints {
 // a text. Returns the message that refuses a list that the line model cannot carry over whole
 // (EndFault), read to its end; empty when it can.
 template <typename Take>
-Text WalkList(platform::TextInput& list, const Text& ListName, DecimalCounter& count,
-              WalkPoints points, Take take) {
+Text WalkList(dos::TextInput& list, const Text& ListName, DecimalCounter& count, WalkPoints points,
+              Take take) {
   ShowLineCount(count);
   for (;;) {
     const bool atEnd = AtTextEnd(list);

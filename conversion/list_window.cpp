@@ -7,13 +7,13 @@
 namespace descfix {
 
 void ListWindow::Open(const char* path) {
-  platform::OpenFile(file_, path, platform::FileSystem::Access::kRead);
+  dos::OpenFile(file_, path, system::FileSystem::Access::kRead);
   start_ = kept_ = 0;
   size_ = 0;
 }
 
 void ListWindow::Close() {
-  platform::CloseFile(file_);
+  dos::CloseFile(file_);
 }
 
 std::string_view ListWindow::At(std::uint64_t offset) {
@@ -23,9 +23,9 @@ std::string_view ListWindow::At(std::uint64_t offset) {
     } else {
       MoveTo(offset);
     }
-    size_ += platform::ReadBlock(file_, buffer_.data() + size_, kSize - size_);
+    size_ += dos::ReadBlock(file_, buffer_.data() + size_, kSize - size_);
   }
-  if (platform::PendingIoError() != 0 || offset >= start_ + size_) {
+  if (dos::PendingIoError() != 0 || offset >= start_ + size_) {
     return {};
   }
   const std::size_t skipped = offset - start_;
@@ -46,7 +46,7 @@ void ListWindow::MakeRoomAt(std::uint64_t offset) {
 }
 
 void ListWindow::MoveTo(std::uint64_t offset) {
-  platform::SeekFile(file_, offset);
+  dos::SeekFile(file_, offset);
   start_ = offset;
   size_ = 0;
 }

@@ -32,7 +32,7 @@ class ListWindow {
   void MakeRoomAt(std::uint64_t offset);
   void MoveTo(std::uint64_t offset);
 
-  platform::File file_;
+  dos::File file_;
   std::array<char, kSize> buffer_;
   // The offset of the buffer's first byte, and how many it holds.
   std::uint64_t start_ = 0;

@@ -2,5 +2,5 @@
 #include "system/process.h"
 
 int main(int argc, char** argv) {
-  descfix::RunProgram(descfix::platform::ProgramArguments(argc, argv));
+  descfix::RunProgram(descfix::system::ProgramArguments(argc, argv));
 }

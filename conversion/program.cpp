@@ -67,8 +67,8 @@ void RunProgram(std::span<const char* const> arguments) {
     case CommandLine::Request::kCheck:
       break;
   }
-  platform::StartConsole();
-  InitScreenWriter();
+  screen::StartConsole();
+  screen::InitScreenWriter();
   if (!NamesAList(command.lists)) {
     ShowUsage();
   }

@@ -18,12 +18,12 @@ using namespace check_point::conversion;
 void IgnoreFailure(int /*error*/) {}
 
 // Standard error, gathered so that a summary of many lists does not cost a write a line.
-using SummaryOutput = platform::GatheredOutput<platform::WriteStandardError, IgnoreFailure>;
+using SummaryOutput = system::GatheredOutput<system::WriteStandardError, IgnoreFailure>;
 
 // As the screen shows them: each character by its glyph.
 void PutShown(SummaryOutput& out, std::string_view chars) {
   for (const char ch : chars) {
-    out.Put(platform::Glyph(static_cast<unsigned char>(ch)));
+    out.Put(screen::Glyph(static_cast<unsigned char>(ch)));
   }
 }
 

@@ -116,7 +116,7 @@ struct DiscardedText {
 // The rule over a line that ReadTextLine left standing: its first part is `line`, the rest is
 // read on from `input` up to its line end. True when the line was rewritten.
 template <typename Sink>
-bool RewriteCutLine(const LineRead& line, platform::TextInput& input, Sink& sink) {
+bool RewriteCutLine(const LineRead& line, dos::TextInput& input, Sink& sink) {
   StreamedRewrite rewrite(sink);
   rewrite.Take(line.text.View());
   ReadRestOfLine(input, [&](std::string_view piece) { rewrite.Take(piece); });

@@ -5,14 +5,14 @@
 namespace descfix {
 namespace {
 
-using platform::BufferedInput;
-using platform::BufferedText;
-using platform::ConsumeInput;
-using platform::kEndOfText;
+using dos::BufferedInput;
+using dos::BufferedText;
+using dos::ConsumeInput;
+using dos::kEndOfText;
 
 }  // namespace
 
-void SkipLineEnd(platform::TextInput& input) {
+void SkipLineEnd(dos::TextInput& input) {
   std::string_view bytes = BufferedInput(input).View();
   if (bytes.empty() || bytes.front() != kCarriageReturn) {
     return;
@@ -24,16 +24,15 @@ void SkipLineEnd(platform::TextInput& input) {
   }
 }
 
-bool AtTextEnd(platform::TextInput& input) {
+bool AtTextEnd(dos::TextInput& input) {
   const std::string_view bytes = BufferedInput(input).View();
   return bytes.empty() || bytes.front() == kEndOfText;
 }
 
-LineRead ReadTextLine(platform::TextInput& input) {
+LineRead ReadTextLine(dos::TextInput& input) {
   LineRead line;
   // A line may run across several buffer fills; it ends at a CR or at the end-of-text mark.
-  for (platform::ChunkedChars text = BufferedText(input); text.Size() != 0;
-       text = BufferedText(input)) {
+  for (dos::ChunkedChars text = BufferedText(input); text.Size() != 0; text = BufferedText(input)) {
     const std::size_t end = LineEndIn(text.View());
     const std::size_t room = Text::kCapacity - line.text.Length();
     if (end > room) {
@@ -57,11 +56,11 @@ LineRead ReadTextLine(platform::TextInput& input) {
   return line;
 }
 
-bool HasUnixLineEnds(const platform::TextInput& input) {
-  return platform::HoldsLineFeedsWithoutCarriageReturns(input);
+bool HasUnixLineEnds(const dos::TextInput& input) {
+  return dos::HoldsLineFeedsWithoutCarriageReturns(input);
 }
 
-bool TextFollowsTheEnd(platform::TextInput& input) {
+bool TextFollowsTheEnd(dos::TextInput& input) {
   for (std::string_view bytes = BufferedInput(input).View(); !bytes.empty();
        bytes = BufferedInput(input).View()) {
     if (bytes.find_first_not_of(kEndOfText) != std::string_view::npos) {
@@ -72,9 +71,9 @@ bool TextFollowsTheEnd(platform::TextInput& input) {
   return false;
 }
 
-void WriteTextLine(platform::TextOutput& output, const Text& line) {
-  platform::PutChunkedOutput(output, line.Chunked());
-  platform::PutOutput(output, "\r\n");
+void WriteTextLine(dos::TextOutput& output, const Text& line) {
+  dos::PutChunkedOutput(output, line.Chunked());
+  dos::PutOutput(output, "\r\n");
 }
 
 }  // namespace descfix

@@ -21,14 +21,14 @@ struct LineRead {
 };
 
 // True when the next byte is a 1Ah or there is none.
-bool AtTextEnd(platform::TextInput& input);
+bool AtTextEnd(dos::TextInput& input);
 
 // Reads the line's text, as much of it as a text holds, then skips its line end; a longer line is
 // left standing after its first 255 characters.
-LineRead ReadTextLine(platform::TextInput& input);
+LineRead ReadTextLine(dos::TextInput& input);
 
 // Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.
-void SkipLineEnd(platform::TextInput& input);
+void SkipLineEnd(dos::TextInput& input);
 
 // The length of the line's text within `text`, unread bytes before their end-of-text mark: up to
 // the first CR.
@@ -39,12 +39,12 @@ inline std::size_t LineEndIn(std::string_view text) {
 // Reads the rest of a line that ReadTextLine left standing, handing it to `take` a piece at a
 // time, as the buffer holds it, then skips its line end.
 template <typename Take>
-void ReadRestOfLine(platform::TextInput& input, Take take) {
-  for (std::string_view text = platform::BufferedText(input).View(); !text.empty();
-       text = platform::BufferedText(input).View()) {
+void ReadRestOfLine(dos::TextInput& input, Take take) {
+  for (std::string_view text = dos::BufferedText(input).View(); !text.empty();
+       text = dos::BufferedText(input).View()) {
     const std::size_t end = LineEndIn(text);
     take(text.substr(0, end));
-    platform::ConsumeInput(input, end);
+    dos::ConsumeInput(input, end);
     if (end < text.size()) {
       break;
     }
@@ -54,13 +54,13 @@ void ReadRestOfLine(platform::TextInput& input, Take take) {
 
 // Once the text has been read to its end: true when it holds an LF and no CR, so that its lines
 // end in LF alone and it reads as one line.
-bool HasUnixLineEnds(const platform::TextInput& input);
+bool HasUnixLineEnds(const dos::TextInput& input);
 
 // At the text's end: true when the file goes on after it with anything but 1Ah bytes. Reads the
 // rest of the file.
-bool TextFollowsTheEnd(platform::TextInput& input);
+bool TextFollowsTheEnd(dos::TextInput& input);
 
 // Writes the text's bytes as they are, then CR LF.
-void WriteTextLine(platform::TextOutput& output, const Text& line);
+void WriteTextLine(dos::TextOutput& output, const Text& line);
 
 }  // namespace descfix

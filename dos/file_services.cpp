@@ -8,12 +8,15 @@
 #include "system/process.h"
 #include "system/safe_point.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 namespace {
+
+using system::FileSystem;
+using system::Installed;
 
 // Every file service is a safe point; then it goes ahead only when no error is pending.
 bool Ready() {
-  AtSafePoint();
+  system::AtSafePoint();
   return PendingIoError() == 0;
 }
 
@@ -24,14 +27,15 @@ void Record(int error, IoAction action) {
 }
 
 struct EntryName {
-  PathName directory;
+  system::PathName directory;
   std::string_view name;
 };
 
 EntryName NameInDirectory(const char* path) {
   const std::string_view whole(path);
-  const std::size_t nameStart = whole.find_last_of(kDirectorySeparators) + 1;  // npos + 1 is 0
-  return {DirectoryOf(whole), {path + nameStart, whole.size() - nameStart}};
+  const std::size_t nameStart =
+      whole.find_last_of(system::kDirectorySeparators) + 1;  // npos + 1 is 0
+  return {system::DirectoryOf(whole), {path + nameStart, whole.size() - nameStart}};
 }
 
 }  // namespace
@@ -312,7 +316,7 @@ bool LeadsToRegularFile(const char* path) {
   }
   return target.kind == FileSystem::Kind::kRegular &&
          (entry.kind != FileSystem::Kind::kSymbolicLink ||
-          MayFollowLink(entry.owner, target.owner));
+          system::MayFollowLink(entry.owner, target.owner));
 }
 
 bool SameEntry(const char* first, const char* second) {
@@ -326,7 +330,7 @@ bool SameEntry(const char* first, const char* second) {
   }
   const EntryName firstName = NameInDirectory(first);
   const EntryName secondName = NameInDirectory(second);
-  return SameName(firstName.name, secondName.name) &&
+  return system::SameName(firstName.name, secondName.name) &&
          SameFile(firstName.directory.CString(), secondName.directory.CString());
 }
 
@@ -341,4 +345,4 @@ bool SameFile(const char* first, const char* second) {
          firstStatus.identity == secondStatus.identity;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::dos

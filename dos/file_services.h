@@ -7,7 +7,7 @@
 #include "dos/short_copy.h"
 #include "system/file_system.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 
 // An open file; kClosed when it is not open.
 struct File {
@@ -17,8 +17,8 @@ struct File {
 
 // Each service does nothing while an I/O error is pending; a failure records its code as the
 // pending I/O error (see io_error.h) and is never returned to the caller directly.
-void OpenFile(File& file, const char* path, FileSystem::Access access);
-void CreateFile(File& file, const char* path, const FileSystem::Creation& creation);
+void OpenFile(File& file, const char* path, system::FileSystem::Access access);
+void CreateFile(File& file, const char* path, const system::FileSystem::Creation& creation);
 
 // One read of up to `size` bytes; 0 at the end of the file.
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size);
@@ -63,9 +63,9 @@ class BlockFile {
   }
 
  private:
-  friend void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
+  friend void OpenBlockFile(BlockFile& file, const char* path, system::FileSystem::Access access);
   friend void CreateBlockFile(BlockFile& file, const char* path,
-                              const FileSystem::Creation& creation);
+                              const system::FileSystem::Creation& creation);
   friend Locked RewriteBlockFile(BlockFile& file, const char* path);
   friend bool RefillBlocks(BlockFile& file);
   friend std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
@@ -99,8 +99,9 @@ class BlockFile {
   std::uint64_t handedOver_ = 0;
 };
 
-void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access);
-void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation);
+void OpenBlockFile(BlockFile& file, const char* path, system::FileSystem::Access access);
+void CreateBlockFile(BlockFile& file, const char* path,
+                     const system::FileSystem::Creation& creation);
 
 // CreateBlockFile in place, for a file that others use: where the system keeps other writers out
 // while it is rewritten, one that holds it open for writing already is not waited for, and
@@ -170,10 +171,11 @@ void PutEntryOnDisk(const char* path);
 
 // The entry at the path, or with kFollow the file a symbolic link there leads to; false when
 // there is none. It records nothing.
-bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status);
+bool InspectEntry(const char* path, system::FileSystem::Links links,
+                  system::FileSystem::Status& status);
 
 // The file the path leads to, through a symbolic link; a failure is recorded like any other.
-void InspectFile(const char* path, FileSystem::Status& status);
+void InspectFile(const char* path, system::FileSystem::Status& status);
 
 // Takes an exclusive lock on the file or directory at the path, held through `lock` until it is
 // closed or the process ends; one that another holds is not waited for. Any other failure is
@@ -196,4 +198,4 @@ bool SameEntry(const char* first, const char* second);
 // spelling of the same path.
 bool SameFile(const char* first, const char* second);
 
-}  // namespace descfix::platform
+}  // namespace descfix::dos

@@ -1,6 +1,6 @@
 #include "dos/io_error.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 
 namespace detail {
 std::uint16_t pendingIoError = 0;
@@ -16,4 +16,4 @@ std::uint16_t TakeIoError() {
   return code;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::dos

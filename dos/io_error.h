@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace descfix::platform {
+namespace descfix::dos {
 
 // What a failing call was doing; a few error numbers mean different things for each.
 enum class IoAction { kRead, kWrite, kOther };
@@ -50,4 +50,4 @@ void RecordIoError(std::uint16_t code);
 // Reads the pending code and clears it, for the caller that takes a failure as its result.
 std::uint16_t TakeIoError();
 
-}  // namespace descfix::platform
+}  // namespace descfix::dos

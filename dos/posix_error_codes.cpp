@@ -2,7 +2,7 @@
 
 #include "dos/io_error.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 using namespace dos_code;
 
 bool IsOutOfSpace(int error) {
@@ -51,4 +51,4 @@ bool IsHeldByAnother(int error) {
   return error == EWOULDBLOCK;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::dos

@@ -1,6 +1,6 @@
 #include "dos/text_file.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 namespace {
 
 // A text file has no use for a partial line on disk: bytes that do not all fit are a failure.
@@ -13,7 +13,7 @@ void FailUnlessAllFit(bool fit) {
 }  // namespace
 
 void OpenTextInput(TextInput& input, const char* path) {
-  OpenBlockFile(input.blocks_, path, FileSystem::Access::kRead);
+  OpenBlockFile(input.blocks_, path, system::FileSystem::Access::kRead);
   input.textEnd_ = nullptr;
   input.sawCarriageReturn_ = input.sawLineFeed_ = false;
 }
@@ -44,7 +44,7 @@ void CloseTextInput(TextInput& input) {
 }
 
 void CreateTextOutput(TextOutput& output, const char* path) {
-  CreateBlockFile(output.blocks_, path, {FileSystem::Creation::Kind::kPrivate, {}});
+  CreateBlockFile(output.blocks_, path, {system::FileSystem::Creation::Kind::kPrivate, {}});
 }
 
 void PutOutputSlowly(TextOutput& output, std::string_view bytes) {
@@ -66,4 +66,4 @@ void CloseTextOutput(TextOutput& output) {
   CloseBlockFile(output.blocks_);
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::dos

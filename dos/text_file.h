@@ -7,7 +7,7 @@
 #include "dos/io_error.h"
 #include "dos/short_copy.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 
 // 1Ah, the end-of-text mark of a DOS text file.
 inline constexpr char kEndOfText = '\x1A';
@@ -115,4 +115,4 @@ BlockFile& WrittenFile(TextOutput& output);
 // FinishTextOutput, then the file is closed.
 void CloseTextOutput(TextOutput& output);
 
-}  // namespace descfix::platform
+}  // namespace descfix::dos

@@ -1,9 +1,9 @@
 #include <windows.h>
 
 #include "dos/io_error.h"
-#include "system/system_errors.h"
+#include "system/error_numbers.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 namespace {
 
 // DOS's own error codes, which Win32 kept: file and path not found, too many open files, access
@@ -23,7 +23,7 @@ static_assert(kLastCriticalError - kFirstCriticalError ==
 
 bool IsOutOfSpace(int error) {
   return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ||
-         error == system_error::kQuotaExceeded || error == ERROR_FILE_TOO_LARGE;
+         error == system::error_number::kQuotaExceeded || error == ERROR_FILE_TOO_LARGE;
 }
 
 bool IsHeldByAnother(int error) {
@@ -54,4 +54,4 @@ std::uint16_t IoCodeFor(int error, IoAction action) {
   return dos_code::kGeneralFailure;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::dos

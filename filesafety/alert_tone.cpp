@@ -4,12 +4,12 @@
 
 namespace descfix {
 
-std::int32_t ClockReading(const platform::TimeOfDay& time) {
+std::int32_t ClockReading(const system::TimeOfDay& time) {
   return time.hours * 360'000 + time.minutes * 6'000 + time.seconds * 100 + time.hundredths;
 }
 
 std::int32_t ReadClock() {
-  return ClockReading(platform::Installed<platform::Clock>().Now());
+  return ClockReading(system::Installed<system::Clock>().Now());
 }
 
 std::int32_t ElapsedTimer::Elapsed() {
@@ -26,16 +26,16 @@ void WaitHundredths(std::int16_t hundredths) {
   ElapsedTimer timer;
   timer.Start();
   while (timer.Elapsed() <= hundredths) {
-    platform::Installed<platform::Clock>().Pause();
+    system::Installed<system::Clock>().Pause();
   }
 }
 
 void AlertTone() {
-  platform::ToneOn(100);
+  system::ToneOn(100);
   WaitHundredths(50);
-  platform::ToneOn(40);
+  system::ToneOn(40);
   WaitHundredths(90);
-  platform::ToneOff();
+  system::ToneOff();
 }
 
 }  // namespace descfix

@@ -7,7 +7,7 @@
 namespace descfix {
 
 // Hundredths of a second since midnight.
-std::int32_t ClockReading(const platform::TimeOfDay& time);
+std::int32_t ClockReading(const system::TimeOfDay& time);
 
 inline constexpr std::int32_t kReadingsPerDay = 8'640'000;
 

@@ -14,17 +14,17 @@
 #include "support/text_utilities.h"
 
 namespace descfix {
-platform::PathName BackupName(std::string_view listPath) {
+system::PathName BackupName(std::string_view listPath) {
   const std::size_t nameStart = listPath.find_last_of("/\\:") + 1;  // npos + 1 is 0
   const std::size_t dot = listPath.rfind('.');
   const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;
-  platform::PathName backup(hasExtension ? Slice(listPath, 0, dot + 1) : listPath);
+  system::PathName backup(hasExtension ? Slice(listPath, 0, dot + 1) : listPath);
   backup.Append(hasExtension ? "BAK" : ".BAK");
   return backup;
 }
 
-bool FileExists(const platform::PathName& path) {
-  return platform::EntryExists(path.CString());
+bool FileExists(const system::PathName& path) {
+  return dos::EntryExists(path.CString());
 }
 
 namespace {
@@ -49,18 +49,18 @@ Text SharedBackup(const Text& first, const Text& second, const Text& backup) {
 
 // The message that refuses the two lists, or an empty one when they may be converted together.
 Text Conflict(const char* first, const char* second) {
-  if (platform::SameEntry(first, second)) {
+  if (dos::SameEntry(first, second)) {
     return OneFile(Shown(first), Shown(second));
   }
-  const platform::PathName firstBackup = BackupName(first);
-  const platform::PathName secondBackup = BackupName(second);
-  if (platform::SameEntry(second, firstBackup.CString())) {
+  const system::PathName firstBackup = BackupName(first);
+  const system::PathName secondBackup = BackupName(second);
+  if (dos::SameEntry(second, firstBackup.CString())) {
     return BackupOf(Shown(second), Shown(first));
   }
-  if (platform::SameEntry(first, secondBackup.CString())) {
+  if (dos::SameEntry(first, secondBackup.CString())) {
     return BackupOf(Shown(first), Shown(second));
   }
-  if (platform::SameEntry(firstBackup.CString(), secondBackup.CString())) {
+  if (dos::SameEntry(firstBackup.CString(), secondBackup.CString())) {
     return SharedBackup(Shown(first), Shown(second), Shown(firstBackup.View()));
   }
   return Text();
@@ -71,7 +71,7 @@ Text Conflict(const char* first, const char* second) {
 // its name.
 struct EntryKey {
   bool exists = false;
-  platform::FileSystem::Identity identity;
+  system::FileSystem::Identity identity;
   std::uint64_t nameHash = 0;
   std::uint32_t list = 0;
 
@@ -88,20 +88,20 @@ struct EntryKey {
 EntryKey KeyOf(std::string_view path, std::uint32_t list) {
   EntryKey key;
   key.list = list;
-  const platform::PathName name(path);
-  platform::FileSystem::Status status;
-  if (platform::InspectEntry(name.CString(), platform::FileSystem::Links::kFollow, status)) {
+  const system::PathName name(path);
+  system::FileSystem::Status status;
+  if (dos::InspectEntry(name.CString(), system::FileSystem::Links::kFollow, status)) {
     key.exists = true;
     key.identity = status.identity;
     return key;
   }
-  const std::size_t nameStart = path.find_last_of(platform::kDirectorySeparators) + 1;
-  if (platform::InspectEntry(platform::DirectoryOf(path).CString(),
-                             platform::FileSystem::Links::kFollow, status)) {
+  const std::size_t nameStart = path.find_last_of(system::kDirectorySeparators) + 1;
+  if (dos::InspectEntry(system::DirectoryOf(path).CString(), system::FileSystem::Links::kFollow,
+                        status)) {
     key.identity = status.identity;
-    key.nameHash = platform::NameHash({path.data() + nameStart, path.size() - nameStart});
+    key.nameHash = system::NameHash({path.data() + nameStart, path.size() - nameStart});
   } else {
-    key.nameHash = platform::NameHash(path);
+    key.nameHash = system::NameHash(path);
   }
   return key;
 }
@@ -143,31 +143,31 @@ Text ConflictBetweenLists(std::span<const char* const> lists) {
   return Text();
 }
 
-Text ListFileFault(const platform::PathName& listPath, const Text& ListName) {
+Text ListFileFault(const system::PathName& listPath, const Text& ListName) {
   if (!FileExists(listPath)) {
     return ListName + Text(kDoesNotExist);
   }
   // A FIFO or a device would block the copy or never end it, and a directory cannot be copied.
-  if (!platform::LeadsToRegularFile(listPath.CString())) {
+  if (!dos::LeadsToRegularFile(listPath.CString())) {
     return ListName + Text(kNotARegularFile);
   }
   return Text();
 }
 
-using platform::FileSystem;
+using system::FileSystem;
 
-bool MakeBackup(const platform::PathName& listPath, const Text& ListName, Backup& backup) {
+bool MakeBackup(const system::PathName& listPath, const Text& ListName, Backup& backup) {
   backup.path = BackupName(listPath.View());
-  ShowMessage(
+  screen::ShowMessage(
       kMessageColumn, kBackupRow,
       Text(kMakingBackup) + ListName + Text(kBackupArrow) + UpperText(Text(backup.path.View())));
   // Taken before the copy, so that a change while it runs is a change since the backup.
-  platform::InspectFile(listPath.CString(), backup.list);
+  dos::InspectFile(listPath.CString(), backup.list);
   StopOnIoError(kAfterListStatus);
   const FileSystem::Creation copy{FileSystem::Creation::Kind::kCopyOf, backup.list};
   FileSystem::Status made;
   if (CopyFileBlocks(listPath.CString(), backup.path.CString(), copy) != CopyDone ||
-      !platform::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)) {
+      !dos::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)) {
     return false;
   }
   backup.copy = made.identity;
@@ -176,7 +176,7 @@ bool MakeBackup(const platform::PathName& listPath, const Text& ListName, Backup
 
 const FilesOfTheRun::File* FilesOfTheRun::Find(const char* path) const {
   FileSystem::Status status;
-  if (!platform::InspectEntry(path, FileSystem::Links::kFollow, status)) {
+  if (!dos::InspectEntry(path, FileSystem::Links::kFollow, status)) {
     return nullptr;
   }
   for (const File& file : files_) {
@@ -193,7 +193,7 @@ Text FilesOfTheRun::ConflictWith(const char* list) const {
     return same->isBackup ? BackupOf(ListName, Shown(same->list))
                           : OneFile(Shown(same->list), ListName);
   }
-  const platform::PathName backupPath = BackupName(list);
+  const system::PathName backupPath = BackupName(list);
   if (const File* const backup = Find(backupPath.CString()); backup != nullptr) {
     return backup->isBackup ? SharedBackup(Shown(backup->list), ListName, Shown(backupPath.View()))
                             : BackupOf(Shown(backup->list), ListName);

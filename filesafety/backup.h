@@ -13,17 +13,17 @@ namespace descfix {
 
 // The list's name up to and including the last dot of its own file name, then "BAK"; a file
 // name without a dot gets ".BAK". A dot in a directory name does not count.
-platform::PathName BackupName(std::string_view listPath);
+system::PathName BackupName(std::string_view listPath);
 
 // True when a directory entry of any kind has exactly that name.
-bool FileExists(const platform::PathName& path);
+bool FileExists(const system::PathName& path);
 
 struct Backup {
-  platform::PathName path;
+  system::PathName path;
   // The list as it was when its backup was made.
-  platform::FileSystem::Status list;
+  system::FileSystem::Status list;
   // The backup file made from it.
-  platform::FileSystem::Identity copy;
+  system::FileSystem::Identity copy;
 };
 
 // The lists a run has converted and the backups it has made so far, by the files they are, so
@@ -40,7 +40,7 @@ class FilesOfTheRun {
 
  private:
   struct File {
-    platform::FileSystem::Identity identity;
+    system::FileSystem::Identity identity;
     // The list that was converted, or whose backup this is.
     const char* list;
     bool isBackup;
@@ -58,7 +58,7 @@ Text ConflictBetweenLists(std::span<const char* const> lists);
 
 // The message that refuses the list at `listPath`, shown as `ListName`, unless it exists and is a
 // regular file, itself or through a symbolic link the run may follow; empty when it is.
-Text ListFileFault(const platform::PathName& listPath, const Text& ListName);
+Text ListFileFault(const system::PathName& listPath, const Text& ListName);
 
 // Copies the list at `listPath` to its backup name, showing `ListName` on the screen, into
 // `backup`. True once the backup is complete and on the disk; false when it could not be made,
@@ -66,6 +66,6 @@ Text ListFileFault(const platform::PathName& listPath, const Text& ListName);
 // made under a name of the run's own beside the backup and takes the backup's name only once it
 // is whole on the disk: until then the backup before it stays whole, and nothing that stands at
 // the backup's name is ever written.
-bool MakeBackup(const platform::PathName& listPath, const Text& ListName, Backup& backup);
+bool MakeBackup(const system::PathName& listPath, const Text& ListName, Backup& backup);
 
 }  // namespace descfix

@@ -12,29 +12,28 @@ namespace {
 
 using namespace check_point::copy_back;
 
-using platform::BlockFile;
-using platform::FileSystem;
+using dos::BlockFile;
+using system::FileSystem;
 
 // The list's length as it stands, or 0 when it cannot be told.
-std::uint64_t LengthNow(const platform::PathName& listPath) {
+std::uint64_t LengthNow(const system::PathName& listPath) {
   FileSystem::Status status;
-  return platform::InspectEntry(listPath.CString(), FileSystem::Links::kFollow, status)
-             ? status.size
-             : 0;
+  return dos::InspectEntry(listPath.CString(), FileSystem::Links::kFollow, status) ? status.size
+                                                                                   : 0;
 }
 
 // Gives the list its own text again, from the backup, and then the bytes that another added at
 // `appendedAt` and after, moved down to follow it, all through the one open list.
 bool RestoreWithAppended(BlockFile& list, const Backup& backup, std::uint64_t appendedAt) {
   BlockFile own;
-  platform::OpenBlockFile(own, backup.path.CString(), FileSystem::Access::kRead);
+  dos::OpenBlockFile(own, backup.path.CString(), FileSystem::Access::kRead);
   StopOnIoError(kAfterOpenBackup);
-  platform::SeekBlockFile(list, 0);
+  dos::SeekBlockFile(list, 0);
   StopOnIoError(kAfterRewind);
   const bool whole = CopyBlocks(own, list);
-  platform::CloseBlockFile(own);
+  dos::CloseBlockFile(own);
   StopOnIoError(kAfterCloseBackup);
-  const bool moved = whole && platform::MoveBlocksDown(list, appendedAt, backup.list.size);
+  const bool moved = whole && dos::MoveBlocksDown(list, appendedAt, backup.list.size);
   StopOnIoError(kAfterMovingAppended);
   return moved;
 }
@@ -42,33 +41,32 @@ bool RestoreWithAppended(BlockFile& list, const Backup& backup, std::uint64_t ap
 }  // namespace
 
 CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize,
-                    const platform::PathName& listPath, const Backup& backup) {
+                    const system::PathName& listPath, const Backup& backup) {
   BlockFile list;
-  if (platform::RewriteBlockFile(list, listPath.CString()) == platform::Locked::kByAnother) {
+  if (dos::RewriteBlockFile(list, listPath.CString()) == dos::Locked::kByAnother) {
     return CopiedBack::kChanged;
   }
-  if (platform::TakeIoError() != 0) {
+  if (dos::TakeIoError() != 0) {
     return CopiedBack::kFailed;
   }
-  platform::KeepOutWriters(list);
+  dos::KeepOutWriters(list);
   // What another appends meanwhile then lands behind the converted text, where it is found.
-  const bool room =
-      convertedSize <= backup.list.size || platform::ExtendBlockFile(list, convertedSize);
+  const bool room = convertedSize <= backup.list.size || dos::ExtendBlockFile(list, convertedSize);
   StopOnIoError(kAfterExtend);
   const std::uint64_t end = std::max(convertedSize, backup.list.size);
-  platform::SeekBlockFile(converted, 0);
+  dos::SeekBlockFile(converted, 0);
   StopOnIoError(kAfterRewind);
   CopyResult copied = room && CopyBlocks(converted, list) ? CopyDone : CopyShortWrite;
   const bool changed =
-      copied == CopyDone && (LengthNow(listPath) > end || !platform::WritersKeptOut(list));
+      copied == CopyDone && (LengthNow(listPath) > end || !dos::WritersKeptOut(list));
   if (changed) {
     copied = RestoreWithAppended(list, backup, end) ? CopyDone : CopyShortWrite;
   }
   if (copied == CopyDone) {
     // Rewritten where it stands, the list keeps its directory entry: only its bytes need the disk.
-    copied = Kept(platform::SyncContents(list));
+    copied = Kept(dos::SyncContents(list));
   }
-  platform::CloseBlockFile(list);
+  dos::CloseBlockFile(list);
   StopOnIoError(kAfterListClose);
   if (copied == CopyDone) {
     return changed ? CopiedBack::kChanged : CopiedBack::kConverted;

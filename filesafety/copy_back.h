@@ -23,7 +23,7 @@ enum class CopiedBack {
 // Copies the converted text, the whole of `converted` from its start, `convertedSize` bytes, over
 // the list at `listPath` whose backup is `backup`. A failed read or write ends the run with the
 // run-time error report instead of returning.
-CopiedBack CopyBack(platform::BlockFile& converted, std::uint64_t convertedSize,
-                    const platform::PathName& listPath, const Backup& backup);
+CopiedBack CopyBack(dos::BlockFile& converted, std::uint64_t convertedSize,
+                    const system::PathName& listPath, const Backup& backup);
 
 }  // namespace descfix

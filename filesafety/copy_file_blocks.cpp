@@ -16,48 +16,48 @@ namespace {
 
 using namespace check_point::copy;
 
-using platform::BlockFile;
-using platform::FileSystem;
+using dos::BlockFile;
+using system::FileSystem;
 
 // A failed open or create is this operation's result, not a pending error.
 bool Succeeded() {
-  return platform::TakeIoError() == 0;
+  return dos::TakeIoError() == 0;
 }
 
 // Says what it is to a sysop who finds one that a power cut left: "FILES.BAK.descfix-4242.part".
-platform::PathName CopyInTheMaking(std::string_view destination) {
-  platform::PathName copy(destination);
+system::PathName CopyInTheMaking(std::string_view destination) {
+  system::PathName copy(destination);
   copy.Append(".descfix-");
-  copy.Append(IntToText(platform::ProcessId()).View());
+  copy.Append(IntToText(system::ProcessId()).View());
   copy.Append(".part");
   return copy;
 }
 
 // A copy in the making takes the destination's name only once it is whole on the disk, and that
 // name is then on the disk too.
-CopyResult PutOnDiskAs(BlockFile& to, const platform::PathName& making, const char* destination,
+CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, const char* destination,
                        bool inTheMaking) {
   if (!inTheMaking) {
-    return Kept(platform::SyncToDisk(to, destination));
+    return Kept(dos::SyncToDisk(to, destination));
   }
-  if (const CopyResult synced = Kept(platform::SyncContents(to)); synced != CopyDone) {
+  if (const CopyResult synced = Kept(dos::SyncContents(to)); synced != CopyDone) {
     return synced;
   }
-  if (!platform::NameCopy(to, making.CString(), destination)) {
+  if (!dos::NameCopy(to, making.CString(), destination)) {
     return CopyTargetNotCreated;
   }
-  return Kept(platform::SyncEntry(destination));
+  return Kept(dos::SyncEntry(destination));
 }
 
 }  // namespace
 
-CopyResult Kept(platform::Synced synced) {
+CopyResult Kept(dos::Synced synced) {
   switch (synced) {
-    case platform::Synced::kYes:
+    case dos::Synced::kYes:
       return CopyDone;
-    case platform::Synced::kOutOfSpace:
+    case dos::Synced::kOutOfSpace:
       return CopyShortWrite;
-    case platform::Synced::kFailed:
+    case dos::Synced::kFailed:
       break;
   }
   return CopyNotSynced;
@@ -68,13 +68,13 @@ bool CopyBlocks(BlockFile& from, BlockFile& to) {
   std::size_t delivered;
   std::size_t taken;
   do {
-    delivered = platform::ReadBlock(from, block.data(), block.size());
+    delivered = dos::ReadBlock(from, block.data(), block.size());
     StopOnIoError(kAfterRead);
-    taken = platform::WriteBlock(to, block.data(), delivered);
+    taken = dos::WriteBlock(to, block.data(), delivered);
     StopOnIoError(kAfterWrite);
   } while (delivered != 0 && taken == delivered);
   // The blocks gathered last reach the file system only now, and may not all fit.
-  const bool complete = delivered == taken && platform::FlushBlocks(to);
+  const bool complete = delivered == taken && dos::FlushBlocks(to);
   StopOnIoError(kAfterFlush);
   return complete;
 }
@@ -82,29 +82,29 @@ bool CopyBlocks(BlockFile& from, BlockFile& to) {
 CopyResult CopyFileBlocks(const char* source, const char* destination,
                           const FileSystem::Creation& creation) {
   // Creating the destination would empty the source before a byte of it was read.
-  if (platform::SameFile(source, destination)) {
+  if (dos::SameFile(source, destination)) {
     return CopySameName;
   }
   BlockFile from;
-  platform::OpenBlockFile(from, source, FileSystem::Access::kReadWrite);
+  dos::OpenBlockFile(from, source, FileSystem::Access::kReadWrite);
   if (!Succeeded()) {
     return CopySourceNotOpened;
   }
   const bool inTheMaking = creation.kind == FileSystem::Creation::Kind::kCopyOf;
-  const platform::PathName making =
-      inTheMaking ? CopyInTheMaking(destination) : platform::PathName(destination);
+  const system::PathName making =
+      inTheMaking ? CopyInTheMaking(destination) : system::PathName(destination);
   BlockFile to;
-  platform::CreateBlockFile(to, making.CString(), creation);
+  dos::CreateBlockFile(to, making.CString(), creation);
   if (!Succeeded()) {
-    platform::CloseBlockFile(from);
+    dos::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;
   }
   const CopyResult result =
       CopyBlocks(from, to) ? PutOnDiskAs(to, making, destination, inTheMaking) : CopyShortWrite;
-  platform::CloseBlockFile(from);
+  dos::CloseBlockFile(from);
   StopOnIoError(kAfterSourceClose);
-  platform::CloseBlockFile(to);
+  dos::CloseBlockFile(to);
   StopOnIoError(kAfterDestinationClose);
   return result;
 }

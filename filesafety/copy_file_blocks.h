@@ -29,10 +29,10 @@ inline constexpr std::size_t kCopyBlockSize = 2048;
 // Copies what `from` holds, from where it stands to its end, into `to` and hands it all to the file
 // system; true when `to` took all of it. A failed read or write ends the run with the run-time
 // error report instead of returning.
-bool CopyBlocks(platform::BlockFile& from, platform::BlockFile& to);
+bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to);
 
 // The result of a whole copy whose last step put it on the disk, or did not.
-CopyResult Kept(platform::Synced synced);
+CopyResult Kept(dos::Synced synced);
 
 // Copies the whole of `source` over `destination`, block by block, and returns once the copy is
 // on the disk. `creation` tells what the destination is to be; by default the file at that name
@@ -41,6 +41,6 @@ CopyResult Kept(platform::Synced synced);
 // before stays whole until then, and is never written into. A failed read, write or close ends
 // the run with the run-time error report instead of returning.
 CopyResult CopyFileBlocks(const char* source, const char* destination,
-                          const platform::FileSystem::Creation& creation = {});
+                          const system::FileSystem::Creation& creation = {});
 
 }  // namespace descfix

@@ -9,7 +9,7 @@
 namespace descfix {
 void RefuseList(std::uint8_t row, const Text& message) {
   AlertTone();
-  ShowMessage(kMessageColumn, row, message);
+  screen::ShowMessage(kMessageColumn, row, message);
 }
 
 void RefuseRun(std::uint8_t row, const Text& message) {

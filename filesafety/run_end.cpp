@@ -22,7 +22,7 @@ void AppendHex(Text& text, std::uint16_t value) {
 enum class Ending { kStatus, kStopSignal };
 
 struct Discarded {
-  platform::BlockFile* file = nullptr;
+  dos::BlockFile* file = nullptr;
   const char* path = nullptr;
 };
 Discarded discarded;
@@ -31,27 +31,27 @@ Discarded discarded;
 // row; only then is the cursor put below the screen's messages.
 [[noreturn]] void Finish(std::uint8_t status, const Text* report, Ending ending,
                          const Epilogue* epilogue = nullptr) {
-  platform::ToneOff();
-  platform::ReleaseStops();
+  system::ToneOff();
+  system::ReleaseStops();
   if (discarded.file != nullptr) {
-    platform::DiscardFile(*discarded.file, discarded.path);
+    dos::DiscardFile(*discarded.file, discarded.path);
   }
-  platform::ShowFinalScreen();
+  screen::ShowFinalScreen();
   if (report != nullptr) {
-    platform::WriteStandardOutput(report->View());
+    system::WriteStandardOutput(report->View());
   }
-  platform::CloseConsole();
+  screen::CloseConsole();
   if (epilogue != nullptr) {
     epilogue->Write();
   }
   if (ending == Ending::kStopSignal) {
-    platform::ExitByStopSignal();
+    system::ExitByStopSignal();
   }
-  platform::ExitProcess(status);
+  system::ExitProcess(status);
 }
 
-void EndStopped(platform::Stop stop) {
-  if (stop == platform::Stop::kInterrupt) {
+void EndStopped(system::Stop stop) {
+  if (stop == system::Stop::kInterrupt) {
     EndRun(kInterruptedStatus);
   }
   Finish(0, nullptr, Ending::kStopSignal);
@@ -60,11 +60,11 @@ void EndStopped(platform::Stop stop) {
 }  // namespace
 
 void StartRunTime() {
-  platform::OpenMissingStandardStreams();
-  platform::CatchStops(EndStopped);
+  system::OpenMissingStandardStreams();
+  system::CatchStops(EndStopped);
 }
 
-void DiscardAtTheEnd(platform::BlockFile* file, const char* path) {
+void DiscardAtTheEnd(dos::BlockFile* file, const char* path) {
   discarded = {file, path};
 }
 

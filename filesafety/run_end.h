@@ -5,9 +5,9 @@
 #include "dos/io_error.h"
 #include "support/text.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 class BlockFile;
-}  // namespace descfix::platform
+}  // namespace descfix::dos
 
 namespace descfix {
 
@@ -33,7 +33,7 @@ void StartRunTime();
 
 // The run's file at `path`, open as `file`, that is of use to the run alone: whatever ends the run
 // from here on, the file goes with it. Null keeps it from then on.
-void DiscardAtTheEnd(platform::BlockFile* file, const char* path = nullptr);
+void DiscardAtTheEnd(dos::BlockFile* file, const char* path = nullptr);
 
 // What the run has to say once its screen is shown for good, on standard error below it.
 class Epilogue {
@@ -54,7 +54,7 @@ class Epilogue {
 // with the run-time error report on standard output and the code as exit status. A list's every
 // line passes a few, so the test is inline.
 inline void StopOnIoError(CodeLocation where) {
-  if (const std::uint16_t code = platform::PendingIoError(); code != 0) [[unlikely]] {
+  if (const std::uint16_t code = dos::PendingIoError(); code != 0) [[unlikely]] {
     EndRun(RunTimeError{code, where});
   }
 }

@@ -9,7 +9,7 @@
 #include "system/safe_point.h"
 #include "system/speaker.h"
 
-namespace descfix::platform {
+namespace descfix::screen {
 namespace {
 
 bool live = false;
@@ -24,15 +24,15 @@ void WriteDeferred() {
 void WritePlainText() {
   WriteDeferred();
   static std::array<char, kRenderedScreenSize> text;
-  WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
+  system::WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
 }
 
 }  // namespace
 
 void StartConsole() {
   live = live_display::Start();
-  SetRedrawAtSafePoints(RefreshConsole);
-  SetBell(RingTerminalBell);
+  system::SetRedrawAtSafePoints(RefreshConsole);
+  system::SetBell(RingTerminalBell);
 }
 
 void ClearScreen() {
@@ -79,8 +79,8 @@ void CloseConsole() {
 
 void RingTerminalBell() {
   if (live) {
-    WriteStandardError("\a");
+    system::WriteStandardError("\a");
   }
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::screen

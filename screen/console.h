@@ -1,6 +1,6 @@
 #pragma once
 
-namespace descfix::platform {
+namespace descfix::screen {
 
 // The console on which the emulated screen is shown, on standard error. On a terminal the screen
 // is drawn live, at most about 20 times a second; anywhere else nothing is drawn until the end,
@@ -33,4 +33,4 @@ void CloseConsole();
 // One audible bell, on a terminal only.
 void RingTerminalBell();
 
-}  // namespace descfix::platform
+}  // namespace descfix::screen

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace descfix::platform::live_display {
+namespace descfix::screen::live_display {
 
 // The operating system's part of the console (console.h): a display on standard error on which
 // the screen is drawn in place, where there is one.
@@ -21,4 +21,4 @@ void Draw();
 // The cursor goes below the row, and the display is left as it is.
 void End(int lastUsedRow);
 
-}  // namespace descfix::platform::live_display
+}  // namespace descfix::screen::live_display

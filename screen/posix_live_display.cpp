@@ -13,7 +13,7 @@
 #include "screen/text_screen.h"
 #include "system/process.h"
 
-namespace descfix::platform {
+namespace descfix::screen {
 namespace {
 
 constexpr long kRedrawIntervalMicroseconds = 50'000;
@@ -62,13 +62,13 @@ void DrawChanges() {
     return;
   }
   static std::array<char, kRenderedScreenSize> rendered;
-  WriteStandardError({rendered.data(), RenderRows(Screen(), changed, rendered.data())});
+  system::WriteStandardError({rendered.data(), RenderRows(Screen(), changed, rendered.data())});
   drawn = Screen();
 }
 
 void PutCursorBelowRow(int row) {
   char sequence[16];
-  WriteStandardError({sequence, RenderCursorAtRow(row + 1, sequence)});
+  system::WriteStandardError({sequence, RenderCursorAtRow(row + 1, sequence)});
 }
 
 // A terminal that does not say what it is, or says that it takes no sequences, gets the plain
@@ -91,7 +91,7 @@ bool live_display::Start() {
 void live_display::Clear() {
   // The terminal is now in step with the screen.
   drawn = Screen();
-  WriteStandardError("\x1b[0m\x1b[H\x1b[2J");
+  system::WriteStandardError("\x1b[0m\x1b[H\x1b[2J");
 }
 
 bool live_display::RedrawDue() {
@@ -111,4 +111,4 @@ void live_display::End(int lastUsedRow) {
   PutCursorBelowRow(lastUsedRow);
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::screen

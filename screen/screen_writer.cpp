@@ -6,10 +6,8 @@
 #include "screen/video_hardware.h"
 #include "support/text_utilities.h"
 
-namespace descfix {
+namespace descfix::screen {
 namespace {
-
-using platform::VideoHardware;
 
 constexpr std::uint8_t kMonochromeTextMode = 7;
 constexpr std::size_t kWidestText = 80;
@@ -20,7 +18,7 @@ constexpr std::uint8_t kRetraceInterval = 0x01;
 ScreenWriterState state;
 
 VideoHardware& Video() {
-  return platform::Installed<VideoHardware>();
+  return system::Installed<VideoHardware>();
 }
 
 // A video BIOS call with the registers it takes; gives the registers it returns.
@@ -142,4 +140,4 @@ void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
   }
 }
 
-}  // namespace descfix
+}  // namespace descfix::screen

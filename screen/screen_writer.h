@@ -4,7 +4,7 @@
 
 #include "support/text.h"
 
-namespace descfix {
+namespace descfix::screen {
 
 // Set once by InitScreenWriter and only read afterwards.
 struct ScreenWriterState {
@@ -41,4 +41,4 @@ inline void ShowMessage(std::uint8_t column, std::uint8_t row, const Text& text)
   PutTextAt(column, row, kMessageForeground, kMessageBackground, text);
 }
 
-}  // namespace descfix
+}  // namespace descfix::screen

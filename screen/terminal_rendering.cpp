@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace descfix::platform {
+namespace descfix::screen {
 namespace {
 
 constexpr std::array<std::string_view, 32> kControlGlyphs = {
@@ -147,4 +147,4 @@ std::size_t RenderPlainText(const TextScreen& screen, char* out) {
   return output.Size();
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::screen

@@ -6,7 +6,7 @@
 
 #include "screen/text_screen.h"
 
-namespace descfix::platform {
+namespace descfix::screen {
 
 // The glyph a PC text-mode adapter shows for a character code, as UTF-8: printable ASCII as
 // itself, control characters and the upper half as code page 437 draws them.
@@ -26,4 +26,4 @@ std::size_t RenderCursorAtRow(int row, char* out);
 // ended by a newline, every character shown by its glyph.
 std::size_t RenderPlainText(const TextScreen& screen, char* out);
 
-}  // namespace descfix::platform
+}  // namespace descfix::screen

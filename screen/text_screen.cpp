@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace descfix::platform {
+namespace descfix::screen {
 
 int TextScreen::LastUsedRow() const {
   for (int row = kRows; row >= 1; --row) {
@@ -23,4 +23,4 @@ bool TextScreen::RowEquals(const TextScreen& other, int row) const {
 
 constinit TextScreen theScreen;
 
-}  // namespace descfix::platform
+}  // namespace descfix::screen

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace descfix::platform {
+namespace descfix::screen {
 
 // The emulated text-mode video memory: 80 columns by 25 rows, one 16-bit word a cell with the
 // character in the low byte and its attribute in the high byte.
@@ -48,4 +48,4 @@ inline TextScreen& Screen() {
   return theScreen;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::screen

@@ -2,7 +2,7 @@
 
 #include "screen/text_screen.h"
 
-namespace descfix::platform {
+namespace descfix::screen {
 namespace {
 
 constexpr std::uint8_t kGetVideoMode = 0x0F;
@@ -70,9 +70,13 @@ EmulatedVideo realVideoHardware;
 constinit VideoHardware* installedVideoHardware = &realVideoHardware;
 }  // namespace
 
+}  // namespace descfix::screen
+
+namespace descfix::system {
+
 template <>
-VideoHardware*& InstalledSlot<VideoHardware>() {
-  return installedVideoHardware;
+screen::VideoHardware*& InstalledSlot<screen::VideoHardware>() {
+  return screen::installedVideoHardware;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -6,7 +6,7 @@
 
 #include "system/replaceable.h"
 
-namespace descfix::platform {
+namespace descfix::screen {
 
 // The PC video hardware that a text-mode program drives directly: the video BIOS, the video
 // memory, the colour adapter's status port and the interrupt flag.
@@ -53,7 +53,11 @@ class EmulatedVideo final : public VideoHardware {
   std::uint8_t statusReads_ = 0;
 };
 
-template <>
-VideoHardware*& InstalledSlot<VideoHardware>();
+}  // namespace descfix::screen
 
-}  // namespace descfix::platform
+namespace descfix::system {
+
+template <>
+screen::VideoHardware*& InstalledSlot<screen::VideoHardware>();
+
+}  // namespace descfix::system

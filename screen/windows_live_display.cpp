@@ -7,7 +7,7 @@
 #include "screen/terminal_rendering.h"
 #include "screen/text_screen.h"
 
-namespace descfix::platform {
+namespace descfix::screen {
 namespace {
 
 constexpr ULONGLONG kRedrawIntervalMilliseconds = 50;
@@ -85,4 +85,4 @@ void live_display::End(int lastUsedRow) {
                            {0, static_cast<SHORT>(below < lastBufferRow ? below : lastBufferRow)});
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::screen

@@ -15,7 +15,7 @@ class GrowingArray {
 
  public:
   GrowingArray() = default;
-  ~GrowingArray() { platform::Installed<platform::Memory>().Release(items_); }
+  ~GrowingArray() { system::Installed<system::Memory>().Release(items_); }
   GrowingArray(const GrowingArray&) = delete;
   GrowingArray& operator=(const GrowingArray&) = delete;
 
@@ -24,7 +24,7 @@ class GrowingArray {
     if (size_ == room_) {
       const std::size_t room = room_ == 0 ? 16 : 2 * room_;
       T* const grown =
-          static_cast<T*>(platform::Installed<platform::Memory>().Resize(items_, room * sizeof(T)));
+          static_cast<T*>(system::Installed<system::Memory>().Resize(items_, room * sizeof(T)));
       if (grown == nullptr) {
         return false;
       }

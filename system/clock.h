@@ -4,7 +4,7 @@
 
 #include "system/replaceable.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 struct TimeOfDay {
   std::uint8_t hours = 0;
@@ -28,4 +28,4 @@ class Clock {
 template <>
 Clock*& InstalledSlot<Clock>();
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "system/system_errors.h"
+#include "system/error_numbers.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // How a file system's Create (file_system.h) makes the file at a name in place, from the system's
 // own steps, each giving the system's error number: a new file where the name is free, else the
@@ -11,14 +11,14 @@ namespace descfix::platform {
 template <typename MakeNew, typename OpenExisting>
 int CreateInTwoAttempts(MakeNew makeNew, OpenExisting openExisting) {
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (const int created = makeNew(); created != system_error::kExists) {
+    if (const int created = makeNew(); created != error_number::kExists) {
       return created;
     }
-    if (const int existing = openExisting(); existing != system_error::kNotFound) {
+    if (const int existing = openExisting(); existing != error_number::kNotFound) {
       return existing;
     }
   }
-  return system_error::kExists;
+  return error_number::kExists;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

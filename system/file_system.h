@@ -5,7 +5,7 @@
 
 #include "system/replaceable.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The raw file services the system runs on. Every operation reports the operating system's error
 // number (0 for success) and never records anything; the file services above it turn those
@@ -118,4 +118,4 @@ class FileSystem {
 template <>
 FileSystem*& InstalledSlot<FileSystem>();
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // Bytes for a standard stream, gathered so that many small pieces cost few writes. `Write` is
 // the stream's writer (process.h); `Failed` is told the system's error number of a write that
@@ -42,4 +42,4 @@ class GatheredOutput {
   std::size_t used_ = 0;
 };
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -4,7 +4,7 @@
 
 #include "system/stop_notices.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 constexpr int kNoStop = 0;
@@ -50,4 +50,4 @@ StopsHeld::~StopsHeld() {
   ActOnStop();
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

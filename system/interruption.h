@@ -1,6 +1,6 @@
 #pragma once
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // What a stop asks of the run: Ctrl-C (SIGINT) ends it with a status of its own; a termination
 // or a hang-up (SIGTERM, SIGHUP) ends it by that same signal, so that whoever started it sees why.
@@ -32,4 +32,4 @@ class StopsHeld {
 // Ends the process by the signal of the stop that came, as the signal's default action would.
 [[noreturn]] void ExitByStopSignal();
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

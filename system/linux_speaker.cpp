@@ -6,7 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 constexpr const char* kPcSpeakerDevice = "/dev/input/by-path/platform-pcspkr-event-spkr";
@@ -76,4 +76,4 @@ Speaker*& InstalledSlot<Speaker>() {
   return installedSpeaker;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -4,7 +4,7 @@
 
 #include "system/speaker.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The PC speaker where Linux lets a program drive it, on the virtual console or through the
 // pcspkr input device; elsewhere one terminal bell for each sounding.
@@ -22,4 +22,4 @@ class LinuxSpeaker final : public Speaker {
   bool sounding_ = false;
 };
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

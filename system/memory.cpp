@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 class LibraryMemory final : public Memory {
@@ -21,4 +21,4 @@ Memory*& InstalledSlot<Memory>() {
   return installedMemory;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

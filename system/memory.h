@@ -4,7 +4,7 @@
 
 #include "system/replaceable.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The storage a run grows as it goes, from the C library's allocator, which the program has of
 // its own on every system: the one way the run asks for memory, so that a test can make one
@@ -24,4 +24,4 @@ class Memory {
 template <>
 Memory*& InstalledSlot<Memory>();
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

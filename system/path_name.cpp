@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace descfix::platform {
+namespace descfix::system {
 
 #if !defined(_WIN32)
 static_assert(PathName::kLimit == PATH_MAX);
@@ -47,4 +47,4 @@ bool SameName(std::string_view first, std::string_view second) {
                     [](char a, char b) { return FoldedCase(a) == FoldedCase(b); });
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The characters that end a directory's part of a path.
 #if defined(_WIN32)
@@ -48,4 +48,4 @@ std::uint64_t NameHash(std::string_view name);
 // The directory part of the path, up to and with its last separator; "." when it has none.
 PathName DirectoryOf(std::string_view path);
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -4,7 +4,7 @@
 
 #include "system/safe_point.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 TimeOfDay PosixClock::Now() {
   AtSafePoint();
@@ -33,4 +33,4 @@ Clock*& InstalledSlot<Clock>() {
   return installedClock;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

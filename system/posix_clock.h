@@ -2,7 +2,7 @@
 
 #include "system/clock.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The local time of day from the system clock, and a pause of a millisecond in nanosleep.
 class PosixClock final : public Clock {
@@ -11,4 +11,4 @@ class PosixClock final : public Clock {
   void Pause() override;
 };
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

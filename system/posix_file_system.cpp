@@ -15,7 +15,7 @@
 #include "system/path_name.h"
 #include "system/retrying.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 using Creation = FileSystem::Creation;
@@ -457,4 +457,4 @@ FileSystem*& InstalledSlot<FileSystem>() {
   return installedFileSystem;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -5,7 +5,7 @@
 #include "system/file_system.h"
 #include "system/path_name.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // An existing file that is created over is rewritten where it stands and cut at the end of what
 // was written when it is first synced, or closed, rather than emptied first: emptying a large file
@@ -60,4 +60,4 @@ class PosixFileSystem final : public FileSystem {
   double breakSeconds_ = 0;
 };
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -6,7 +6,7 @@
 #include "system/process_end.h"
 #include "system/stop_notices.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 struct Catch {
@@ -86,4 +86,4 @@ void EndProcessByStopSignal() {
   EndProcessBySignal(stopSignal);
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

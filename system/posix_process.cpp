@@ -9,7 +9,7 @@
 #include "system/process_end.h"
 #include "system/retrying.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 namespace {
 
@@ -78,4 +78,4 @@ void EndProcess(std::uint8_t status) {
   _exit(status);
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

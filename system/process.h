@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // Opens each of standard input, output and error that the process was started without on the
 // null device, so that no file the program opens can take its place and receive what is meant
@@ -40,4 +40,4 @@ std::string_view ErrorText(int error);
 // file system leaves every file still open as it promises (FileSystem::PrepareForExit).
 [[noreturn]] void ExitProcess(std::uint8_t status);
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -3,7 +3,7 @@
 #include "system/process.h"
 #include "system/process_end.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // Every end of the process comes through one of these two, so that no end leaves a file to the
 // system without the file system's care for it.
@@ -17,4 +17,4 @@ void ExitByStopSignal() {
   EndProcessByStopSignal();
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -1,9 +1,9 @@
 #pragma once
 
-namespace descfix::platform {
+namespace descfix::system {
 
-// Each platform device is reached through one installed instance of its interface: the real one,
-// unless a test has put another in place. The device's own source defines the slot, holding the
+// Each system service is reached through one installed instance of its interface: the real one,
+// unless a test has put another in place. The service's own source defines the slot, holding the
 // real implementation.
 template <typename Interface>
 Interface*& InstalledSlot();
@@ -28,4 +28,4 @@ class ScopedReplacement {
   Interface* previous_;
 };
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

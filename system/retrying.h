@@ -4,7 +4,7 @@
 
 #include "system/interruption.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // Makes a system call again for as long as a signal interrupts it: an interruption is never a
 // failure. A stop that broke the call is acted on first, so that one that blocks cannot keep the
@@ -18,4 +18,4 @@ auto Retrying(Call call) {
   return result;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

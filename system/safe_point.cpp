@@ -2,7 +2,7 @@
 
 #include "system/interruption.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 void (*redrawWhenDue)() = nullptr;
@@ -20,4 +20,4 @@ void SetRedrawAtSafePoints(void (*redraw)()) {
   redrawWhenDue = redraw;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

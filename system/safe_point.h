@@ -1,8 +1,8 @@
 #pragma once
 
-namespace descfix::platform {
+namespace descfix::system {
 
-// Called by the platform's file services and clock, at points where the program may be stopped
+// Called by the file services and the clock, at points where the program may be stopped
 // or the console redrawn: a stop (Ctrl-C, a termination) is acted on here, and a due redraw of the
 // live screen is made. A run reaches one at least at every buffer of the list and every reading of
 // the alert's clock, so neither waits long; the character stores, many to a line, do without.
@@ -11,4 +11,4 @@ void AtSafePoint();
 // The redraw that a safe point makes when one is due: the console's, which it sets as it starts.
 void SetRedrawAtSafePoints(void (*redraw)());
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

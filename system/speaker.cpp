@@ -1,6 +1,6 @@
 #include "system/speaker.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 void (*bell)() = nullptr;
@@ -24,4 +24,4 @@ void RingBell() {
   }
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

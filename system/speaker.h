@@ -4,7 +4,7 @@
 
 #include "system/replaceable.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The PC speaker: ToneOn sounds a pitch until ToneOff; a second ToneOn while it sounds changes
 // the pitch without a gap.
@@ -29,4 +29,4 @@ void ToneOff();
 void SetBell(void (*ring)());
 void RingBell();
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -2,7 +2,7 @@
 
 #include "system/interruption.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // Where the operating system's notice of a stop becomes the run's: safe in a signal handler and
 // on another thread. Only the first stop counts.
@@ -12,4 +12,4 @@ void MarkStop(Stop stop);
 void CatchStopNotices();
 void ReleaseStopNotices();
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-namespace descfix::platform {
+namespace descfix::system {
 
 WideName::WideName(const char* name) {
   if (std::strlen(name) >= PathName::kLimit) {
@@ -24,4 +24,4 @@ std::size_t NarrowName(const wchar_t* name, char* out, std::size_t size) {
   return count > 0 ? static_cast<std::size_t>(count - 1) : 0;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -5,7 +5,7 @@
 
 #include "system/path_name.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // A name as the program holds it (UTF-8) turned into Windows' wide characters, in storage of its
 // own. A name of PathName::kLimit bytes or more is refused as too long, as Linux refuses it, so
@@ -28,4 +28,4 @@ class WideName {
 // bytes without the NUL, or 0 when it does not fit.
 std::size_t NarrowName(const wchar_t* name, char* out, std::size_t size);
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

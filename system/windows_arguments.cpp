@@ -9,7 +9,7 @@
 #include "system/process.h"
 #include "system/wide_names.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 bool HasWildcards(const std::wstring& name) {
@@ -127,4 +127,4 @@ std::vector<std::string> ArgumentsOf(const wchar_t* commandLine) {
   return arguments;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

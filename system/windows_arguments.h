@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The arguments of a Windows command line after the program's name, as UTF-8. The shell leaves
 // wildcards to the program, so a name with `*` or `?` in it that is not an option stands for the
@@ -13,4 +13,4 @@ namespace descfix::platform {
 // the run to report.
 std::vector<std::string> ArgumentsOf(const wchar_t* commandLine);
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

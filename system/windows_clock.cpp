@@ -4,7 +4,7 @@
 
 #include "system/safe_point.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 TimeOfDay WindowsClock::Now() {
   AtSafePoint();
@@ -29,4 +29,4 @@ Clock*& InstalledSlot<Clock>() {
   return installedClock;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

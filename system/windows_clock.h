@@ -2,7 +2,7 @@
 
 #include "system/clock.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The local time of day from Windows, and a pause of a millisecond in Sleep.
 class WindowsClock final : public Clock {
@@ -11,4 +11,4 @@ class WindowsClock final : public Clock {
   void Pause() override;
 };
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

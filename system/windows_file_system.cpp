@@ -12,7 +12,7 @@
 #include "system/path_name.h"
 #include "system/wide_names.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 using Creation = FileSystem::Creation;
@@ -537,4 +537,4 @@ FileSystem*& InstalledSlot<FileSystem>() {
   return installedFileSystem;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

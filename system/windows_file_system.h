@@ -4,7 +4,7 @@
 
 #include "system/file_system.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The file services on the Win32 API, with the names in wide characters. A lock is a named
 // mutex of the file's identity, so that it binds only those that ask for it, as the interface
@@ -38,4 +38,4 @@ class WindowsFileSystem final : public FileSystem {
   int copyInTheMaking_ = -1;
 };
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

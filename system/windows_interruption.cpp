@@ -4,7 +4,7 @@
 #include "system/process_end.h"
 #include "system/stop_notices.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 // What a console process ended by Ctrl-C or by its closed window ends with.
@@ -49,4 +49,4 @@ void EndProcessByStopSignal() {
   ::ExitProcess(kEndedByConsole);
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

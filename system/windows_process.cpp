@@ -7,7 +7,7 @@
 #include "system/process_end.h"
 #include "system/windows_arguments.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 int WriteAll(DWORD stream, std::string_view bytes) {
@@ -99,4 +99,4 @@ void EndProcess(std::uint8_t status) {
   ::ExitProcess(status);
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -1,6 +1,6 @@
 #include "system/windows_speaker.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 // Short enough that a change of pitch and the end of the tone come on time, long enough that
@@ -43,4 +43,4 @@ Speaker*& InstalledSlot<Speaker>() {
   return installedSpeaker;
 }
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

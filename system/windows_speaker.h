@@ -7,7 +7,7 @@
 
 #include "system/speaker.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 
 // The speaker through the Win32 beep. A beep is given its length when it starts, and a tone here
 // lasts until ToneOff, so a thread of the speaker's own sounds it in short beeps, each at the
@@ -30,4 +30,4 @@ class WindowsSpeaker final : public Speaker {
   HANDLE sounder_ = nullptr;
 };
 
-}  // namespace descfix::platform
+}  // namespace descfix::system

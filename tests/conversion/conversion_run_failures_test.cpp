@@ -50,16 +50,16 @@ const std::string kBackupCopy = "FILES.BAK.descfix-*";
 const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
 
 // The backup copy reads the list first, a buffer at a time and a last read of nothing.
-constexpr int kBackupReads = kLargeListSize / platform::BlockFile::kBufferSize + 2;
-static_assert(kLargeListSize > platform::BlockFile::kBufferSize &&
-              platform::BlockFile::kBufferSize % testing::kLineSize != 0);
+constexpr int kBackupReads = kLargeListSize / dos::BlockFile::kBufferSize + 2;
+static_assert(kLargeListSize > dos::BlockFile::kBufferSize &&
+              dos::BlockFile::kBufferSize % testing::kLineSize != 0);
 
 // The count shown once every line of the large list has been read.
 const std::string kEveryLine = std::to_string(kLargeListLines);
 
 // The lines read whole from the first buffer of the list.
 std::string LinesInTheFirstRead() {
-  return std::to_string(platform::BlockFile::kBufferSize / kLineSize);
+  return std::to_string(dos::BlockFile::kBufferSize / kLineSize);
 }
 
 // The line during whose writing the converted output first overflows its buffer.
@@ -68,7 +68,7 @@ std::string LineThatFillsTheOutput(const std::string& converted) {
   for (std::size_t end = converted.find("\r\n"); end != std::string::npos;
        end = converted.find("\r\n", end + 2)) {
     ++line;
-    if (end + 2 > platform::BlockFile::kBufferSize) {
+    if (end + 2 > dos::BlockFile::kBufferSize) {
       break;
     }
   }
@@ -77,7 +77,7 @@ std::string LineThatFillsTheOutput(const std::string& converted) {
 
 // The write that hands the last of the converted large list to the file system.
 int LastTemporaryWrite() {
-  return static_cast<int>(Converted(LargeList()).size() / platform::BlockFile::kBufferSize) + 1;
+  return static_cast<int>(Converted(LargeList()).size() / dos::BlockFile::kBufferSize) + 1;
 }
 
 std::map<int, std::string> Rows(const std::string& lineCount = "", bool processing = true) {
@@ -529,9 +529,8 @@ TEST_P(UploadDuringCopyBackTest, IsKeptAtTheEndOfTheListsOwnText) {
   FaultyFileSystem files;
   // The converted text reaches the list in more than one write, so that the first is not the
   // last.
-  const int writes =
-      static_cast<int>((Converted(c.list).size() + platform::BlockFile::kBufferSize - 1) /
-                       platform::BlockFile::kBufferSize);
+  const int writes = static_cast<int>((Converted(c.list).size() + dos::BlockFile::kBufferSize - 1) /
+                                      dos::BlockFile::kBufferSize);
   ASSERT_GT(writes, 1);
   // As where the system keeps no writer out: on a file system without leases, or on another
   // account's list. Where it does, a writer waits (SharedDirectoryTest).
@@ -625,7 +624,7 @@ class CopyBackStopTest : public RunFailureTest, public ::testing::WithParamInter
 TEST_P(CopyBackStopTest, WaitsUntilTheListIsConverted) {
   const StopCase& c = GetParam();
   const std::string list = LargeList();
-  static_assert(kLargeListSize > platform::BlockFile::kBufferSize);
+  static_assert(kLargeListSize > dos::BlockFile::kBufferSize);
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
   files.BeforeCall(Call::kWrite, 1, kList, [&] { raise(c.signal); });

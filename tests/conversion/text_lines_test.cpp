@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "dos/io_error.h"
-#include "system/system_errors.h"
+#include "system/error_numbers.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix {
 namespace {
 
-namespace system_error = platform::system_error;
+namespace error_number = system::error_number;
 using testing::Call;
 using testing::FaultyFileSystem;
 using testing::ScopedFileSystem;
@@ -30,12 +30,12 @@ struct Line {
 
 class TextLinesTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::TakeIoError(); }
+  void TearDown() override { dos::TakeIoError(); }
 
   std::vector<Line> ReadAll(const std::string& bytes) {
     const std::string path = scratch_.Path("list");
     testing::WriteBytes(path, bytes);
-    platform::OpenTextInput(input_, path.c_str());
+    dos::OpenTextInput(input_, path.c_str());
     std::vector<Line> lines;
     while (!AtTextEnd(input_)) {
       const LineRead read = ReadTextLine(input_);
@@ -46,13 +46,13 @@ class TextLinesTest : public ::testing::Test {
       }
       lines.push_back(line);
     }
-    platform::CloseTextInput(input_);
-    EXPECT_EQ(platform::PendingIoError(), 0);
+    dos::CloseTextInput(input_);
+    EXPECT_EQ(dos::PendingIoError(), 0);
     return lines;
   }
 
   testing::ScratchDirectory scratch_;
-  platform::TextInput input_;
+  dos::TextInput input_;
 };
 
 struct ReadCase {
@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TextLinesTest, FollowsLinesAcrossBufferRefills) {
   // The CR is the last byte of the first fill and its LF the first of the next.
-  const std::string first(platform::BlockFile::kBufferSize - 1, 'x');
+  const std::string first(dos::BlockFile::kBufferSize - 1, 'x');
   const std::vector<Line> lines = ReadAll(first + "\r\nafter\r\n");
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], (Line{first, true}));
@@ -101,7 +101,7 @@ TEST_F(TextLinesTest, FollowsLinesAcrossBufferRefills) {
 }
 
 TEST_F(TextLinesTest, KeepsAShortLineWholeAcrossARefill) {
-  const std::string filler(platform::BlockFile::kBufferSize - 6, 'x');
+  const std::string filler(dos::BlockFile::kBufferSize - 6, 'x');
   const std::vector<Line> lines = ReadAll(filler + "\r\nabcdefgh\r\nlast\r\n");
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[1], (Line{"abcdefgh", false}));
@@ -123,48 +123,48 @@ TEST_F(TextLinesTest, AReadFailureIsPendingAndTheSkipDoesNothing) {
   testing::WriteBytes(path, "one\r\ntwo\r\n");
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
-  files.FailAt(Call::kRead, 1, system_error::kReadFault);
-  platform::OpenTextInput(input_, path.c_str());
+  files.FailAt(Call::kRead, 1, error_number::kReadFault);
+  dos::OpenTextInput(input_, path.c_str());
   const LineRead read = ReadTextLine(input_);
-  EXPECT_EQ(platform::PendingIoError(), 161);
+  EXPECT_EQ(dos::PendingIoError(), 161);
   EXPECT_EQ(read.text.Length(), 0u);
   EXPECT_EQ(files.Count(Call::kRead), 1);
 }
 
 class WriteTextLineTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::TakeIoError(); }
+  void TearDown() override { dos::TakeIoError(); }
 
   testing::ScratchDirectory scratch_;
-  platform::TextOutput output_;
+  dos::TextOutput output_;
   std::string path_ = scratch_.Path("out");
 };
 
 TEST_F(WriteTextLineTest, WritesEachLineAsItIsWithCrLf) {
-  platform::CreateTextOutput(output_, path_.c_str());
+  dos::CreateTextOutput(output_, path_.c_str());
   for (const char* line : {"+one", "", " two ", "a\nb"}) {
     WriteTextLine(output_, Text(line));
   }
-  platform::CloseTextOutput(output_);
-  EXPECT_EQ(platform::PendingIoError(), 0);
+  dos::CloseTextOutput(output_);
+  EXPECT_EQ(dos::PendingIoError(), 0);
   EXPECT_EQ(testing::ReadBytes(path_), "+one\r\n\r\n two \r\na\nb\r\n");
 }
 
 TEST_F(WriteTextLineTest, LeavesOutputUnwrittenUntilClosed) {
-  platform::CreateTextOutput(output_, path_.c_str());
+  dos::CreateTextOutput(output_, path_.c_str());
   WriteTextLine(output_, Text("buffered"));
   EXPECT_EQ(testing::ReadBytes(path_), "");
 }
 
 TEST_F(WriteTextLineTest, WritesOutEveryByteOfALongOutput) {
-  platform::CreateTextOutput(output_, path_.c_str());
+  dos::CreateTextOutput(output_, path_.c_str());
   std::string expected;
   for (int line = 0; line < 3000; ++line) {
     const std::string text = "line " + std::to_string(line);
     WriteTextLine(output_, Text(text));
     expected += text + "\r\n";
   }
-  platform::CloseTextOutput(output_);
+  dos::CloseTextOutput(output_);
   EXPECT_EQ(testing::ReadBytes(path_), expected);
 }
 
@@ -186,21 +186,21 @@ TEST_P(WriteFaultTest, AFailedFlushIsPendingWithItsCode) {
     files.FailAt(Call::kWrite, 1, GetParam().error);
   } else {
     files.ShortenWriteAt(1, GetParam().shortenTo);
-    files.FailAt(Call::kWrite, 2, system_error::kNoSpace);
+    files.FailAt(Call::kWrite, 2, error_number::kNoSpace);
   }
-  platform::CreateTextOutput(output_, path_.c_str());
+  dos::CreateTextOutput(output_, path_.c_str());
   WriteTextLine(output_, Text("a line"));
-  platform::CloseTextOutput(output_);
-  EXPECT_EQ(platform::PendingIoError(), GetParam().code);
+  dos::CloseTextOutput(output_);
+  EXPECT_EQ(dos::PendingIoError(), GetParam().code);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, WriteFaultTest,
-    ::testing::Values(WriteFault{"NoSpace", system_error::kNoSpace, 0, 101},
-                      WriteFault{"QuotaExceeded", system_error::kQuotaExceeded, 0, 101},
-                      WriteFault{"TooLarge", system_error::kFileTooLarge, 0, 101},
+    ::testing::Values(WriteFault{"NoSpace", error_number::kNoSpace, 0, 101},
+                      WriteFault{"QuotaExceeded", error_number::kQuotaExceeded, 0, 101},
+                      WriteFault{"TooLarge", error_number::kFileTooLarge, 0, 101},
                       WriteFault{"ShortThenNoSpace", 0, 3, 101},
-                      WriteFault{"DeviceError", system_error::kWriteFault, 0, 160}),
+                      WriteFault{"DeviceError", error_number::kWriteFault, 0, 160}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "dos/io_error.h"
+#include "system/error_numbers.h"
 #include "system/process.h"
-#include "system/system_errors.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,16 +28,16 @@ using descfix::testing::ReadBytes;
 using descfix::testing::ScopedFileSystem;
 using descfix::testing::WriteBytes;
 
-const FileSystem::Creation kInPlace{};
-const FileSystem::Creation kPrivate{FileSystem::Creation::Kind::kPrivate, {}};
+const system::FileSystem::Creation kInPlace{};
+const system::FileSystem::Creation kPrivate{system::FileSystem::Creation::Kind::kPrivate, {}};
 
 // An account that no one uses: files that the test, as root, gives it stand for another
 // account's.
 constexpr std::uint32_t kOtherAccount = 4242;
 
-FileSystem::Status StatusOf(const std::string& path) {
-  FileSystem::Status status;
-  EXPECT_TRUE(InspectEntry(path.c_str(), FileSystem::Links::kRefuse, status)) << path;
+system::FileSystem::Status StatusOf(const std::string& path) {
+  system::FileSystem::Status status;
+  EXPECT_TRUE(InspectEntry(path.c_str(), system::FileSystem::Links::kRefuse, status)) << path;
   return status;
 }
 
@@ -67,9 +67,9 @@ class FileServicesTest : public ::testing::Test {
 TEST_F(FileServicesTest, AReadOnlyFileCannotBeOpenedForWritingByAnyone) {
   const std::string path = MakeFile("list", "kept");
   MakeReadOnly(path);
-  OpenFile(file_, path.c_str(), FileSystem::Access::kReadWrite);
+  OpenFile(file_, path.c_str(), system::FileSystem::Access::kReadWrite);
   EXPECT_EQ(TakeIoError(), 5);
-  OpenFile(file_, path.c_str(), FileSystem::Access::kRead);
+  OpenFile(file_, path.c_str(), system::FileSystem::Access::kRead);
   EXPECT_EQ(TakeIoError(), 0);
 }
 
@@ -98,7 +98,7 @@ TEST_F(FileServicesTest, AFileCreatedOverHoldsOnlyWhatWasWrittenWhenTheProcessEn
       {
         CreateFile(file_, path.c_str(), kInPlace);
         WriteBlock(file_, "new", 3);
-        ExitProcess(7);
+        system::ExitProcess(7);
       },
       ::testing::ExitedWithCode(7), "");
   EXPECT_EQ(ReadBytes(path), "new");
@@ -119,12 +119,12 @@ TEST_F(FileServicesTest, CreatingWithoutFollowingRefusesALinkAndLeavesItsTarget)
 }
 
 TEST_F(FileServicesTest, OpeningAMissingFileIsFileNotFound) {
-  OpenFile(file_, scratch_.Path("missing").c_str(), FileSystem::Access::kRead);
+  OpenFile(file_, scratch_.Path("missing").c_str(), system::FileSystem::Access::kRead);
   EXPECT_EQ(TakeIoError(), 2);
-  OpenFile(file_, scratch_.Path("missing/deeper").c_str(), FileSystem::Access::kRead);
+  OpenFile(file_, scratch_.Path("missing/deeper").c_str(), system::FileSystem::Access::kRead);
   EXPECT_EQ(TakeIoError(), 2);
   const std::string file = MakeFile("file", "x");
-  OpenFile(file_, (file + "/deeper").c_str(), FileSystem::Access::kRead);
+  OpenFile(file_, (file + "/deeper").c_str(), system::FileSystem::Access::kRead);
   EXPECT_EQ(TakeIoError(), 3);
 }
 
@@ -133,7 +133,7 @@ TEST_F(FileServicesTest, DoNothingWhileAnErrorIsPending) {
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
   RecordIoError(5);
-  OpenFile(file_, path.c_str(), FileSystem::Access::kRead);
+  OpenFile(file_, path.c_str(), system::FileSystem::Access::kRead);
   char buffer[4];
   EXPECT_EQ(ReadBlock(file_, buffer, sizeof buffer), 0u);
   EXPECT_EQ(WriteBlock(file_, "x", 1), 0u);
@@ -150,7 +150,7 @@ TEST_F(FileServicesTest, AWriteThatRunsOutOfSpaceIsAShortCountNotAnError) {
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
   files.ShortenWriteAt(1, 2);
-  files.FailAt(Call::kWrite, 2, system_error::kNoSpace);
+  files.FailAt(Call::kWrite, 2, system::error_number::kNoSpace);
   CreateFile(file_, scratch_.Path("out").c_str(), kInPlace);
   EXPECT_EQ(WriteBlock(file_, "abcdef", 6), 2u);
   EXPECT_EQ(PendingIoError(), 0);
@@ -162,13 +162,13 @@ TEST_F(FileServicesTest, OnlyARegularFileOpensAndNothingBlocks) {
   ASSERT_EQ(mkfifo(scratch_.Path("fifo").c_str(), 0644), 0);
   fs::create_directory(scratch_.Path("dir"));
   for (const std::string& path : {scratch_.Path("fifo"), std::string("/dev/null")}) {
-    for (const FileSystem::Access access :
-         {FileSystem::Access::kRead, FileSystem::Access::kReadWrite}) {
+    for (const system::FileSystem::Access access :
+         {system::FileSystem::Access::kRead, system::FileSystem::Access::kReadWrite}) {
       OpenFile(file_, path.c_str(), access);
       EXPECT_EQ(TakeIoError(), 5) << path;
     }
   }
-  OpenFile(file_, scratch_.Path("dir").c_str(), FileSystem::Access::kRead);
+  OpenFile(file_, scratch_.Path("dir").c_str(), system::FileSystem::Access::kRead);
   EXPECT_EQ(TakeIoError(), 5);
 }
 
@@ -180,8 +180,8 @@ class CopyCreationTest : public FileServicesTest {
     FileServicesTest::TearDown();
   }
 
-  FileSystem::Creation CopyOf(std::uint32_t permissions) {
-    FileSystem::Creation copy{FileSystem::Creation::Kind::kCopyOf, StatusOf(list_)};
+  system::FileSystem::Creation CopyOf(std::uint32_t permissions) {
+    system::FileSystem::Creation copy{system::FileSystem::Creation::Kind::kCopyOf, StatusOf(list_)};
     copy.like.permissions = permissions;
     return copy;
   }
@@ -229,7 +229,7 @@ TEST_F(CopyCreationTest, ThatIsNeverNamedGoes) {
   EXPECT_EXIT(
       {
         CreateBlockFile(copy_, making_.c_str(), CopyOf(0600));
-        ExitProcess(TakeIoError() == 0 ? 0 : 1);
+        system::ExitProcess(TakeIoError() == 0 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_FALSE(fs::exists(making_));
@@ -256,7 +256,7 @@ TEST_F(CopyCreationTest, IsMadeOnlyAtAFreeNameAndReplacesOnlyAFileOfItsOwn) {
     for (const std::string* at : {&making_, &backup_}) {
       SCOPED_TRACE(entry.what + (at == &making_ ? " at the copy's name" : " at the backup's"));
       entry.plant(*at);
-      const FileSystem::Status before = StatusOf(*at);
+      const system::FileSystem::Status before = StatusOf(*at);
       if (at == &making_) {
         CreateBlockFile(copy_, making_.c_str(), CopyOf(0600));
         EXPECT_NE(TakeIoError(), 0);
@@ -343,7 +343,7 @@ TEST_F(PrivateCreationTest, LeavesWhateverStandsAtItsName) {
       continue;
     }
     entry.plant();
-    const FileSystem::Status before = StatusOf(path_);
+    const system::FileSystem::Status before = StatusOf(path_);
     CreateFile(file_, path_.c_str(), kPrivate);
     EXPECT_EQ(TakeIoError(), 5);
     EXPECT_EQ(StatusOf(path_).identity, before.identity);
@@ -401,7 +401,7 @@ TEST_F(BlockFileTest, GathersSmallBlocksIntoLargeTransfers) {
   EXPECT_EQ(files_.WriteSizes(), (std::vector<std::size_t>{65536, 40 * 2048 - 65536}));
   EXPECT_EQ(ReadBytes(path), written);
 
-  OpenBlockFile(block_, path.c_str(), FileSystem::Access::kRead);
+  OpenBlockFile(block_, path.c_str(), system::FileSystem::Access::kRead);
   std::string read(2048, '\0');
   EXPECT_EQ(ReadBlock(block_, read.data(), read.size()), 2048u);
   EXPECT_EQ(read, written.substr(0, 2048));
@@ -413,7 +413,7 @@ TEST_F(BlockFileTest, TakesNothingMoreOnceTheFileCannotGrow) {
   const std::string path = scratch_.Path("out");
   ScopedFileSystem scope(files_);
   files_.ShortenWriteAt(1, 1000);
-  files_.FailAt(Call::kWrite, 2, system_error::kNoSpace);
+  files_.FailAt(Call::kWrite, 2, system::error_number::kNoSpace);
   CreateBlockFile(block_, path.c_str(), kInPlace);
   const std::string block(2048, 'x');
   for (std::size_t written = 0; written < BlockFile::kBufferSize; written += block.size()) {
@@ -454,4 +454,4 @@ TEST_F(FileServicesTest, SameFileSeesThroughLinksAndSpellings) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::dos

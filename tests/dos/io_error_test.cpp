@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace descfix::platform {
+namespace descfix::dos {
 namespace {
 
 TEST(PendingIoErrorTest, TakingTheCodeClearsIt) {
@@ -14,4 +14,4 @@ TEST(PendingIoErrorTest, TakingTheCodeClearsIt) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::dos

@@ -4,7 +4,7 @@
 
 #include "dos/io_error.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 namespace {
 
 struct Mapping {
@@ -41,4 +41,4 @@ INSTANTIATE_TEST_SUITE_P(
                       Mapping{ENOMEM, IoAction::kRead, 162}));
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::dos

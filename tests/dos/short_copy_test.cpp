@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-namespace descfix::platform {
+namespace descfix::dos {
 namespace {
 
 constexpr std::size_t kBufferSize = 512;
@@ -53,4 +53,4 @@ TEST(CopyInChunksTest, CopiesTheRunAndWritesNoFurtherThanItsRoom) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::dos

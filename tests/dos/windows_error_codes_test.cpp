@@ -2,9 +2,9 @@
 #include <windows.h>
 
 #include "dos/io_error.h"
-#include "system/system_errors.h"
+#include "system/error_numbers.h"
 
-namespace descfix::platform {
+namespace descfix::dos {
 namespace {
 
 struct CodeCase {
@@ -34,8 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"ReadFault", ERROR_READ_FAULT, IoAction::kRead, 161},
                       CodeCase{"GeneralFailure", ERROR_GEN_FAILURE, IoAction::kOther, 162},
                       CodeCase{"DiskFullOnAWrite", ERROR_DISK_FULL, IoAction::kWrite, 101},
-                      CodeCase{"QuotaOnAWrite", system_error::kQuotaExceeded, IoAction::kWrite,
-                               101},
+                      CodeCase{"QuotaOnAWrite", system::error_number::kQuotaExceeded,
+                               IoAction::kWrite, 101},
                       CodeCase{"DiskFullElsewhere", ERROR_DISK_FULL, IoAction::kOther, 162},
                       CodeCase{"SharingViolation", ERROR_SHARING_VIOLATION, IoAction::kOther, 162},
                       CodeCase{"InvalidName", ERROR_INVALID_NAME, IoAction::kOther, 162},
@@ -53,4 +53,4 @@ TEST(WindowsErrorKindTest, TellsAFullDiskAndAHeldLockFromOtherFailures) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::dos

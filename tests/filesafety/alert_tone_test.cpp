@@ -11,10 +11,10 @@
 namespace descfix {
 namespace {
 
-using platform::TimeOfDay;
+using system::TimeOfDay;
 
 // A clock that moves on by one hundredth of a second at every pause, from a chosen time.
-class FakeClock final : public platform::Clock {
+class FakeClock final : public system::Clock {
  public:
   explicit FakeClock(std::int32_t start) : now_(start) {}
 
@@ -35,7 +35,7 @@ class FakeClock final : public platform::Clock {
   std::int32_t now_;
 };
 
-class RecordingSpeaker final : public platform::Speaker {
+class RecordingSpeaker final : public system::Speaker {
  public:
   explicit RecordingSpeaker(const FakeClock& clock, std::int32_t start)
       : clock_(clock), start_(start) {}
@@ -74,7 +74,7 @@ class WaitHundredthsTest : public ::testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitHundredthsTest, ReturnsOnceMoreThanTheCountHasPassed) {
   FakeClock clock(GetParam().start);
-  platform::ScopedReplacement<platform::Clock> scope(clock);
+  system::ScopedReplacement<system::Clock> scope(clock);
   WaitHundredths(GetParam().hundredths);
   EXPECT_EQ(clock.Passed(GetParam().start), GetParam().lasts);
 }
@@ -90,14 +90,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WaitHundredthsTest, ANegativeCountTakesASingleReadingAfterTheStart) {
   FakeClock clock(kNoon);
-  platform::ScopedReplacement<platform::Clock> scope(clock);
+  system::ScopedReplacement<system::Clock> scope(clock);
   WaitHundredths(-1);
   EXPECT_EQ(clock.readings, 2);
 }
 
 TEST(ElapsedTimerTest, KeepsCountingAfterMidnight) {
   FakeClock clock(kLastReadingOfTheDay - 1);
-  platform::ScopedReplacement<platform::Clock> scope(clock);
+  system::ScopedReplacement<system::Clock> scope(clock);
   ElapsedTimer timer;
   timer.Start();
   for (std::int32_t step = 1; step <= 5; ++step) {
@@ -109,8 +109,8 @@ TEST(ElapsedTimerTest, KeepsCountingAfterMidnight) {
 TEST(AlertToneTest, SoundsTwoPitchesThenFallsSilent) {
   FakeClock clock(kNoon);
   RecordingSpeaker speaker(clock, kNoon);
-  platform::ScopedReplacement<platform::Clock> clockScope(clock);
-  platform::ScopedReplacement<platform::Speaker> speakerScope(speaker);
+  system::ScopedReplacement<system::Clock> clockScope(clock);
+  system::ScopedReplacement<system::Speaker> speakerScope(speaker);
   AlertTone();
   const std::vector<std::string> expected = {"on 100 at 0", "on 40 at 51", "off at 142"};
   EXPECT_EQ(speaker.events, expected);

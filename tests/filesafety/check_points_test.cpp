@@ -216,7 +216,7 @@ TEST_P(ReachedCheckPointTest, EndsTheRunWithItsReport) {
   FaultyMemory memory;
   Faults faults{files, memory, work};
   reach.arrange(faults);
-  const platform::ScopedReplacement<platform::Memory> scope(memory);
+  const system::ScopedReplacement<system::Memory> scope(memory);
   const testing::ProgramResult result = testing::RunInProcess(reach.arguments, work.Root(), files);
   EXPECT_EQ(result.status, std::stoi(reach.code)) << result.standardError;
   // A check's diff, put out in full before its last close, comes before the report.

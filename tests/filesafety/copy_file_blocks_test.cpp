@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dos/io_error.h"
-#include "system/system_errors.h"
+#include "system/error_numbers.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/standard_output.h"
@@ -16,7 +16,7 @@ namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
-namespace system_error = platform::system_error;
+namespace error_number = system::error_number;
 using testing::Call;
 using testing::FaultyFileSystem;
 using testing::ReadBytes;
@@ -37,7 +37,7 @@ void MakeReadOnly(const std::string& path) {
 
 class CopyFileBlocksTest : public ::testing::Test {
  protected:
-  void TearDown() override { EXPECT_EQ(platform::TakeIoError(), 0); }
+  void TearDown() override { EXPECT_EQ(dos::TakeIoError(), 0); }
 
   CopyResult Copy() { return CopyFileBlocks(source_.c_str(), destination_.c_str()); }
 
@@ -126,7 +126,7 @@ TEST_F(CopyFileBlocksTest, ADestinationThatRunsOutOfSpaceIsAShortWrite) {
   WriteBytes(source_, Pattern(5000));
   ScopedFileSystem scope(files_);
   files_.ShortenWriteAt(1, 2148);
-  files_.FailAt(Call::kWrite, 2, system_error::kNoSpace);
+  files_.FailAt(Call::kWrite, 2, error_number::kNoSpace);
   EXPECT_EQ(Copy(), CopyShortWrite);
   EXPECT_EQ(ReadBytes(destination_), Pattern(5000).substr(0, 2148));
   EXPECT_EQ(files_.OpenHandles(), 0);
@@ -203,13 +203,13 @@ TEST_P(CopySyncTest, ACopyThatCannotBeKeptIsNotDone) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, CopySyncTest,
                          ::testing::Values(SyncCase{"FileFails", Call::kSync,
-                                                    system_error::kDeviceFailure, CopyNotSynced},
+                                                    error_number::kDeviceFailure, CopyNotSynced},
                                            SyncCase{"DirectoryFails", Call::kSyncDirectory,
-                                                    system_error::kDeviceFailure, CopyNotSynced},
+                                                    error_number::kDeviceFailure, CopyNotSynced},
                                            SyncCase{"FileHasNoRoom", Call::kSync,
-                                                    system_error::kNoSpace, CopyShortWrite},
+                                                    error_number::kNoSpace, CopyShortWrite},
                                            SyncCase{"OverQuota", Call::kSync,
-                                                    system_error::kQuotaExceeded, CopyShortWrite}),
+                                                    error_number::kQuotaExceeded, CopyShortWrite}),
                          [](const auto& info) { return info.param.name; });
 
 struct StopCase {
@@ -244,15 +244,15 @@ TEST_P(CopyStopTest, AFailedReadWriteOrCloseEndsTheRunWithTheReport) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, CopyStopTest,
-    ::testing::Values(StopCase{"Read", Call::kRead, 2, system_error::kReadFault, 161,
+    ::testing::Values(StopCase{"Read", Call::kRead, 2, error_number::kReadFault, 161,
                                "Runtime error 161 at 0002:0020.\r\n"},
-                      StopCase{"Write", Call::kWrite, 1, system_error::kWriteFault, 160,
+                      StopCase{"Write", Call::kWrite, 1, error_number::kWriteFault, 160,
                                "Runtime error 160 at 0002:0030.\r\n"},
-                      StopCase{"LastWrite", Call::kWrite, 2, system_error::kWriteFault, 160,
+                      StopCase{"LastWrite", Call::kWrite, 2, error_number::kWriteFault, 160,
                                "Runtime error 160 at 0002:0060.\r\n"},
-                      StopCase{"SourceClose", Call::kClose, 1, system_error::kBadHandle, 6,
+                      StopCase{"SourceClose", Call::kClose, 1, error_number::kBadHandle, 6,
                                "Runtime error 006 at 0002:0040.\r\n"},
-                      StopCase{"DestinationClose", Call::kClose, 2, system_error::kDeviceFailure,
+                      StopCase{"DestinationClose", Call::kClose, 2, error_number::kDeviceFailure,
                                162, "Runtime error 162 at 0002:0050.\r\n"}),
     [](const auto& info) { return info.param.name; });
 

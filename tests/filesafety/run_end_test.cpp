@@ -6,7 +6,7 @@
 
 #include "dos/file_services.h"
 #include "dos/io_error.h"
-#include "system/system_errors.h"
+#include "system/error_numbers.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scratch_directory.h"
 #include "testing/standard_output.h"
@@ -39,7 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class RunEndTest : public ::testing::Test {
  protected:
-  void TearDown() override { platform::TakeIoError(); }
+  void TearDown() override { dos::TakeIoError(); }
 
   testing::ScratchDirectory scratch_;
   std::string stdout_ = scratch_.Path("stdout");
@@ -60,7 +60,7 @@ TEST_F(RunEndTest, StopOnIoErrorEndsWithTheReportAndTheCode) {
   EXPECT_EXIT(
       {
         testing::RedirectStandardOutput(stdout_);
-        platform::RecordIoError(2);
+        dos::RecordIoError(2);
         StopOnIoError({0x0001, 0x0020});
       },
       ::testing::ExitedWithCode(2), "");
@@ -75,10 +75,10 @@ TEST_F(RunEndTest, AFaultAtTheSeamReachesTheReport) {
         testing::RedirectStandardOutput(stdout_);
         testing::FaultyFileSystem files;
         testing::ScopedFileSystem scope(files);
-        files.FailAt(testing::Call::kRemove, 1, platform::system_error::kAccessDenied);
-        platform::BlockFile file;
-        platform::OpenBlockFile(file, path.c_str(), platform::FileSystem::Access::kRead);
-        platform::DeleteBlockFile(file, path.c_str());
+        files.FailAt(testing::Call::kRemove, 1, system::error_number::kAccessDenied);
+        dos::BlockFile file;
+        dos::OpenBlockFile(file, path.c_str(), system::FileSystem::Access::kRead);
+        dos::DeleteBlockFile(file, path.c_str());
         StopOnIoError({0x0001, 0x00E0});
       },
       ::testing::ExitedWithCode(5), "");

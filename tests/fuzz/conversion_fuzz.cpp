@@ -14,7 +14,7 @@
 
 namespace {
 
-using descfix::platform::FileSystem;
+using descfix::system::FileSystem;
 
 void Require(bool holds) {
   if (!holds) {
@@ -42,17 +42,17 @@ std::vector<std::string> ListLines(const std::string& bytes) {
 // The number of lines rewritten.
 std::size_t Convert(const char* from, const char* to) {
   std::size_t rewrittenCount = 0;
-  descfix::platform::TextInput input;
-  descfix::platform::TextOutput output;
-  descfix::platform::OpenTextInput(input, from);
-  descfix::platform::CreateTextOutput(output, to);
+  descfix::dos::TextInput input;
+  descfix::dos::TextOutput output;
+  descfix::dos::OpenTextInput(input, from);
+  descfix::dos::CreateTextOutput(output, to);
   while (!descfix::AtTextEnd(input)) {
     const descfix::LineRead line = descfix::ReadTextLine(input);
     rewrittenCount += descfix::ConvertLine(line, input, output) ? 1 : 0;
   }
-  descfix::platform::CloseTextInput(input);
-  descfix::platform::CloseTextOutput(output);
-  Require(descfix::platform::TakeIoError() == 0);
+  descfix::dos::CloseTextInput(input);
+  descfix::dos::CloseTextOutput(output);
+  Require(descfix::dos::TakeIoError() == 0);
   return rewrittenCount;
 }
 
@@ -73,7 +73,7 @@ std::vector<std::string> OutputLines(const std::string& output) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   descfix::testing::MemoryFileSystem files;
-  descfix::platform::ScopedReplacement<FileSystem> scope(files);
+  descfix::system::ScopedReplacement<FileSystem> scope(files);
   files.files["LIST"].assign(reinterpret_cast<const char*>(data), size);
 
   // A line's text holds no CR, so the output splits at CR LF into exactly the lines written,

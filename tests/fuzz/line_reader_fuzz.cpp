@@ -44,30 +44,30 @@ std::string WithCrLfLineEnds(const std::string& bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   descfix::testing::MemoryFileSystem files;
-  descfix::platform::ScopedReplacement<descfix::platform::FileSystem> scope(files);
+  descfix::system::ScopedReplacement<descfix::system::FileSystem> scope(files);
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   files.files["LIST"] = bytes;
 
-  descfix::platform::TextInput input;
-  descfix::platform::TextOutput output;
-  descfix::platform::OpenTextInput(input, "LIST");
-  descfix::platform::CreateTextOutput(output, "COPY");
+  descfix::dos::TextInput input;
+  descfix::dos::TextOutput output;
+  descfix::dos::OpenTextInput(input, "LIST");
+  descfix::dos::CreateTextOutput(output, "COPY");
   while (!descfix::AtTextEnd(input)) {
     const descfix::LineRead line = descfix::ReadTextLine(input);
     Require(line.text.View().find_first_of("\r\x1A") == std::string::npos);
-    descfix::platform::PutOutput(output, line.text.View());
+    descfix::dos::PutOutput(output, line.text.View());
     if (line.cut) {
       Require(line.text.Length() == descfix::Text::kCapacity);
       descfix::ReadRestOfLine(input, [&](std::string_view piece) {
         Require(piece.find_first_of("\r\x1A") == std::string::npos);
-        descfix::platform::PutOutput(output, piece);
+        descfix::dos::PutOutput(output, piece);
       });
     }
-    descfix::platform::PutOutput(output, "\r\n");
+    descfix::dos::PutOutput(output, "\r\n");
   }
-  descfix::platform::CloseTextInput(input);
-  descfix::platform::CloseTextOutput(output);
-  Require(descfix::platform::TakeIoError() == 0);
+  descfix::dos::CloseTextInput(input);
+  descfix::dos::CloseTextOutput(output);
+  Require(descfix::dos::TakeIoError() == 0);
   Require(files.files["COPY"] == WithCrLfLineEnds(bytes));
   return 0;
 }

@@ -9,12 +9,11 @@
 #include "screen/text_screen.h"
 #include "screen/video_hardware.h"
 
-namespace descfix {
+namespace descfix::screen {
 namespace {
 
-using platform::Screen;
-using platform::TextScreen;
-using platform::VideoHardware;
+using screen::Screen;
+using screen::TextScreen;
 
 std::string RowChars(int row) {
   std::string chars;
@@ -28,7 +27,7 @@ class ScreenWriterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     InitScreenWriter();
-    platform::ClearScreen();
+    screen::ClearScreen();
   }
 };
 
@@ -146,7 +145,7 @@ TEST_F(InitScreenWriterTest, TheEmulatedVgaNeedsNoRetraceWait) {
 
 TEST_F(InitScreenWriterTest, MonochromeModeUsesSegmentB000WithoutWaiting) {
   RecordingVideo video(7);
-  platform::ScopedReplacement<VideoHardware> scope(video);
+  system::ScopedReplacement<VideoHardware> scope(video);
   InitScreenWriter();
   EXPECT_EQ(ScreenWriter().VideoSegment, 0xB000);
   EXPECT_EQ(ScreenWriter().TargetSegment, 0xB000);
@@ -156,20 +155,20 @@ TEST_F(InitScreenWriterTest, MonochromeModeUsesSegmentB000WithoutWaiting) {
 TEST_F(InitScreenWriterTest, EveryOtherModeUsesB800AndWaitsOnlyBeforeTheEga) {
   for (const std::uint8_t mode : {0, 1, 3, 4, 0x87}) {
     RecordingVideo cga(mode);
-    platform::ScopedReplacement<VideoHardware> scope(cga);
+    system::ScopedReplacement<VideoHardware> scope(cga);
     InitScreenWriter();
     EXPECT_EQ(ScreenWriter().VideoSegment, 0xB800) << int{mode};
     EXPECT_EQ(ScreenWriter().RetraceWait, 1) << int{mode};
   }
   RecordingVideo ega(3, true);
-  platform::ScopedReplacement<VideoHardware> scope(ega);
+  system::ScopedReplacement<VideoHardware> scope(ega);
   InitScreenWriter();
   EXPECT_EQ(ScreenWriter().RetraceWait, 0);
 }
 
 TEST_F(InitScreenWriterTest, TheRetraceWaitStoresEachCellInsideARetrace) {
   RecordingVideo cga(3);
-  platform::ScopedReplacement<VideoHardware> scope(cga);
+  system::ScopedReplacement<VideoHardware> scope(cga);
   InitScreenWriter();
   // First cell: in a retrace already under way, wait for its end and the next one's start.
   // Second cell: a vertical retrace lets the store through at once.
@@ -183,4 +182,4 @@ TEST_F(InitScreenWriterTest, TheRetraceWaitStoresEachCellInsideARetrace) {
 }
 
 }  // namespace
-}  // namespace descfix
+}  // namespace descfix::screen

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-namespace descfix::platform {
+namespace descfix::screen {
 namespace {
 
 class TerminalRenderingTest : public ::testing::Test {
@@ -79,4 +79,4 @@ TEST_F(TerminalRenderingTest, ShowsControlAndUpperCodesAsTheAdapterDraws) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::screen

@@ -6,7 +6,7 @@
 #include "screen/console.h"
 #include "screen/text_screen.h"
 
-namespace descfix::platform {
+namespace descfix::screen {
 namespace {
 
 CONSOLE_SCREEN_BUFFER_INFO ConsoleState(HANDLE console) {
@@ -62,4 +62,4 @@ TEST(WindowsConsoleTest, DrawsTheScreenInTheConsolesOwnCells) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::screen

@@ -33,7 +33,7 @@ TEST(GrowingArrayTest, KeepsEveryValueInOrderAsItGrows) {
 // find room again.
 TEST(GrowingArrayTest, KeepsWhatItHoldsWhenNoRoomIsLeft) {
   testing::FaultyMemory memory;
-  const platform::ScopedReplacement<platform::Memory> scope(memory);
+  const system::ScopedReplacement<system::Memory> scope(memory);
   memory.FailAt(2);
   GrowingArray<Pair> pairs;
   std::uint32_t key = 0;

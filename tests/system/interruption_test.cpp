@@ -7,7 +7,7 @@
 
 #include "system/retrying.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 // Each case runs in a child of its own: the stops and the signal handling are the process's.
@@ -101,4 +101,4 @@ TEST(StopTest, AScreenWithoutAReaderAndAFileSizeLimitDoNotEndTheProcess) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::system

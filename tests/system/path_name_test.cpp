@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "system/error_numbers.h"
 #include "system/file_system.h"
-#include "system/system_errors.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 TEST(PathNameTest, KeepsAPathWithinTheLimitWhole) {
@@ -62,12 +62,12 @@ TEST(PathNameTest, ACutPathIsRefusedAsTheWholeOneIs) {
     const PathName cut(whole);
     EXPECT_EQ(cut.View().size(), PathName::kLimit);
     EXPECT_EQ(files.Inspect(whole.c_str(), FileSystem::Links::kFollow, status),
-              system_error::kNameTooLong);
+              error_number::kNameTooLong);
     EXPECT_EQ(files.Inspect(cut.CString(), FileSystem::Links::kFollow, status),
-              system_error::kNameTooLong)
+              error_number::kNameTooLong)
         << length;
   }
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::system

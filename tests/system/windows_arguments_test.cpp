@@ -8,7 +8,7 @@
 #include "system/windows_arguments.h"
 #include "testing/scratch_directory.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,4 +71,4 @@ TEST(WindowsArgumentsTest, APatternMatchesAsDosMatchedIt) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -9,7 +9,7 @@
 #include "system/windows_file_system.h"
 #include "testing/scratch_directory.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 namespace fs = std::filesystem;
@@ -283,4 +283,4 @@ TEST_F(WindowsFileSystemTest, ALockIsHeldUntilItsHandleIsClosed) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::system

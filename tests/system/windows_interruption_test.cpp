@@ -5,7 +5,7 @@
 
 #include "system/interruption.h"
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 int stopsActedOn = 0;
@@ -48,4 +48,4 @@ TEST(WindowsStopTest, CtrlCStopsTheRunAndCtrlBreakDoesNot) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::system

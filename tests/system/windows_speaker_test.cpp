@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace descfix::platform {
+namespace descfix::system {
 namespace {
 
 std::mutex beepsGuard;
@@ -59,4 +59,4 @@ TEST(WindowsSpeakerTest, SoundsEachPitchUntilTheNextAndStopsWhenTurnedOff) {
 }
 
 }  // namespace
-}  // namespace descfix::platform
+}  // namespace descfix::system

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <utility>
 
-#include "system/system_errors.h"
+#include "system/error_numbers.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix::testing {
@@ -52,7 +52,7 @@ int CrashFileSystem::NewHandle(std::uint64_t node) {
 int CrashFileSystem::Open(const char* path, Access, int& handle) {
   const auto found = entries_.find(path);
   if (found == entries_.end()) {
-    return Done(platform::system_error::kNotFound);
+    return Done(system::error_number::kNotFound);
   }
   handle = NewHandle(found->second);
   return Done(0);
@@ -61,7 +61,7 @@ int CrashFileSystem::Open(const char* path, Access, int& handle) {
 int CrashFileSystem::Create(const char* path, const Creation& creation, int& handle) {
   auto found = entries_.find(path);
   if (found != entries_.end() && creation.kind != Creation::Kind::kInPlace) {
-    return Done(platform::system_error::kExists);
+    return Done(system::error_number::kExists);
   }
   if (found == entries_.end()) {
     found = entries_.emplace(path, nextNode_).first;
@@ -131,13 +131,13 @@ int CrashFileSystem::Close(int handle) {
 }
 
 int CrashFileSystem::Remove(const char* path, int) {
-  return Done(entries_.erase(path) == 1 ? 0 : platform::system_error::kNotFound);
+  return Done(entries_.erase(path) == 1 ? 0 : system::error_number::kNotFound);
 }
 
 int CrashFileSystem::Rename(int, const char* from, const char* to) {
   const auto found = entries_.find(from);
   if (found == entries_.end()) {
-    return Done(platform::system_error::kNotFound);
+    return Done(system::error_number::kNotFound);
   }
   const std::uint64_t node = found->second;
   entries_.erase(found);
@@ -156,7 +156,7 @@ int CrashFileSystem::WritersKeptOut(int) {
 int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
   const auto found = entries_.find(path);
   if (found == entries_.end()) {
-    return Done(platform::system_error::kNotFound);
+    return Done(system::error_number::kNotFound);
   }
   const Node& file = nodes_.at(found->second);
   status.identity = {1, found->second};

@@ -15,7 +15,7 @@ namespace descfix::testing {
 // last sync is not known, so both ends of that are written out: `lost/` with every such write
 // lost, `kept/` with every write kept; in both, an entry holds only if its directory was synced
 // with it. Names are taken whole, one directory each for the part before their last slash.
-class CrashFileSystem final : public platform::FileSystem {
+class CrashFileSystem final : public system::FileSystem {
  public:
   static constexpr int kCrashStatus = 77;
 

@@ -36,7 +36,7 @@ enum class Call {
 // kind, or over those on one path only: a read, write or close counts for the path its file was
 // opened or created with. A path that ends in "*" stands for every path that begins with the
 // rest, and its calls are counted together.
-class FaultyFileSystem final : public platform::FileSystem {
+class FaultyFileSystem final : public system::FileSystem {
  public:
   // The `nth` call of `call` fails with `error` and does nothing.
   void FailAt(Call call, int nth, int error, const std::string& path = "");
@@ -91,7 +91,7 @@ class FaultyFileSystem final : public platform::FileSystem {
   void Opened(int error, int handle, const char* path);
 
   // The system's own file system, which the calls reach when they do not fail.
-  platform::FileSystem& real_ = platform::Installed<platform::FileSystem>();
+  system::FileSystem& real_ = system::Installed<system::FileSystem>();
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;
@@ -102,6 +102,6 @@ class FaultyFileSystem final : public platform::FileSystem {
   std::vector<std::size_t> writeSizes_;
 };
 
-using ScopedFileSystem = platform::ScopedReplacement<platform::FileSystem>;
+using ScopedFileSystem = system::ScopedReplacement<system::FileSystem>;
 
 }  // namespace descfix::testing

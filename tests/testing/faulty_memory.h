@@ -8,7 +8,7 @@ namespace descfix::testing {
 
 // The C library's allocator with one chosen request for room made to find none; it also counts
 // the requests.
-class FaultyMemory final : public platform::Memory {
+class FaultyMemory final : public system::Memory {
  public:
   // The `nth` request, counted from 1, finds no memory and leaves its block as it was.
   void FailAt(int nth) { failAt_ = nth; }

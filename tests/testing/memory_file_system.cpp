@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "system/system_errors.h"
+#include "system/error_numbers.h"
 
 namespace descfix::testing {
 
@@ -14,7 +14,7 @@ int MemoryFileSystem::Handle(const char* path) {
 
 int MemoryFileSystem::Open(const char* path, Access, int& handle) {
   if (files.count(path) == 0) {
-    return platform::system_error::kNotFound;
+    return system::error_number::kNotFound;
   }
   handle = Handle(path);
   return 0;
@@ -71,7 +71,7 @@ int MemoryFileSystem::Close(int handle) {
 }
 
 int MemoryFileSystem::Remove(const char* path, int) {
-  return files.erase(path) == 1 ? 0 : platform::system_error::kNotFound;
+  return files.erase(path) == 1 ? 0 : system::error_number::kNotFound;
 }
 
 int MemoryFileSystem::Rename(int handle, const char* from, const char* to) {
@@ -92,7 +92,7 @@ int MemoryFileSystem::WritersKeptOut(int) {
 int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
   const auto found = files.find(path);
   if (found == files.end()) {
-    return platform::system_error::kNotFound;
+    return system::error_number::kNotFound;
   }
   status.identity.inode = static_cast<std::uint64_t>(std::distance(files.begin(), found)) + 1;
   status.kind = Kind::kRegular;

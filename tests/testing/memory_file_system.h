@@ -9,7 +9,7 @@ namespace descfix::testing {
 
 // Files held in memory by name, for fuzz targets that must not touch the disk. Reads and writes
 // go from and to the position of an open handle; nothing ever fails.
-class MemoryFileSystem final : public platform::FileSystem {
+class MemoryFileSystem final : public system::FileSystem {
  public:
   std::map<std::string, std::string> files;
 

@@ -104,8 +104,8 @@ void PrepareChild(const std::string& directory, const std::string& out, const st
 }
 
 [[noreturn]] void ConvertInChild(const std::vector<std::string>& arguments,
-                                 platform::FileSystem& files) {
-  platform::ScopedReplacement<platform::FileSystem> scope(files);
+                                 system::FileSystem& files) {
+  system::ScopedReplacement<system::FileSystem> scope(files);
   std::vector<const char*> argv;
   for (const std::string& argument : arguments) {
     argv.push_back(argument.c_str());
@@ -183,7 +183,7 @@ ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::s
 }
 
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
-                           platform::FileSystem& files, const RunOptions& options) {
+                           system::FileSystem& files, const RunOptions& options) {
   return RunChild(directory, options, [&] { ConvertInChild(arguments, files); });
 }
 
@@ -193,7 +193,7 @@ StartedProgram StartDescfix(const std::vector<std::string>& arguments,
 }
 
 StartedProgram StartInProcess(const std::vector<std::string>& arguments,
-                              const std::string& directory, platform::FileSystem& files) {
+                              const std::string& directory, system::FileSystem& files) {
   return StartChild(directory, {}, [&] { ConvertInChild(arguments, files); });
 }
 

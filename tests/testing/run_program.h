@@ -73,7 +73,7 @@ ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::s
 // Runs the conversion as the program's entry does, in a child of this process whose file system
 // is `files`, so that a fault can be put at one exact call. Otherwise like RunDescfix.
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
-                           platform::FileSystem& files, const RunOptions& options = {});
+                           system::FileSystem& files, const RunOptions& options = {});
 
 // A program started in a child of this process that is still to be waited for.
 struct StartedProgram {
@@ -88,7 +88,7 @@ StartedProgram StartDescfix(const std::vector<std::string>& arguments,
 
 // Like RunInProcess, but returns as soon as the run has started; WaitFor collects its end.
 StartedProgram StartInProcess(const std::vector<std::string>& arguments,
-                              const std::string& directory, platform::FileSystem& files);
+                              const std::string& directory, system::FileSystem& files);
 ProgramResult WaitFor(StartedProgram& program);
 
 // For a run held at a chosen call, from the call's hook: marks that it is held at `marker`, a

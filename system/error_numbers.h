@@ -7,7 +7,7 @@
 #include <cerrno>
 #endif
 
-namespace descfix::platform::system_error {
+namespace descfix::system::error_number {
 
 #if defined(_WIN32)
 inline constexpr int kNotFound = 2;          // ERROR_FILE_NOT_FOUND
@@ -38,4 +38,4 @@ inline constexpr int kWriteFault = EIO;
 inline constexpr int kDeviceFailure = EIO;
 #endif
 
-}  // namespace descfix::platform::system_error
+}  // namespace descfix::system::error_number
