@@ -11,7 +11,7 @@ namespace descfix {
 // service: nothing here brings in the C++ run-time library.
 template <typename T>
 class GrowingArray {
-  static_assert(std::is_trivially_copyable_v<T>, "moved by realloc");
+  static_assert(std::is_trivially_copyable_v<T>, "moved as bytes when the storage grows");
 
  public:
   GrowingArray() = default;

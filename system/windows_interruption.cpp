@@ -44,7 +44,7 @@ void ReleaseStopNotices() {
 }
 
 void EndProcessByStopSignal() {
-  // At once, as ExitProcess does (process.h), with the status of its own.
+  // At once, as EndProcess does (windows_process.cpp), with the status of its own.
   TerminateProcess(GetCurrentProcess(), kEndedByConsole);
   ::ExitProcess(kEndedByConsole);
 }
