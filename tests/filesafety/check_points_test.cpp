@@ -86,32 +86,34 @@ Reach MemoryRunsOut(std::string name, CodeLocation point, int nth,
           std::move(arguments), MarkedList(), [=](Faults& faults) { faults.memory.FailAt(nth); }};
 }
 
-// The board appends a line as the copy back begins to write, where the system keeps no writer
-// out; the list is then given its own text again from the backup, and the `nth` call of `call`
-// on `path` fails in that.
-Reach RestoreCallFails(std::string name, CodeLocation point, Call call, int nth, std::string path) {
-  Reach reach = CallFails(std::move(name), point, "162", call, nth, std::move(path));
-  const auto fail = reach.arrange;
-  reach.arrange = [fail](Faults& faults) {
-    fail(faults);
-    faults.files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
-    const std::string listPath = faults.work.Path(kList);
-    faults.files.BeforeCall(Call::kWrite, 1, kList, [listPath] {
-      testing::WriteBytes(listPath, testing::ReadBytes(listPath) + "NEWFILE.ZIP  Uploaded\r\n");
-    });
+// `reach` with more faults arranged beside its own.
+Reach AlsoArranging(Reach reach, std::function<void(Faults&)> more) {
+  reach.arrange = [own = std::move(reach.arrange), more = std::move(more)](Faults& faults) {
+    own(faults);
+    more(faults);
   };
   return reach;
 }
 
+// The board appends a line as the copy back begins to write, where the system keeps no writer
+// out; the list is then given its own text again from the backup, and the `nth` call of `call`
+// on `path` fails in that.
+Reach RestoreCallFails(std::string name, CodeLocation point, Call call, int nth, std::string path) {
+  return AlsoArranging(
+      CallFails(std::move(name), point, "162", call, nth, std::move(path)), [](Faults& faults) {
+        faults.files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
+        const std::string listPath = faults.work.Path(kList);
+        faults.files.BeforeCall(Call::kWrite, 1, kList, [listPath] {
+          testing::WriteBytes(listPath, testing::ReadBytes(listPath) + "NEWFILE.ZIP  Uploaded\r\n");
+        });
+      });
+}
+
 // The backup's copy cannot be made, and the close of the list it was to copy fails as well.
 Reach BackupRefusedAndCloseFails(std::string name, CodeLocation point) {
-  Reach reach = CallFails(std::move(name), point, "162", Call::kClose, 1, kList);
-  const auto fail = reach.arrange;
-  reach.arrange = [fail](Faults& faults) {
-    fail(faults);
-    faults.files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy);
-  };
-  return reach;
+  return AlsoArranging(
+      CallFails(std::move(name), point, "162", Call::kClose, 1, kList),
+      [](Faults& faults) { faults.files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy); });
 }
 
 namespace cp = check_point;
