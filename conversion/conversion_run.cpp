@@ -24,41 +24,76 @@
 #include "support/text_utilities.h"
 #include "system/interruption.h"
 #include "system/path_name.h"
+#include "system/process.h"
 
 namespace descfix {
 namespace {
 
 using namespace check_point::conversion;
 
-struct RunLocks {
-  dos::File list;
-  dos::File temporaryName;
-};
-
 // Two runs must never interleave: one on the same list, from any directory, or one that would
-// share the temporary file's name in this directory. The message that refuses the list when
-// another run holds one of them; empty once both are held.
-Text HoldTheRunsLocks(RunLocks& locks, const system::PathName& listPath, const Text& ListName) {
-  if (dos::TakeLock(locks.list, listPath.CString()) == dos::Locked::kByAnother) {
-    return ListName + Text(kInUseByAnotherRun);
+// share the temporary file's name in this directory. The list's lock is taken on its one open
+// file, which the run uses from then on. The message that refuses the list when another run
+// holds one of them, or when its name no longer leads to the file it led to at the first look;
+// empty once both are held.
+Text HoldTheRunsLocks(ListFile& list, dos::File& temporaryName, const Text& ListName) {
+  switch (dos::TakeLock(list.file, list.path.CString(), list.links)) {
+    case dos::Locked::kByAnother:
+      return ListName + Text(kInUseByAnotherRun);
+    case dos::Locked::kGone:
+      return ListName + Text(kChangedDuringTheRun);
+    case dos::Locked::kYes:
+      break;
   }
   StopOnIoError(kAfterLockList);
-  if (dos::TakeLock(locks.temporaryName, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
+  if (dos::TakeLock(temporaryName, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
     return Text(kTemporaryFileName) + Text(kInUseByAnotherRun);
   }
   StopOnIoError(kAfterLockTemporaryName);
   return Text();
 }
 
-void ReleaseTheRunsLocks(RunLocks& locks) {
-  if (locks.temporaryName.handle != dos::File::kClosed) {
-    dos::CloseFile(locks.temporaryName);
+void ReleaseTheRunsLocks(ListFile& list, dos::File& temporaryName) {
+  if (temporaryName.handle != dos::File::kClosed) {
+    dos::CloseFile(temporaryName);
     StopOnIoError(kAfterReleaseTemporaryNameLock);
   }
-  if (locks.list.handle != dos::File::kClosed) {
-    dos::CloseFile(locks.list);
+  if (list.file.handle != dos::File::kClosed) {
+    dos::CloseFile(list.file);
     StopOnIoError(kAfterReleaseListLock);
   }
+}
+
+// A list named by a symbolic link is followed through it, as it was named; any other is opened
+// without following one, so that a link put at its name later is refused.
+system::FileSystem::Links HowTheListIsNamed(const system::PathName& listPath) {
+  system::FileSystem::Status entry;
+  return dos::InspectEntry(listPath.CString(), system::FileSystem::Links::kRefuse, entry) &&
+                 entry.kind == system::FileSystem::Kind::kSymbolicLink
+             ? system::FileSystem::Links::kFollow
+             : system::FileSystem::Links::kRefuse;
+}
+
+// Whether the list named through a symbolic link was opened through one that the run may follow
+// to it: a link swapped in before the open, by an account that may not lead the run there, is not.
+bool OpenedThroughAFollowedLink(const ListFile& list, const system::FileSystem::Status& open) {
+  system::FileSystem::Status link;
+  return list.links == system::FileSystem::Links::kRefuse ||
+         (dos::InspectEntry(list.path.CString(), system::FileSystem::Links::kRefuse, link) &&
+          link.kind == system::FileSystem::Kind::kSymbolicLink &&
+          system::MayFollowLink(link.owner, open.owner));
+}
+
+// The message that refuses the list whose open file is not what the run may convert: not a
+// regular file, or no longer the file its name leads to. Empty when it is.
+Text OpenListFault(const ListFile& list, const Text& ListName) {
+  system::FileSystem::Status open;
+  if (!dos::LookAtOpenFile(list.file, open) || open.kind != system::FileSystem::Kind::kRegular) {
+    return ListName + Text(kNotARegularFile);
+  }
+  return list.StillNamed() && OpenedThroughAFollowedLink(list, open)
+             ? Text()
+             : ListName + Text(kChangedDuringTheRun);
 }
 
 // The list is refused, and the run goes on with the next.
@@ -105,12 +140,12 @@ Text ConvertLines(Conversion& run, const Text& ListName) {
 }
 
 // A list that changed since its backup was made holds text that neither the backup nor the
-// converted list has: a board that added an upload, an editor that saved it.
-bool ChangedSince(const system::PathName& listPath, const system::FileSystem::Status& before) {
+// converted list has: a board that added an upload, an editor that saved it. One whose name
+// leads elsewhere now is not the list that was named.
+bool ChangedSince(const ListFile& list, const system::FileSystem::Status& before) {
   system::FileSystem::Status now;
-  return !dos::InspectEntry(listPath.CString(), system::FileSystem::Links::kFollow, now) ||
-         now.identity != before.identity || now.size != before.size ||
-         now.modified != before.modified;
+  return !dos::LookAtOpenFile(list.file, now) || now.size != before.size ||
+         now.modified != before.modified || !list.StillNamed();
 }
 
 // From here until the list is whole again the temporary file may be the one copy of the converted
@@ -118,21 +153,25 @@ bool ChangedSince(const system::PathName& listPath, const system::FileSystem::St
 // stop that comes meanwhile waits until the list is whole and the temporary file is gone. The
 // message that refuses the list when it is whole but not converted; empty once it is converted.
 // A list that is not whole ends the run.
-Text CopyBackConverted(Conversion& run, const system::PathName& listPath, const Text& ListName,
-                       const Backup& backup) {
+Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListName,
+                       Backup& backup) {
   const Text changed = ListName + Text(kChangedDuringTheRun);
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
   dos::PutOnDisk(temporary, kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporary);
-  if (ChangedSince(listPath, backup.list)) {
+  if (ChangedSince(list, backup.list)) {
     RemoveTemporary(run);
     return changed;
   }
   DiscardAtTheEnd(nullptr);
   const system::StopsHeld held;
-  const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), listPath, backup);
+  const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), list, backup);
   if (copied == CopiedBack::kFailed) {
     RefuseRun(kNoticeRow, Text(kCopyBackNotRestored));
+  }
+  // The backup and the converted text stay on the disk beside a list that may hold neither.
+  if (copied == CopiedBack::kOverwritten) {
+    RefuseRun(kNoticeRow, ListName + Text(kChangedAfterItWasWritten));
   }
   RemoveTemporary(run);
   // Gone from the disk, so that a power cut cannot bring it back to stop the next run.
@@ -145,6 +184,7 @@ Text CopyBackConverted(Conversion& run, const system::PathName& listPath, const 
       return Text(kCopyBackRestored);
     case CopiedBack::kConverted:
     case CopiedBack::kFailed:
+    case CopiedBack::kOverwritten:
       break;
   }
   return Text();
@@ -198,30 +238,39 @@ void ShowUsage() {
 
 Text ConvertList(const char* argument, FilesOfTheRun& files) {
   ShowTitle();
-  const system::PathName listPath(argument);
+  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
   const Text ListName = UpperText(Text(argument));
-  if (dos::SameFile(listPath.CString(), kTemporaryFileName)) {
+  if (dos::SameFile(list.path.CString(), kTemporaryFileName)) {
     return Refused(kRefusalRow, ListName + Text(kIsTheTemporaryFile));
   }
-  if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
+  if (const Text fault = ListFileFault(list.path, ListName); !fault.IsEmpty()) {
     return Refused(kRefusalRow, fault);
   }
-  RunLocks locks;
-  Text refusal = HoldTheRunsLocks(locks, listPath, ListName);
-  Backup backup{system::PathName(""), {}, {}};
+  list.links = HowTheListIsNamed(list.path);
+  dos::File temporaryName;
+  Text refusal = HoldTheRunsLocks(list, temporaryName, ListName);
+  if (refusal.IsEmpty()) {
+    refusal = OpenListFault(list, ListName);
+  }
   if (refusal.IsEmpty()) {
     refusal = files.ConflictWith(argument);
   }
-  if (refusal.IsEmpty() && !MakeBackup(listPath, ListName, backup)) {
+  Backup backup;
+  if (refusal.IsEmpty() && !MakeBackup(list, ListName, backup)) {
     refusal = Text(kErrorMakingBackup);
   }
+  // The list is read only through the file that was copied, and only while its name leads there.
+  if (refusal.IsEmpty() && !list.StillNamed()) {
+    CloseBackup(backup);
+    refusal = ListName + Text(kChangedDuringTheRun);
+  }
   if (!refusal.IsEmpty()) {
-    ReleaseTheRunsLocks(locks);
+    ReleaseTheRunsLocks(list, temporaryName);
     return Refused(kRefusalRow, refusal);
   }
 
   Conversion run;
-  dos::OpenTextInput(run.list, listPath.CString());
+  dos::ReopenTextInput(run.list, list.file);
   StopOnIoError(kAfterOpenList);
   CreateTemporary(run);
   ShowProcessingRows(ListName);
@@ -231,14 +280,15 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   if (refusal.IsEmpty()) {
     dos::FinishTextOutput(run.temporary);
     StopOnIoError(kAfterCloseTemporary);
-    refusal = CopyBackConverted(run, listPath, ListName, backup);
+    refusal = CopyBackConverted(run, list, ListName, backup);
   } else {
     RemoveTemporary(run);
   }
   if (refusal.IsEmpty()) {
     screen::ShowMessage(kMessageColumn, kNoticeRow, ClosingNotice(run));
   }
-  ReleaseTheRunsLocks(locks);
+  CloseBackup(backup);
+  ReleaseTheRunsLocks(list, temporaryName);
   if (!refusal.IsEmpty()) {
     return Refused(kNoticeRow, refusal);
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "dos/io_error.h"
+#include "system/error_numbers.h"
 #include "system/path_name.h"
 #include "system/process.h"
 #include "system/safe_point.h"
@@ -45,6 +46,17 @@ void OpenFile(File& file, const char* path, FileSystem::Access access) {
     return;
   }
   Record(Installed<FileSystem>().Open(path, access, file.handle), IoAction::kOther);
+}
+
+void ReopenFile(File& copy, const File& file, FileSystem::Access access) {
+  if (!Ready()) {
+    return;
+  }
+  FileSystem& files = Installed<FileSystem>();
+  Record(files.Duplicate(file.handle, access, copy.handle), IoAction::kOther);
+  if (Ready()) {
+    Record(files.Seek(copy.handle, 0), IoAction::kOther);
+  }
 }
 
 void CreateFile(File& file, const char* path, const FileSystem::Creation& creation) {
@@ -92,19 +104,39 @@ void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access)
   file.handedOver_ = 0;
 }
 
+void ReopenBlockFile(BlockFile& file, const File& open, FileSystem::Access access) {
+  ReopenFile(file.file_, open, access);
+  file.Empty();
+  file.handedOver_ = 0;
+}
+
 void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
   CreateFile(file.file_, path, creation);
   file.Empty();
   file.handedOver_ = 0;
 }
 
-Locked RewriteBlockFile(BlockFile& file, const char* path) {
+Made CreateNewBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
+  file.Empty();
+  file.handedOver_ = 0;
+  if (!Ready()) {
+    return Made::kYes;
+  }
+  const int error = Installed<FileSystem>().Create(path, creation, file.file_.handle);
+  if (error == system::error_number::kExists) {
+    return Made::kNameTaken;
+  }
+  Record(error, IoAction::kOther);
+  return Made::kYes;
+}
+
+Locked RewriteBlockFile(BlockFile& file, const File& open) {
   file.Empty();
   file.handedOver_ = 0;
   if (!Ready()) {
     return Locked::kYes;
   }
-  const int error = Installed<FileSystem>().Create(path, {}, file.file_.handle);
+  const int error = Installed<FileSystem>().RewriteInPlace(open.handle, file.file_.handle);
   if (IsHeldByAnother(error)) {
     return Locked::kByAnother;
   }
@@ -219,10 +251,8 @@ void DiscardFile(BlockFile& file, const char* path) {
   Installed<FileSystem>().Remove(path, file.file_.handle);
 }
 
-void KeepOutWriters(BlockFile& file) {
-  if (Ready()) {
-    Installed<FileSystem>().KeepOutWriters(file.file_.handle);
-  }
+bool KeepOutWriters(BlockFile& file) {
+  return Ready() && Installed<FileSystem>().KeepOutWriters(file.file_.handle) == 0;
 }
 
 bool WritersKeptOut(BlockFile& file) {
@@ -278,13 +308,16 @@ void PutEntryOnDisk(const char* path) {
   Record(Installed<FileSystem>().SyncDirectory(path), IoAction::kWrite);
 }
 
-Locked TakeLock(File& lock, const char* path) {
+Locked TakeLock(File& lock, const char* path, FileSystem::Links links) {
   if (!Ready()) {
     return Locked::kYes;
   }
-  const int error = Installed<FileSystem>().Lock(path, lock.handle);
+  const int error = Installed<FileSystem>().Lock(path, links, lock.handle);
   if (IsHeldByAnother(error)) {
     return Locked::kByAnother;
+  }
+  if (error == system::error_number::kNotFound || error == system::error_number::kLinkRefused) {
+    return Locked::kGone;
   }
   Record(error, IoAction::kOther);
   return Locked::kYes;
@@ -294,12 +327,22 @@ bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status&
   return Installed<FileSystem>().Inspect(path, links, status) == 0;
 }
 
-void InspectFile(const char* path, FileSystem::Status& status) {
+void InspectOpenFile(const File& file, FileSystem::Status& status) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Inspect(path, FileSystem::Links::kFollow, status),
-         IoAction::kOther);
+  Record(Installed<FileSystem>().InspectOpen(file.handle, status), IoAction::kOther);
+}
+
+bool LookAtOpenFile(const File& file, FileSystem::Status& status) {
+  return Installed<FileSystem>().InspectOpen(file.handle, status) == 0;
+}
+
+bool StillNamed(const char* path, FileSystem::Links links, const File& file) {
+  FileSystem::Status named;
+  FileSystem::Status open;
+  return InspectEntry(path, links, named) && LookAtOpenFile(file, open) &&
+         named.identity == open.identity;
 }
 
 bool EntryExists(const char* path) {

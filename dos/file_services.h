@@ -18,6 +18,8 @@ struct File {
 // Each service does nothing while an I/O error is pending; a failure records its code as the
 // pending I/O error (see io_error.h) and is never returned to the caller directly.
 void OpenFile(File& file, const char* path, system::FileSystem::Access access);
+// A second handle to the open file, at its start: the same file, whatever its name leads to now.
+void ReopenFile(File& copy, const File& file, system::FileSystem::Access access);
 void CreateFile(File& file, const char* path, const system::FileSystem::Creation& creation);
 
 // One read of up to `size` bytes; 0 at the end of the file.
@@ -34,7 +36,14 @@ void SeekFile(File& file, std::uint64_t offset);
 
 enum class Synced { kYes, kOutOfSpace, kFailed };
 
-enum class Locked { kYes, kByAnother };
+enum class Made { kYes, kNameTaken };
+
+enum class Locked {
+  kYes,
+  kByAnother,
+  // The name leads to no file now, or only through a symbolic link that was not to be followed.
+  kGone,
+};
 
 // A file read or written a block at a time, whose transfers to the operating system are
 // gathered into large ones: the blocks a caller moves may be small without costing a system
@@ -42,6 +51,9 @@ enum class Locked { kYes, kByAnother };
 class BlockFile {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
+
+  // The open file under the buffer, for a second handle to it (ReopenFile).
+  const File& Underlying() const { return file_; }
 
   // The bytes written through the file since it was opened or created that the file system took.
   std::uint64_t HandedOver() const { return handedOver_; }
@@ -64,9 +76,12 @@ class BlockFile {
 
  private:
   friend void OpenBlockFile(BlockFile& file, const char* path, system::FileSystem::Access access);
+  friend void ReopenBlockFile(BlockFile& file, const File& open, system::FileSystem::Access access);
   friend void CreateBlockFile(BlockFile& file, const char* path,
                               const system::FileSystem::Creation& creation);
-  friend Locked RewriteBlockFile(BlockFile& file, const char* path);
+  friend Made CreateNewBlockFile(BlockFile& file, const char* path,
+                                 const system::FileSystem::Creation& creation);
+  friend Locked RewriteBlockFile(BlockFile& file, const File& open);
   friend bool RefillBlocks(BlockFile& file);
   friend std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
   friend std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
@@ -78,7 +93,7 @@ class BlockFile {
   friend void DeleteBlockFile(BlockFile& file, const char* path);
   friend void DiscardFile(BlockFile& file, const char* path);
   friend bool NameCopy(BlockFile& file, const char* from, const char* to);
-  friend void KeepOutWriters(BlockFile& file);
+  friend bool KeepOutWriters(BlockFile& file);
   friend bool WritersKeptOut(BlockFile& file);
   friend Synced SyncContents(BlockFile& file);
   friend void PutOnDisk(BlockFile& file, const char* path);
@@ -100,13 +115,20 @@ class BlockFile {
 };
 
 void OpenBlockFile(BlockFile& file, const char* path, system::FileSystem::Access access);
+// A block file on a second handle to the open file, from its start (ReopenFile).
+void ReopenBlockFile(BlockFile& file, const File& open, system::FileSystem::Access access);
 void CreateBlockFile(BlockFile& file, const char* path,
                      const system::FileSystem::Creation& creation);
+// CreateBlockFile of a new file (kCopyOf or kPrivate), whose name must be free: a name that is
+// taken is kNameTaken, and nothing is recorded for it.
+Made CreateNewBlockFile(BlockFile& file, const char* path,
+                        const system::FileSystem::Creation& creation);
 
-// CreateBlockFile in place, for a file that others use: where the system keeps other writers out
-// while it is rewritten, one that holds it open for writing already is not waited for, and
-// nothing is recorded for it.
-Locked RewriteBlockFile(BlockFile& file, const char* path);
+// The open file, a file that others use, rewritten where it stands from its start, through a
+// handle of its own (FileSystem::RewriteInPlace): where the system keeps other writers out while
+// it is rewritten, one that holds it open for writing already is not waited for, and nothing is
+// recorded for it.
+Locked RewriteBlockFile(BlockFile& file, const File& open);
 
 // Reads the next buffer of the file once every byte of the last has been consumed; true when it
 // did.
@@ -142,9 +164,9 @@ void DeleteBlockFile(BlockFile& file, const char* path);
 // DeleteBlockFile at the end of the run, also while an I/O error is pending; it records nothing.
 void DiscardFile(BlockFile& file, const char* path);
 
-// Keeps other writers out of the file, rewritten in place, where the system lets it; nothing is
-// recorded, and nothing lost where it does not.
-void KeepOutWriters(BlockFile& file);
+// Keeps other writers out of the file, rewritten in place, where the system lets it; true when it
+// does. Nothing is recorded, and nothing lost where it does not.
+bool KeepOutWriters(BlockFile& file);
 
 // False when writers were kept out of the file and one may since have come in.
 bool WritersKeptOut(BlockFile& file);
@@ -174,13 +196,21 @@ void PutEntryOnDisk(const char* path);
 bool InspectEntry(const char* path, system::FileSystem::Links links,
                   system::FileSystem::Status& status);
 
-// The file the path leads to, through a symbolic link; a failure is recorded like any other.
-void InspectFile(const char* path, system::FileSystem::Status& status);
+// The open file, whatever its names are now; a failure is recorded like any other.
+void InspectOpenFile(const File& file, system::FileSystem::Status& status);
+
+// InspectOpenFile that records nothing: false when the file could not be looked at.
+bool LookAtOpenFile(const File& file, system::FileSystem::Status& status);
+
+// True when the path, followed as `links` says, still leads to the open file. It records
+// nothing: a failed look-up means it does not.
+bool StillNamed(const char* path, system::FileSystem::Links links, const File& file);
 
 // Takes an exclusive lock on the file or directory at the path, held through `lock` until it is
-// closed or the process ends; one that another holds is not waited for. Any other failure is
-// recorded.
-Locked TakeLock(File& lock, const char* path);
+// closed or the process ends; one that another holds is not waited for. A file's lock is its one
+// open file (FileSystem::Lock). Any failure but kByAnother and kGone is recorded.
+Locked TakeLock(File& lock, const char* path,
+                system::FileSystem::Links links = system::FileSystem::Links::kFollow);
 
 // True when the path names a directory entry of any kind, a dangling link included. It records
 // nothing: a failed look-up simply means there is no such entry.

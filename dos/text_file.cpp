@@ -12,10 +12,19 @@ void FailUnlessAllFit(bool fit) {
 
 }  // namespace
 
-void OpenTextInput(TextInput& input, const char* path) {
-  OpenBlockFile(input.blocks_, path, system::FileSystem::Access::kRead);
+void StartReading(TextInput& input) {
   input.textEnd_ = nullptr;
   input.sawCarriageReturn_ = input.sawLineFeed_ = false;
+}
+
+void OpenTextInput(TextInput& input, const char* path) {
+  OpenBlockFile(input.blocks_, path, system::FileSystem::Access::kRead);
+  StartReading(input);
+}
+
+void ReopenTextInput(TextInput& input, const File& open) {
+  ReopenBlockFile(input.blocks_, open, system::FileSystem::Access::kRead);
+  StartReading(input);
 }
 
 ChunkedChars RefilledInput(TextInput& input) {

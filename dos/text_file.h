@@ -16,6 +16,8 @@ inline constexpr char kEndOfText = '\x1A';
 class TextInput {
  private:
   friend void OpenTextInput(TextInput& input, const char* path);
+  friend void ReopenTextInput(TextInput& input, const File& open);
+  friend void StartReading(TextInput& input);
   friend ChunkedChars RefilledInput(TextInput& input);
   friend inline ChunkedChars BufferedInput(TextInput& input);
   friend inline ChunkedChars BufferedText(TextInput& input);
@@ -54,6 +56,8 @@ class TextOutput {
 // Like the file services, every operation here does nothing while an I/O error is pending and
 // records the code of its own failure.
 void OpenTextInput(TextInput& input, const char* path);
+// The open file read from its start through a handle of its own (ReopenFile).
+void ReopenTextInput(TextInput& input, const File& open);
 
 ChunkedChars RefilledInput(TextInput& input);
 

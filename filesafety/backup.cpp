@@ -156,22 +156,33 @@ Text ListFileFault(const system::PathName& listPath, const Text& ListName) {
 
 using system::FileSystem;
 
-bool MakeBackup(const system::PathName& listPath, const Text& ListName, Backup& backup) {
-  backup.path = BackupName(listPath.View());
+bool MakeBackup(const ListFile& list, const Text& ListName, Backup& backup) {
+  backup.path = BackupName(list.path.View());
   screen::ShowMessage(
       kMessageColumn, kBackupRow,
       Text(kMakingBackup) + ListName + Text(kBackupArrow) + UpperText(Text(backup.path.View())));
   // Taken before the copy, so that a change while it runs is a change since the backup.
-  dos::InspectFile(listPath.CString(), backup.list);
+  dos::InspectOpenFile(list.file, backup.list);
   StopOnIoError(kAfterListStatus);
-  const FileSystem::Creation copy{FileSystem::Creation::Kind::kCopyOf, backup.list};
+  // A backup at the list's own name would take that name from the list. A list that cannot be
+  // rewritten gets no backup to replace the one before.
+  if (dos::StillNamed(backup.path.CString(), FileSystem::Links::kFollow, list.file) ||
+      CopyFileBlocks(list.file, FileSystem::Access::kReadWrite, backup.path.CString(), backup.list,
+                     backup.file) != CopyDone) {
+    return false;
+  }
+  // The copy has the backup's name by now: a failed look leaves the complete new backup.
   FileSystem::Status made;
-  if (CopyFileBlocks(listPath.CString(), backup.path.CString(), copy) != CopyDone ||
-      !dos::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)) {
+  if (!dos::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)) {
+    CloseCopy(backup.file);
     return false;
   }
   backup.copy = made.identity;
   return true;
+}
+
+void CloseBackup(Backup& backup) {
+  CloseCopy(backup.file);
 }
 
 const FilesOfTheRun::File* FilesOfTheRun::Find(const char* path) const {

@@ -4,6 +4,7 @@
 #include <span>
 #include <string_view>
 
+#include "dos/file_services.h"
 #include "support/growing_array.h"
 #include "support/text.h"
 #include "system/file_system.h"
@@ -18,12 +19,24 @@ system::PathName BackupName(std::string_view listPath);
 // True when a directory entry of any kind has exactly that name.
 bool FileExists(const system::PathName& path);
 
-struct Backup {
+// The list as the run opened it: its name, how the name was followed at the first look, and the
+// one open file that the run locks, inspects, copies, reads and rewrites from then on.
+struct ListFile {
   system::PathName path;
+  system::FileSystem::Links links = system::FileSystem::Links::kRefuse;
+  dos::File file;
+
+  // Whether the name still leads to the open file, followed as it was at the first look.
+  bool StillNamed() const { return dos::StillNamed(path.CString(), links, file); }
+};
+
+struct Backup {
+  system::PathName path{""};
   // The list as it was when its backup was made.
   system::FileSystem::Status list;
-  // The backup file made from it.
+  // The backup file made from it, and its one open file, through which alone it is read again.
   system::FileSystem::Identity copy;
+  dos::BlockFile file;
 };
 
 // The lists a run has converted and the backups it has made so far, by the files they are, so
@@ -60,12 +73,15 @@ Text ConflictBetweenLists(std::span<const char* const> lists);
 // regular file, itself or through a symbolic link the run may follow; empty when it is.
 Text ListFileFault(const system::PathName& listPath, const Text& ListName);
 
-// Copies the list at `listPath` to its backup name, showing `ListName` on the screen, into
-// `backup`. True once the backup is complete and on the disk; false when it could not be made,
-// with nothing shown for that. The copy is
-// made under a name of the run's own beside the backup and takes the backup's name only once it
-// is whole on the disk: until then the backup before it stays whole, and nothing that stands at
-// the backup's name is ever written.
-bool MakeBackup(const system::PathName& listPath, const Text& ListName, Backup& backup);
+// Copies the list, through its open file, to its backup name, showing `ListName` on the screen,
+// into `backup`, whose file is then left open (CloseBackup). True once the backup is complete and
+// on the disk; false when it could not be made, with nothing shown for that. The copy is made
+// under a name of the run's own beside the backup and takes the backup's name only once it is
+// whole on the disk: until then the backup before it stays whole, and nothing that stands at the
+// backup's name is ever written.
+bool MakeBackup(const ListFile& list, const Text& ListName, Backup& backup);
+
+// Closes the backup's file once the list is done with.
+void CloseBackup(Backup& backup);
 
 }  // namespace descfix

@@ -68,9 +68,12 @@ namespace copy_back {
 inline constexpr CodeLocation kAfterExtend{0x0006, 0x0010};
 inline constexpr CodeLocation kAfterRewind{0x0006, 0x0020};
 inline constexpr CodeLocation kAfterListClose{0x0006, 0x0030};
-inline constexpr CodeLocation kAfterOpenBackup{0x0006, 0x0040};
-inline constexpr CodeLocation kAfterCloseBackup{0x0006, 0x0050};
+inline constexpr CodeLocation kAfterRewindBackup{0x0006, 0x0040};
 inline constexpr CodeLocation kAfterMovingAppended{0x0006, 0x0060};
+inline constexpr CodeLocation kAfterRewindBackupToRestore{0x0006, 0x0070};
+inline constexpr CodeLocation kAfterRestoredClose{0x0006, 0x0080};
+inline constexpr CodeLocation kAfterRewindToCompare{0x0006, 0x0090};
+inline constexpr CodeLocation kAfterReadToCompare{0x0006, 0x00A0};
 }  // namespace copy_back
 
 inline constexpr std::array kEveryCheckPoint = {
@@ -110,9 +113,12 @@ inline constexpr std::array kEveryCheckPoint = {
     copy_back::kAfterExtend,
     copy_back::kAfterRewind,
     copy_back::kAfterListClose,
-    copy_back::kAfterOpenBackup,
-    copy_back::kAfterCloseBackup,
+    copy_back::kAfterRewindBackup,
     copy_back::kAfterMovingAppended,
+    copy_back::kAfterRewindBackupToRestore,
+    copy_back::kAfterRestoredClose,
+    copy_back::kAfterRewindToCompare,
+    copy_back::kAfterReadToCompare,
 };
 
 constexpr bool AllApart(const decltype(kEveryCheckPoint)& points) {

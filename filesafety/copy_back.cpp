@@ -1,6 +1,8 @@
 #include "filesafety/copy_back.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include "dos/io_error.h"
 #include "filesafety/check_points.h"
@@ -16,64 +18,113 @@ using dos::BlockFile;
 using system::FileSystem;
 
 // The list's length as it stands, or 0 when it cannot be told.
-std::uint64_t LengthNow(const system::PathName& listPath) {
+std::uint64_t LengthNow(const BlockFile& list) {
   FileSystem::Status status;
-  return dos::InspectEntry(listPath.CString(), FileSystem::Links::kFollow, status) ? status.size
-                                                                                   : 0;
+  return dos::LookAtOpenFile(list.Underlying(), status) ? status.size : 0;
 }
 
-// Gives the list its own text again, from the backup, and then the bytes that another added at
-// `appendedAt` and after, moved down to follow it, all through the one open list.
-bool RestoreWithAppended(BlockFile& list, const Backup& backup, std::uint64_t appendedAt) {
-  BlockFile own;
-  dos::OpenBlockFile(own, backup.path.CString(), FileSystem::Access::kRead);
-  StopOnIoError(kAfterOpenBackup);
+// Gives the list its own text again, from the backup's open file, and then the bytes that another
+// added at `appendedAt` and after, moved down to follow it, all through the one open list.
+bool RestoreWithAppended(BlockFile& list, Backup& backup, std::uint64_t appendedAt) {
+  dos::SeekBlockFile(backup.file, 0);
+  StopOnIoError(kAfterRewindBackup);
   dos::SeekBlockFile(list, 0);
   StopOnIoError(kAfterRewind);
-  const bool whole = CopyBlocks(own, list);
-  dos::CloseBlockFile(own);
-  StopOnIoError(kAfterCloseBackup);
+  const bool whole = CopyBlocks(backup.file, list);
   const bool moved = whole && dos::MoveBlocksDown(list, appendedAt, backup.list.size);
   StopOnIoError(kAfterMovingAppended);
   return moved;
 }
 
+// Written in place, the list still has the room its own text took: it is rewritten once more,
+// from the backup's open file.
+CopyResult RestoreFromBackup(const ListFile& list, Backup& backup) {
+  BlockFile own;
+  if (dos::RewriteBlockFile(own, list.file) != dos::Locked::kYes || dos::TakeIoError() != 0) {
+    return CopyTargetNotCreated;
+  }
+  dos::SeekBlockFile(backup.file, 0);
+  StopOnIoError(kAfterRewindBackupToRestore);
+  CopyResult restored =
+      CopyBlocks(backup.file, own) ? Kept(dos::SyncContents(own)) : CopyShortWrite;
+  dos::CloseBlockFile(own);
+  StopOnIoError(kAfterRestoredClose);
+  return restored;
+}
+
+// Where no writer could be kept out, one may have written after the run's last write: what the
+// list holds is read back and compared with what was written.
+bool HoldsWhatWasWritten(BlockFile& list, BlockFile& converted) {
+  std::array<char, kCopyBlockSize> held;
+  std::array<char, kCopyBlockSize> written;
+  dos::SeekBlockFile(list, 0);
+  dos::SeekBlockFile(converted, 0);
+  StopOnIoError(kAfterRewindToCompare);
+  for (;;) {
+    const std::size_t expected = dos::ReadBlock(converted, written.data(), written.size());
+    std::size_t got = 0;
+    while (got < expected) {
+      const std::size_t delivered = dos::ReadBlock(list, held.data() + got, expected - got);
+      if (delivered == 0) {
+        break;
+      }
+      got += delivered;
+    }
+    const bool listEnds = expected != 0 || dos::ReadBlock(list, held.data(), held.size()) == 0;
+    StopOnIoError(kAfterReadToCompare);
+    if (got != expected || !listEnds || std::memcmp(held.data(), written.data(), expected) != 0) {
+      return false;
+    }
+    if (expected == 0) {
+      return true;
+    }
+  }
+}
+
 }  // namespace
 
-CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize,
-                    const system::PathName& listPath, const Backup& backup) {
-  BlockFile list;
-  if (dos::RewriteBlockFile(list, listPath.CString()) == dos::Locked::kByAnother) {
+CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize, const ListFile& list,
+                    Backup& backup) {
+  if (!list.StillNamed()) {
+    return CopiedBack::kChanged;
+  }
+  BlockFile out;
+  if (dos::RewriteBlockFile(out, list.file) == dos::Locked::kByAnother) {
     return CopiedBack::kChanged;
   }
   if (dos::TakeIoError() != 0) {
     return CopiedBack::kFailed;
   }
-  dos::KeepOutWriters(list);
+  const bool writersKeptOut = dos::KeepOutWriters(out);
   // What another appends meanwhile then lands behind the converted text, where it is found.
-  const bool room = convertedSize <= backup.list.size || dos::ExtendBlockFile(list, convertedSize);
+  const bool room = convertedSize <= backup.list.size || dos::ExtendBlockFile(out, convertedSize);
   StopOnIoError(kAfterExtend);
   const std::uint64_t end = std::max(convertedSize, backup.list.size);
   dos::SeekBlockFile(converted, 0);
   StopOnIoError(kAfterRewind);
-  CopyResult copied = room && CopyBlocks(converted, list) ? CopyDone : CopyShortWrite;
-  const bool changed =
-      copied == CopyDone && (LengthNow(listPath) > end || !dos::WritersKeptOut(list));
+  CopyResult copied = room && CopyBlocks(converted, out) ? CopyDone : CopyShortWrite;
+  const bool changed = copied == CopyDone && (LengthNow(out) > end || !dos::WritersKeptOut(out));
   if (changed) {
-    copied = RestoreWithAppended(list, backup, end) ? CopyDone : CopyShortWrite;
+    copied = RestoreWithAppended(out, backup, end) ? CopyDone : CopyShortWrite;
   }
+  const bool renamedAway = copied == CopyDone && !changed && !list.StillNamed();
   if (copied == CopyDone) {
     // Rewritten where it stands, the list keeps its directory entry: only its bytes need the disk.
-    copied = Kept(dos::SyncContents(list));
+    copied = Kept(dos::SyncContents(out));
   }
-  dos::CloseBlockFile(list);
+  const bool overwritten =
+      copied == CopyDone && !changed &&
+      (renamedAway || (!writersKeptOut && !HoldsWhatWasWritten(out, converted)) ||
+       !list.StillNamed());
+  dos::CloseBlockFile(out);
   StopOnIoError(kAfterListClose);
   if (copied == CopyDone) {
+    if (overwritten) {
+      return CopiedBack::kOverwritten;
+    }
     return changed ? CopiedBack::kChanged : CopiedBack::kConverted;
   }
-  // Written in place, the list still has the room its own text took.
-  if (copied == CopyShortWrite &&
-      CopyFileBlocks(backup.path.CString(), listPath.CString()) == CopyDone) {
+  if (copied == CopyShortWrite && RestoreFromBackup(list, backup) == CopyDone) {
     return CopiedBack::kRestored;
   }
   return CopiedBack::kFailed;

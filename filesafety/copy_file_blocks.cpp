@@ -7,7 +7,6 @@
 #include "dos/io_error.h"
 #include "filesafety/check_points.h"
 #include "filesafety/run_end.h"
-#include "support/text_utilities.h"
 #include "system/path_name.h"
 #include "system/process.h"
 
@@ -24,22 +23,42 @@ bool Succeeded() {
   return dos::TakeIoError() == 0;
 }
 
-// Says what it is to a sysop who finds one that a power cut left: "FILES.BAK.descfix-4242.part".
+// Says what it is to a sysop who finds one that a power cut left:
+// "FILES.BAK.descfix-1f3a9c07.part". The random part keeps a run from meeting another's leftover,
+// however process ids repeat.
 system::PathName CopyInTheMaking(std::string_view destination) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  constexpr int kDigits = 8;
+  char digits[kDigits];
+  std::uint64_t number = system::UnpredictableNumber();
+  for (char& digit : digits) {
+    digit = kHexDigits[number & 0xF];
+    number >>= 4;
+  }
   system::PathName copy(destination);
   copy.Append(".descfix-");
-  copy.Append(IntToText(system::ProcessId()).View());
+  copy.Append({digits, kDigits});
   copy.Append(".part");
   return copy;
 }
 
+// A name that another took meanwhile, by chance or on purpose, is left, and another drawn.
+bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const char* destination,
+                           const FileSystem::Status& like) {
+  constexpr int kAttempts = 16;
+  const FileSystem::Creation creation{FileSystem::Creation::Kind::kCopyOf, like};
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    making = CopyInTheMaking(destination);
+    if (dos::CreateNewBlockFile(to, making.CString(), creation) == dos::Made::kYes) {
+      return Succeeded();
+    }
+  }
+  return false;
+}
+
 // A copy in the making takes the destination's name only once it is whole on the disk, and that
 // name is then on the disk too.
-CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, const char* destination,
-                       bool inTheMaking) {
-  if (!inTheMaking) {
-    return Kept(dos::SyncToDisk(to, destination));
-  }
+CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, const char* destination) {
   if (const CopyResult synced = Kept(dos::SyncContents(to)); synced != CopyDone) {
     return synced;
   }
@@ -79,34 +98,33 @@ bool CopyBlocks(BlockFile& from, BlockFile& to) {
   return complete;
 }
 
-CopyResult CopyFileBlocks(const char* source, const char* destination,
-                          const FileSystem::Creation& creation) {
-  // Creating the destination would empty the source before a byte of it was read.
-  if (dos::SameFile(source, destination)) {
-    return CopySameName;
-  }
+CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAccess,
+                          const char* destination, const FileSystem::Status& like,
+                          BlockFile& copy) {
   BlockFile from;
-  dos::OpenBlockFile(from, source, FileSystem::Access::kReadWrite);
+  dos::ReopenBlockFile(from, source, sourceAccess);
   if (!Succeeded()) {
     return CopySourceNotOpened;
   }
-  const bool inTheMaking = creation.kind == FileSystem::Creation::Kind::kCopyOf;
-  const system::PathName making =
-      inTheMaking ? CopyInTheMaking(destination) : system::PathName(destination);
-  BlockFile to;
-  dos::CreateBlockFile(to, making.CString(), creation);
-  if (!Succeeded()) {
+  system::PathName making("");
+  if (!CreateCopyInTheMaking(copy, making, destination, like)) {
     dos::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;
   }
   const CopyResult result =
-      CopyBlocks(from, to) ? PutOnDiskAs(to, making, destination, inTheMaking) : CopyShortWrite;
+      CopyBlocks(from, copy) ? PutOnDiskAs(copy, making, destination) : CopyShortWrite;
   dos::CloseBlockFile(from);
   StopOnIoError(kAfterSourceClose);
-  dos::CloseBlockFile(to);
-  StopOnIoError(kAfterDestinationClose);
+  if (result != CopyDone) {
+    CloseCopy(copy);
+  }
   return result;
+}
+
+void CloseCopy(BlockFile& copy) {
+  dos::CloseBlockFile(copy);
+  StopOnIoError(kAfterDestinationClose);
 }
 
 }  // namespace descfix

@@ -10,9 +10,7 @@ namespace descfix {
 
 enum CopyResult : std::uint8_t {
   CopyDone = 0,
-  // The two names lead to one file; nothing was opened.
-  CopySameName = 1,
-  // Nothing was created.
+  // Nothing was created: the source may not be read, or written where that is asked.
   CopySourceNotOpened = 2,
   // Nothing was written.
   CopyTargetNotCreated = 3,
@@ -34,13 +32,20 @@ bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to);
 // The result of a whole copy whose last step put it on the disk, or did not.
 CopyResult Kept(dos::Synced synced);
 
-// Copies the whole of `source` over `destination`, block by block, and returns once the copy is
-// on the disk. `creation` tells what the destination is to be; by default the file at that name
-// is rewritten where it stands. A copy (kCopyOf) is made under a name of its own beside the
-// destination and takes the destination's name once it is whole on the disk: the file there
-// before stays whole until then, and is never written into. A failed read, write or close ends
+// Copies the whole of the open file `source`, through a handle of its own and from its start,
+// into a new file that takes the name `destination` once it is whole on the disk, and returns
+// then. The copy is made under a name of its own beside the destination, with a random part,
+// and is given the permission bits (and, where the process may, the owner) of `like`: the file
+// at the destination before stays whole until then, and is never written into. `copy` is the
+// copy made, left open to be read again and closed by the caller (CloseCopy); it is closed
+// already when the result is not CopyDone. `sourceAccess` asks that the source may be written
+// too, so that a file that cannot be rewritten gets no copy. A failed read, write or close ends
 // the run with the run-time error report instead of returning.
-CopyResult CopyFileBlocks(const char* source, const char* destination,
-                          const system::FileSystem::Creation& creation = {});
+CopyResult CopyFileBlocks(const dos::File& source, system::FileSystem::Access sourceAccess,
+                          const char* destination, const system::FileSystem::Status& like,
+                          dos::BlockFile& copy);
+
+// Closes a copy that CopyFileBlocks left open.
+void CloseCopy(dos::BlockFile& copy);
 
 }  // namespace descfix

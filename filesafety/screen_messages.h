@@ -30,6 +30,8 @@ inline constexpr std::string_view kLeftFromAnUnfinishedRun =
 inline constexpr std::string_view kErrorMakingBackup = "Error Making Backup!";
 inline constexpr std::string_view kChangedDuringTheRun =
     " changed during the run.. list not rewritten!";
+inline constexpr std::string_view kChangedAfterItWasWritten =
+    " changed during the run.. check the list and its .BAK!";
 inline constexpr std::string_view kCopyBackNotRestored =
     "Error Copying TempFile.. Restore .BAK file!";
 inline constexpr std::string_view kCopyBackRestored =

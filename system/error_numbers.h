@@ -22,6 +22,7 @@ inline constexpr int kReadFault = 30;        // ERROR_READ_FAULT
 inline constexpr int kWriteFault = 29;       // ERROR_WRITE_FAULT
 inline constexpr int kDeviceFailure = 31;    // ERROR_GEN_FAILURE
 inline constexpr int kHeldByAnother = 33;    // ERROR_LOCK_VIOLATION
+inline constexpr int kLinkRefused = 1921;    // ERROR_CANT_RESOLVE_FILENAME
 #else
 inline constexpr int kNotFound = ENOENT;
 inline constexpr int kExists = EEXIST;
@@ -32,6 +33,8 @@ inline constexpr int kNoSpace = ENOSPC;
 inline constexpr int kQuotaExceeded = EDQUOT;
 inline constexpr int kFileTooLarge = EFBIG;
 inline constexpr int kHeldByAnother = EWOULDBLOCK;
+// A symbolic link where a file was to be opened without following one.
+inline constexpr int kLinkRefused = ELOOP;
 // Linux has one number for a device's failure, whatever the call was doing.
 inline constexpr int kReadFault = EIO;
 inline constexpr int kWriteFault = EIO;

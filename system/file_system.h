@@ -65,6 +65,17 @@ class FileSystem {
   // permission to no one is read-only, whoever asks: opening it for reading and writing, or
   // creating over it, is refused as access denied.
   virtual int Open(const char* path, Access access, int& handle) = 0;
+  // A second handle to the file open through `handle`, the same open file and never the name
+  // again: a file can then be read from its start, or rewritten, through the one open file that
+  // was checked. Writing it asks for a handle opened for writing; anything else is refused as
+  // access denied.
+  virtual int Duplicate(int handle, Access access, int& copy) = 0;
+  // A handle through which the file open through `handle`, a file others use, is rewritten where
+  // it stands, from its start: it is cut at the end of what was written when it is first synced,
+  // or closed, or when the process ends. Where the system keeps other writers out while it is
+  // rewritten, one that holds it open for writing already is not waited for: the error of a lock
+  // that another holds then.
+  virtual int RewriteInPlace(int handle, int& rewritten) = 0;
   // Makes a missing file empty, or empties an existing one: the file holds what is written to
   // the handle from then on, and nothing of what it held before once the handle is closed or the
   // process ends.
@@ -95,20 +106,25 @@ class FileSystem {
   virtual int Rename(int handle, const char* from, const char* to) = 0;
   // Keeps every other process from writing the file open through the handle, a file rewritten in
   // place, for as long as the system lets it, where the system lets it at all: others then wait
-  // until the handle is closed. Its failure is no harm: WritersKeptOut is 0 then.
+  // until the handle is closed. Where another process holds the file open, which the system
+  // allows no lease on, it tries again for up to two seconds. Its failure is no harm but that
+  // writers may come in: WritersKeptOut is 0 then.
   virtual int KeepOutWriters(int handle) = 0;
   // 0 unless writers were kept out of the file and one may since have come in: the error of a
   // lock that another holds then.
   virtual int WritersKeptOut(int handle) = 0;
   // The entry at the path itself, or with kFollow the file a symbolic link leads to.
   virtual int Inspect(const char* path, Links links, Status& status) = 0;
+  // The file open through the handle, whatever its names are now.
+  virtual int InspectOpen(int handle, Status& status) = 0;
   // The process is about to end: every file still open is left as Create promises.
   virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until
   // it closes the handle or ends; the error of a lock that another holds at once when another
-  // holds one. The lock binds only those that ask for it. A file locked is rewritten in place
-  // through the lock's own open file where the system needs that to keep writers out.
-  virtual int Lock(const char* path, int& handle) = 0;
+  // holds one. The lock binds only those that ask for it. The handle is the file's one open file:
+  // opened for reading and writing where the process may write it, else for reading, and with
+  // kRefuse never through a symbolic link at the path's last part (refused as too many links).
+  virtual int Lock(const char* path, Links links, int& handle) = 0;
 
  protected:
   // Never destroyed through the interface: each instance is a static object or a test's own.

@@ -144,21 +144,6 @@ double LeaseBreakSeconds() {
 
 }  // namespace
 
-int PosixFileSystem::WritableLockOn(int fd) const {
-  struct stat file {};
-  if (fstat(fd, &file) != 0) {
-    return -1;
-  }
-  for (const HeldLock& lock : locks_) {
-    struct stat locked {};
-    if (lock.fd >= 0 && lock.writable && fstat(lock.fd, &locked) == 0 &&
-        locked.st_dev == file.st_dev && locked.st_ino == file.st_ino) {
-      return lock.fd;
-    }
-  }
-  return -1;
-}
-
 int* PosixFileSystem::RewrittenSlot(int handle) {
   for (int& slot : filesBeingRewritten_) {
     if (slot == handle) {
@@ -170,7 +155,7 @@ int* PosixFileSystem::RewrittenSlot(int handle) {
 
 // An existing file is checked before it is emptied, so that a refused create leaves it as it was.
 int PosixFileSystem::ExistingFile(const char* path, int& handle) {
-  int fd = OpenRetrying(path, O_RDWR);
+  const int fd = OpenRetrying(path, O_RDWR);
   if (fd < 0) {
     return LastError();
   }
@@ -181,17 +166,12 @@ int PosixFileSystem::ExistingFile(const char* path, int& handle) {
   if (!S_ISREG(status.st_mode) || IsReadOnly(status)) {
     return Refused(fd, EACCES);
   }
-  if (const int lock = WritableLockOn(fd); lock >= 0) {
-    close(fd);
-    // A duplicate shares the lock's place in the file, which an earlier rewrite moved.
-    fd = fcntl(lock, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) {
-      return LastError();
-    }
-    if (lseek(fd, 0, SEEK_SET) < 0) {
-      return Refused(fd, LastError());
-    }
-  }
+  return RewriteFromStart(fd, handle);
+}
+
+// The file is cut where the writes end once they are done, or emptied now where no more files
+// can be kept to be cut.
+int PosixFileSystem::RewriteFromStart(int fd, int& handle) {
   if (int* const free = RewrittenSlot(-1); free != nullptr) {
     *free = fd;
   } else if (Retrying([&] { return ftruncate(fd, 0); }) != 0) {
@@ -229,6 +209,40 @@ int PosixFileSystem::Open(const char* path, Access access, int& handle) {
   }
   handle = fd;
   return 0;
+}
+
+int PosixFileSystem::Duplicate(int handle, Access access, int& copy) {
+  const int flags = fcntl(handle, F_GETFL);
+  if (flags < 0) {
+    return LastError();
+  }
+  if (access == Access::kReadWrite) {
+    struct stat status {};
+    if (fstat(handle, &status) != 0) {
+      return LastError();
+    }
+    if ((flags & O_ACCMODE) != O_RDWR || IsReadOnly(status)) {
+      return EACCES;
+    }
+  }
+  const int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    return LastError();
+  }
+  copy = fd;
+  return 0;
+}
+
+// A duplicate shares the open file's place in it, which the reads before moved.
+int PosixFileSystem::RewriteInPlace(int handle, int& rewritten) {
+  int fd = -1;
+  if (const int duplicated = Duplicate(handle, Access::kReadWrite, fd); duplicated != 0) {
+    return duplicated;
+  }
+  if (lseek(fd, 0, SEEK_SET) < 0) {
+    return Refused(fd, LastError());
+  }
+  return RewriteFromStart(fd, rewritten);
 }
 
 int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
@@ -314,14 +328,24 @@ int PosixFileSystem::SyncDirectory(const char* path) {
   return synced;
 }
 
+// A board's reader closes the list again quickly; a lease is granted only once no other process
+// holds the file open.
 int PosixFileSystem::KeepOutWriters(int handle) {
   struct sigaction taken {};
   taken.sa_handler = TakeLeaseBreak;
   sigemptyset(&taken.sa_mask);
   taken.sa_flags = SA_RESTART;
-  if (sigaction(SIGIO, &taken, nullptr) != 0 || fcntl(handle, F_SETSIG, SIGIO) != 0 ||
-      fcntl(handle, F_SETLEASE, F_WRLCK) != 0) {
+  if (sigaction(SIGIO, &taken, nullptr) != 0 || fcntl(handle, F_SETSIG, SIGIO) != 0) {
     return LastError();
+  }
+  constexpr double kHolderWaitSeconds = 2;
+  constexpr timespec kPause{0, 20'000'000};
+  const double start = MonotonicSeconds();
+  while (fcntl(handle, F_SETLEASE, F_WRLCK) != 0) {
+    if (errno != EAGAIN || MonotonicSeconds() - start >= kHolderWaitSeconds) {
+      return LastError();
+    }
+    nanosleep(&kPause, nullptr);
   }
   leased_ = handle;
   leasedAt_ = MonotonicSeconds();
@@ -353,9 +377,9 @@ int PosixFileSystem::Close(int handle) {
     fcntl(handle, F_SETLEASE, F_UNLCK);
     leased_ = -1;
   }
-  for (HeldLock& lock : locks_) {
-    if (lock.fd == handle) {
-      lock = HeldLock{};
+  for (int& lock : locks_) {
+    if (lock == handle) {
+      lock = -1;
     }
   }
   RemoveUnnamedCopy(handle);
@@ -401,12 +425,9 @@ int PosixFileSystem::Rename(int handle, const char* from, const char* to) {
   return NamesTheFile(to, handle);
 }
 
-int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
-  struct stat entry {};
-  const int result = links == Links::kFollow ? stat(path, &entry) : lstat(path, &entry);
-  if (result != 0) {
-    return LastError();
-  }
+namespace {
+
+void Describe(const struct stat& entry, FileSystem::Status& status) {
   status.identity = {static_cast<std::uint64_t>(entry.st_dev),
                      static_cast<std::uint64_t>(entry.st_ino)};
   status.kind = KindOf(entry.st_mode);
@@ -417,23 +438,40 @@ int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
   status.group = entry.st_gid;
   status.names = entry.st_nlink;
   status.ofThisAccount = entry.st_uid == geteuid();
+}
+
+}  // namespace
+
+int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
+  struct stat entry {};
+  const int result = links == Links::kFollow ? stat(path, &entry) : lstat(path, &entry);
+  if (result != 0) {
+    return LastError();
+  }
+  Describe(entry, status);
   return 0;
 }
 
-// A regular file is locked through an open file that may write it, where the process may, so that
-// it can be rewritten through that same open file.
-int PosixFileSystem::Lock(const char* path, int& handle) {
-  HeldLock* const free =
-      std::find_if(locks_.begin(), locks_.end(), [](const HeldLock& lock) { return lock.fd < 0; });
+int PosixFileSystem::InspectOpen(int handle, Status& status) {
+  struct stat entry {};
+  if (fstat(handle, &entry) != 0) {
+    return LastError();
+  }
+  Describe(entry, status);
+  return 0;
+}
+
+// A file is locked through the open file that may write it, where the process may, so that it is
+// read and rewritten through that same open file. A directory cannot be opened to write.
+int PosixFileSystem::Lock(const char* path, Links links, int& handle) {
+  int* const free = std::find(locks_.begin(), locks_.end(), -1);
   if (free == locks_.end()) {
     return EMFILE;
   }
-  struct stat status {};
-  const bool regular = stat(path, &status) == 0 && S_ISREG(status.st_mode);
-  int fd = regular ? OpenRetrying(path, O_RDWR) : -1;
-  const bool writable = fd >= 0;
-  if (!writable) {
-    fd = OpenRetrying(path, O_RDONLY);
+  const int noFollow = links == Links::kRefuse ? O_NOFOLLOW : 0;
+  int fd = OpenRetrying(path, O_RDWR | noFollow);
+  if (fd < 0 && (errno == EACCES || errno == EISDIR || errno == EROFS || errno == ETXTBSY)) {
+    fd = OpenRetrying(path, O_RDONLY | noFollow);
   }
   if (fd < 0) {
     return LastError();
@@ -442,7 +480,7 @@ int PosixFileSystem::Lock(const char* path, int& handle) {
   if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
     return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
   }
-  *free = {fd, writable};
+  *free = fd;
   handle = fd;
   return 0;
 }

@@ -11,12 +11,13 @@ namespace descfix::system {
 // was written when it is first synced, or closed, rather than emptied first: emptying a large file
 // and allocating it anew costs the kernel more than the copy into it does. Until it is cut, what it
 // held before lies past what was written, and it is cut where its handle stands; PrepareForExit
-// cuts every such file still open. A file that the process holds a lock on is rewritten through
-// the lock's own open file, so that a lease can keep writers out: Linux grants one only to the
-// one open file there is.
+// cuts every such file still open. A locked file is rewritten through the lock's own open file,
+// so that a lease can keep writers out: Linux grants one only to the one open file there is.
 class PosixFileSystem final : public FileSystem {
  public:
   int Open(const char* path, Access access, int& handle) override;
+  int Duplicate(int handle, Access access, int& copy) override;
+  int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
@@ -30,20 +31,15 @@ class PosixFileSystem final : public FileSystem {
   int KeepOutWriters(int handle) override;
   int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
-  int Lock(const char* path, int& handle) override;
+  int InspectOpen(int handle, Status& status) override;
+  int Lock(const char* path, Links links, int& handle) override;
   void PrepareForExit() override;
 
  private:
   int* RewrittenSlot(int handle);
   int ExistingFile(const char* path, int& handle);
+  int RewriteFromStart(int fd, int& handle);
   void RemoveUnnamedCopy(int handle);
-  // The writable lock held on the file open as `fd`, or -1.
-  int WritableLockOn(int fd) const;
-
-  struct HeldLock {
-    int fd = -1;
-    bool writable = false;
-  };
 
   // The handles of the files being rewritten, -1 where there is none. The program has at most
   // two files open at a time.
@@ -52,7 +48,7 @@ class PosixFileSystem final : public FileSystem {
   int copyInTheMaking_ = -1;
   PathName copyPath_{""};
   // The program holds two locks at a time: a list's and its directory's.
-  std::array<HeldLock, 4> locks_{};
+  std::array<int, 4> locks_ = {-1, -1, -1, -1};
   // The file that a lease keeps writers out of, -1 when there is none; when the lease was taken,
   // in seconds of the monotonic clock, and how long the system lets a lease keep a writer waiting.
   int leased_ = -1;

@@ -1,10 +1,12 @@
 #include "system/process.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include "system/process_end.h"
 #include "system/retrying.h"
@@ -58,8 +60,17 @@ bool IsSystemHelpSwitch(std::string_view /*argument*/) {
   return false;
 }
 
-std::uint32_t ProcessId() {
-  return static_cast<std::uint32_t>(getpid());
+// The random source never fails once the system has started; the clock and the process id stand
+// in where it does, which only makes a clash more likely, and a clash is tried again.
+std::uint64_t UnpredictableNumber() {
+  std::uint64_t number = 0;
+  if (getrandom(&number, sizeof number, GRND_NONBLOCK) == sizeof number) {
+    return number;
+  }
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+         (static_cast<std::uint64_t>(getpid()) << 44);
 }
 
 int WriteStandardOutput(std::string_view bytes) {

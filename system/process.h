@@ -25,8 +25,9 @@ bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
 // on Windows; none elsewhere, where "/?" names a file.
 bool IsSystemHelpSwitch(std::string_view argument);
 
-// The number the system knows this process by, unique among the processes running.
-std::uint32_t ProcessId();
+// A number no other process can foresee, from the system's random source: what another run made,
+// in this process's id namespace or another, never predicts it.
+std::uint64_t UnpredictableNumber();
 
 // Write the bytes unbuffered, in full unless the stream fails: the system's error number then,
 // else 0.

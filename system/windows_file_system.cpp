@@ -249,9 +249,9 @@ std::int64_t Nanoseconds(FILETIME time) {
 
 }  // namespace
 
-int* WindowsFileSystem::LockSlot(int handle) {
-  for (int& slot : locks_) {
-    if (slot == handle) {
+WindowsFileSystem::HeldLock* WindowsFileSystem::LockSlot(int handle) {
+  for (HeldLock& slot : locks_) {
+    if (slot.handle == handle) {
       return &slot;
     }
   }
@@ -275,6 +275,43 @@ int WindowsFileSystem::Open(const char* path, Access access, int& handle) {
     return Refused(file, ERROR_ACCESS_DENIED);
   }
   handle = HandleNumber(file);
+  return 0;
+}
+
+// A new open of the same file through its handle, never its name: the sharing asked for is checked
+// against every other open of it, as at a first open.
+int WindowsFileSystem::Duplicate(int handle, Access access, int& copy) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (access == Access::kReadWrite &&
+      (!GetFileInformationByHandle(HandleOf(handle), &information) || IsReadOnly(information))) {
+    return ERROR_ACCESS_DENIED;
+  }
+  const HANDLE file = ReOpenFile(
+      HandleOf(handle), access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_SEQUENTIAL_SCAN);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  copy = HandleNumber(file);
+  return 0;
+}
+
+// Others may go on reading the file, but a writer that holds it open makes this a sharing
+// violation, and none may open it to write until the handle is closed.
+int WindowsFileSystem::RewriteInPlace(int handle, int& rewritten) {
+  const HANDLE file =
+      ReOpenFile(HandleOf(handle), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0);
+  if (file == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!IsRegularFile(file, information) || IsReadOnly(information)) {
+    return Refused(file, ERROR_ACCESS_DENIED);
+  }
+  if (const int emptied = EmptyFile(file); emptied != 0) {
+    return Refused(file, emptied);
+  }
+  rewritten = HandleNumber(file);
   return 0;
 }
 
@@ -376,9 +413,12 @@ int WindowsFileSystem::SyncDirectory(const char* path) {
 }
 
 int WindowsFileSystem::Close(int handle) {
-  if (int* const slot = LockSlot(handle); slot != nullptr) {
-    *slot = -1;
-    ReleaseMutex(HandleOf(handle));
+  if (HeldLock* const slot = LockSlot(handle); slot != nullptr) {
+    ReleaseMutex(HandleOf(slot->mutex));
+    if (slot->mutex != handle) {
+      CloseHandle(HandleOf(slot->mutex));
+    }
+    *slot = HeldLock{};
   }
   RemoveUnnamedCopy(handle);
   return CloseHandle(HandleOf(handle)) ? 0 : LastError();
@@ -443,6 +483,31 @@ int WindowsFileSystem::WritersKeptOut(int /*handle*/) {
   return 0;
 }
 
+namespace {
+
+int Describe(HANDLE handle, bool ownerReadable, FileSystem::Status& status) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle) != FILE_TYPE_DISK) {
+    status = FileSystem::Status{};
+    return 0;
+  }
+  if (!GetFileInformationByHandle(handle, &information)) {
+    return LastError();
+  }
+  status.identity = IdentityOf(handle, information);
+  status.kind = KindOf(handle, information);
+  status.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+  status.modified = Nanoseconds(information.ftLastWriteTime);
+  status.permissions = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
+  status.owner = 0;
+  status.group = 0;
+  status.names = information.nNumberOfLinks;
+  status.ofThisAccount = ownerReadable && RunsAccount::Get().Owns(handle);
+  return 0;
+}
+
+}  // namespace
+
 int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
   const WideName name(path);
   if (name.Error() != 0) {
@@ -460,55 +525,71 @@ int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
   if (handle == INVALID_HANDLE_VALUE) {
     return LastError();
   }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    status = Status{};
-    return Refused(handle, 0);
+  return Refused(handle, Describe(handle, ownerReadable, status));
+}
+
+int WindowsFileSystem::InspectOpen(int handle, Status& status) {
+  return Describe(HandleOf(handle), true, status);
+}
+
+// One name for one file, whatever path leads to it, in every session of the machine.
+int WindowsFileSystem::HoldMutexOf(const Identity& identity, int& mutex) {
+  wchar_t lockName[80];
+  std::swprintf(lockName, 80, L"Global\\descfix-%016llx-%016llx%016llx",
+                static_cast<unsigned long long>(identity.device),
+                static_cast<unsigned long long>(identity.inodeHigh),
+                static_cast<unsigned long long>(identity.inode));
+  const HANDLE held = CreateMutexW(nullptr, FALSE, lockName);
+  if (held == nullptr) {
+    return LastError();
   }
-  if (!GetFileInformationByHandle(handle, &information)) {
-    return Refused(handle, LastError());
+  const DWORD waited = WaitForSingleObject(held, 0);
+  if (waited == WAIT_TIMEOUT) {
+    return Refused(held, ERROR_LOCK_VIOLATION);
   }
-  status.identity = IdentityOf(handle, information);
-  status.kind = KindOf(handle, information);
-  status.size = (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-  status.modified = Nanoseconds(information.ftLastWriteTime);
-  status.permissions = (information.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 ? 0444 : 0666;
-  status.owner = 0;
-  status.group = 0;
-  status.names = information.nNumberOfLinks;
-  status.ofThisAccount = ownerReadable && RunsAccount::Get().Owns(handle);
-  CloseHandle(handle);
+  if (waited == WAIT_FAILED) {
+    return Refused(held, LastError());
+  }
+  mutex = HandleNumber(held);
   return 0;
 }
 
-int WindowsFileSystem::Lock(const char* path, int& handle) {
-  Status status;
-  if (const int inspected = Inspect(path, Links::kFollow, status); inspected != 0) {
-    return inspected;
+// The file is opened first and its lock is its identity's, so that the lock and the handle are
+// of one file. A directory's lock is its mutex alone.
+int WindowsFileSystem::Lock(const char* path, Links links, int& handle) {
+  HeldLock* const free = LockSlot(-1);
+  if (free == nullptr) {
+    return ERROR_TOO_MANY_OPEN_FILES;
   }
-  // One name for one file, whatever path leads to it, in every session of the machine.
-  wchar_t lockName[80];
-  std::swprintf(lockName, 80, L"Global\\descfix-%016llx-%016llx%016llx",
-                static_cast<unsigned long long>(status.identity.device),
-                static_cast<unsigned long long>(status.identity.inodeHigh),
-                static_cast<unsigned long long>(status.identity.inode));
-  const HANDLE mutex = CreateMutexW(nullptr, FALSE, lockName);
-  if (mutex == nullptr) {
+  const WideName name(path);
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  const HANDLE file = CreateFileW(
+      name.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+      nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
-  const DWORD waited = WaitForSingleObject(mutex, 0);
-  if (waited == WAIT_TIMEOUT) {
-    return Refused(mutex, ERROR_LOCK_VIOLATION);
+  Status status;
+  if (const int described = Describe(file, true, status); described != 0) {
+    return Refused(file, described);
   }
-  if (waited == WAIT_FAILED) {
-    return Refused(mutex, LastError());
+  if (status.kind == Kind::kSymbolicLink) {
+    return Refused(file, error_number::kLinkRefused);
   }
-  int* const free = LockSlot(-1);
-  if (free == nullptr) {
-    ReleaseMutex(mutex);
-    return Refused(mutex, ERROR_TOO_MANY_OPEN_FILES);
+  int mutex = -1;
+  if (const int held = HoldMutexOf(status.identity, mutex); held != 0) {
+    return Refused(file, held);
   }
-  handle = *free = HandleNumber(mutex);
+  if (status.kind == Kind::kDirectory) {
+    CloseHandle(file);
+    *free = {mutex, mutex};
+  } else {
+    *free = {HandleNumber(file), mutex};
+  }
+  handle = free->handle;
   return 0;
 }
 
@@ -518,11 +599,11 @@ int WindowsFileSystem::Lock(const char* path, int& handle) {
 // and the next run, whose directory may have the same identity by then, would find it held.
 void WindowsFileSystem::PrepareForExit() {
   RemoveUnnamedCopy(copyInTheMaking_);
-  for (int& lock : locks_) {
-    if (lock != -1) {
-      ReleaseMutex(HandleOf(lock));
-      CloseHandle(HandleOf(lock));
-      lock = -1;
+  for (HeldLock& lock : locks_) {
+    if (lock.mutex != -1) {
+      ReleaseMutex(HandleOf(lock.mutex));
+      CloseHandle(HandleOf(lock.mutex));
+      lock = HeldLock{};
     }
   }
 }

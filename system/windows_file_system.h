@@ -8,10 +8,14 @@ namespace descfix::system {
 
 // The file services on the Win32 API, with the names in wide characters. A lock is a named
 // mutex of the file's identity, so that it binds only those that ask for it, as the interface
-// promises: a byte-range lock on a list would stop the board software from reading it.
+// promises: a byte-range lock on a list would stop the board software from reading it. A locked
+// file's handle lets others read and write it, but not rename or delete it, until it is closed;
+// while it is rewritten, others may only read it.
 class WindowsFileSystem final : public FileSystem {
  public:
   int Open(const char* path, Access access, int& handle) override;
+  int Duplicate(int handle, Access access, int& copy) override;
+  int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
@@ -25,15 +29,22 @@ class WindowsFileSystem final : public FileSystem {
   int KeepOutWriters(int handle) override;
   int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
-  int Lock(const char* path, int& handle) override;
+  int InspectOpen(int handle, Status& status) override;
+  int Lock(const char* path, Links links, int& handle) override;
   void PrepareForExit() override;
 
  private:
-  int* LockSlot(int handle);
+  struct HeldLock {
+    // What the caller holds: the file's handle, or the mutex where the lock is a directory's.
+    int handle = -1;
+    int mutex = -1;
+  };
+  HeldLock* LockSlot(int handle);
   void RemoveUnnamedCopy(int handle);
+  int HoldMutexOf(const Identity& identity, int& mutex);
 
-  // The handles of the locks held, -1 where there is none: the program holds two at a time.
-  std::array<int, 4> locks_ = {-1, -1, -1, -1};
+  // The locks held: the program holds two at a time.
+  std::array<HeldLock, 4> locks_{};
   // The copy in the making that has no name of its own yet, -1 when there is none.
   int copyInTheMaking_ = -1;
 };

@@ -1,3 +1,5 @@
+#define _CRT_RAND_S
+#include <stdlib.h>
 #include <windows.h>
 
 #include <string>
@@ -66,8 +68,14 @@ bool IsSystemHelpSwitch(std::string_view argument) {
   return argument == "/?" || argument == "-?";
 }
 
-std::uint32_t ProcessId() {
-  return GetCurrentProcessId();
+// rand_s draws on the system's random source, which needs no seed.
+std::uint64_t UnpredictableNumber() {
+  unsigned int halves[2] = {0, 0};
+  if (rand_s(&halves[0]) != 0 || rand_s(&halves[1]) != 0) {
+    return (std::uint64_t{GetTickCount()} << 32) ^ GetCurrentProcessId() ^
+           std::uint64_t{reinterpret_cast<std::uintptr_t>(&halves)};
+  }
+  return (std::uint64_t{halves[0]} << 32) | halves[1];
 }
 
 int WriteStandardOutput(std::string_view bytes) {

@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{"BackupWrite", Call::kWrite, 1, kBackupCopy, EIO, 160, Report("160", "0002:0030"),
                  Rows("", false), ListLeft::kUntouched, BackupLeft::kAbsent,
                  TemporaryLeft::kAbsent},
-        // The conversion: opening, reading, writing and closing.
-        SeamCase{"OpenList", Call::kOpen, 2, kList, EIO, 162, Report("162", "0001:0010"),
+        // The conversion: opening its own handle to the list, reading, writing and closing.
+        SeamCase{"OpenList", Call::kDuplicate, 2, kList, EIO, 162, Report("162", "0001:0010"),
                  Rows("", false), ListLeft::kUntouched, BackupLeft::kComplete,
                  TemporaryLeft::kAbsent},
         SeamCase{"CreateTemporary", Call::kCreate, 1, kTemporary, EIO, 162,
@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(
             "WriterMayHaveComeIn", Call::kWritersKeptOut, 1, kList, EWOULDBLOCK, 1, "",
             With(Rows(kEveryLine), 11, " FILES.BBS changed during the run.. list not rewritten!"),
             ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"CopyBackNotCreated", Call::kCreate, 1, kList, EACCES, 1, "",
+        SeamCase{"CopyBackNotCreated", Call::kRewriteInPlace, 1, kList, EACCES, 1, "",
                  With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kComplete},
         // Putting the backup and the rewritten list on the disk for good.
@@ -231,10 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{"BackupNamed", Call::kRename, 1, kBackup, EIO, 1, "",
                  With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
                  BackupLeft::kAbsent, TemporaryLeft::kAbsent},
-        // The looks at the list before it: is it the temporary file (twice), which file is it
-        // among the lists named, does it exist, is it a regular file (itself, and what it leads
-        // to), is it a file the run made already.
-        SeamCase{"ListStatusBeforeTheBackup", Call::kInspect, 8, kList, EIO, 162,
+        // The looks at the open list before its backup: is it a regular file, is it still the
+        // file its name leads to, and its status for the backup.
+        SeamCase{"ListStatusBeforeTheBackup", Call::kInspectOpen, 3, kList, EIO, 162,
                  Report("162", "0005:0010"), Rows("", false), ListLeft::kUntouched,
                  BackupLeft::kAbsent, TemporaryLeft::kAbsent},
         SeamCase{"BackupDirectorySync", Call::kSyncDirectory, 1, kBackup, EIO, 1, "",
@@ -286,14 +285,16 @@ INSTANTIATE_TEST_SUITE_P(
                  BackupLeft::kComplete, TemporaryLeft::kAbsent}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(RunFailureTest, AListRemovedAfterItsBackupCannotBeOpened) {
+// The list is read only through the file that was backed up, and only while its name leads there.
+TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.BeforeCall(Call::kOpen, 2, kList, [this] { fs::remove(Path(kList)); });
+  files.BeforeCall(Call::kSyncDirectory, 1, kBackup, [this] { fs::remove(Path(kList)); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 2, Report("002", "0001:0010"), Rows("", false));
+  ExpectEnd(result, 1, "",
+            With(Rows("", false), 5, " FILES.BBS changed during the run.. list not rewritten!"));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kList));
   EXPECT_FALSE(Exists(kTemporary));
@@ -590,7 +591,7 @@ TEST_F(RunFailureTest, ATemporaryFileSwappedBeforeTheCopyBackIsNeverReadByName) 
   WriteBytes(Path("TARGET"), "root:x:0:0:a file the run must never read\n");
   fs::permissions(Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
   FaultyFileSystem files;
-  files.BeforeCall(Call::kCreate, 1, kList, [this] {
+  files.BeforeCall(Call::kRewriteInPlace, 1, kList, [this] {
     fs::rename(Path(kTemporary), Path("MOVED"));
     fs::create_symlink("TARGET", Path(kTemporary));
   });

@@ -109,6 +109,24 @@ Reach RestoreCallFails(std::string name, CodeLocation point, Call call, int nth,
       });
 }
 
+// The converted text does not fit the disk as the copy back writes it, and the `nth` call of
+// `call` on `path` fails as the list is given its own text again.
+Reach ShortCopyBackThen(std::string name, CodeLocation point, Call call, int nth,
+                        std::string path) {
+  return AlsoArranging(CallFails(std::move(name), point, "162", call, nth, std::move(path)),
+                       [](Faults& faults) { faults.files.FailAt(Call::kWrite, 1, ENOSPC, kList); });
+}
+
+// No writer can be kept out of the list as it is rewritten, and the `nth` call of `call` on
+// `path` fails as what it holds is read back.
+Reach UnleasedCallFails(std::string name, CodeLocation point, std::string code, Call call, int nth,
+                        std::string path, std::string list = MarkedList()) {
+  return AlsoArranging(
+      CallFails(std::move(name), point, std::move(code), call, nth, std::move(path), EIO,
+                std::move(list)),
+      [](Faults& faults) { faults.files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList); });
+}
+
 // The backup's copy cannot be made, and the close of the list it was to copy fails as well.
 Reach BackupRefusedAndCloseFails(std::string name, CodeLocation point) {
   return AlsoArranging(
@@ -124,7 +142,9 @@ const std::vector<Reach>& EveryReach() {
       CallFails("LockList", cp::conversion::kAfterLockList, "162", Call::kLock, 1, kList),
       CallFails("LockTemporaryName", cp::conversion::kAfterLockTemporaryName, "162", Call::kLock, 1,
                 kTemporaryNameLock),
-      CallFails("OpenList", cp::conversion::kAfterOpenList, "162", Call::kOpen, 2, kList),
+      // The list is opened once, for its lock; the backup's copy reads it through a second handle
+      // first, the conversion through another.
+      CallFails("OpenList", cp::conversion::kAfterOpenList, "162", Call::kDuplicate, 2, kList),
       CallFails("CreateTemporary", cp::conversion::kAfterCreateTemporary, "162", Call::kCreate, 1,
                 kTemporary),
       // The backup's copy reads the list three times: twice for its bytes and once for nothing.
@@ -171,10 +191,9 @@ const std::vector<Reach>& EveryReach() {
       CheckCallFails("CheckReadForTheDiff", cp::check::kAfterReadForTheDiff, "161", Call::kRead, 4),
       CheckCallFails("CheckCloseForTheDiff", cp::check::kAfterCloseForTheDiff, "162", Call::kClose,
                      2),
-      // The looks at the list before its backup: is it the temporary file (twice), which file is
-      // it among the lists named, does it exist, is it a regular file (itself, and what it leads
-      // to), is it a file the run made already.
-      CallFails("ListStatus", cp::backup::kAfterListStatus, "162", Call::kInspect, 8, kList),
+      // The looks at the open list before its backup: is it a regular file, is it still the file
+      // its name leads to.
+      CallFails("ListStatus", cp::backup::kAfterListStatus, "162", Call::kInspectOpen, 3, kList),
       MemoryRunsOut("GrowTheFiles", cp::backup::kAfterGrowingTheFiles, 2, {kList}),
       MemoryRunsOut("KeyTheLists", cp::backup::kAfterKeyingTheLists, 1, {kList}),
       // The copy back, and the restore of a list that grew meanwhile.
@@ -183,10 +202,21 @@ const std::vector<Reach>& EveryReach() {
       CallFails("RewindTemporary", cp::copy_back::kAfterRewind, "162", Call::kSeek, 1, kTemporary),
       CallFails("CloseListCopiedBack", cp::copy_back::kAfterListClose, "162", Call::kClose, 3,
                 kList),
-      RestoreCallFails("OpenBackup", cp::copy_back::kAfterOpenBackup, Call::kOpen, 1, kBackup),
-      RestoreCallFails("CloseBackup", cp::copy_back::kAfterCloseBackup, Call::kClose, 2, kBackup),
-      // The list is rewound for its own text, then for the bytes appended to it.
-      RestoreCallFails("MoveAppended", cp::copy_back::kAfterMovingAppended, Call::kSeek, 2, kList),
+      RestoreCallFails("RewindBackup", cp::copy_back::kAfterRewindBackup, Call::kSeek, 1, kBackup),
+      // The list's second handles are rewound for the backup's copy and the conversion, then the
+      // list is rewound for its own text, then for the bytes appended to it.
+      RestoreCallFails("MoveAppended", cp::copy_back::kAfterMovingAppended, Call::kSeek, 4, kList),
+      // The converted text does not fit, and the list is given its own text from the backup.
+      ShortCopyBackThen("RewindBackupToRestore", cp::copy_back::kAfterRewindBackupToRestore,
+                        Call::kSeek, 1, kBackup),
+      ShortCopyBackThen("CloseRestored", cp::copy_back::kAfterRestoredClose, Call::kClose, 4,
+                        kList),
+      // Without a writer kept out the list is read back: the list's third rewind, and the
+      // temporary file's third read, after the two of its copy.
+      UnleasedCallFails("RewindToCompare", cp::copy_back::kAfterRewindToCompare, "162", Call::kSeek,
+                        3, kList),
+      UnleasedCallFails("ReadToCompare", cp::copy_back::kAfterReadToCompare, "161", Call::kRead, 3,
+                        kTemporary, "A.ZIP\r\n - a\r\n"),
   };
   return reaches;
 }

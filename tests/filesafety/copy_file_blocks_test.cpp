@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dos/file_services.h"
 #include "dos/io_error.h"
 #include "system/error_numbers.h"
 #include "testing/faulty_file_system.h"
@@ -17,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace error_number = system::error_number;
+using system::FileSystem;
 using testing::Call;
 using testing::FaultyFileSystem;
 using testing::ReadBytes;
@@ -39,12 +41,42 @@ class CopyFileBlocksTest : public ::testing::Test {
  protected:
   void TearDown() override { EXPECT_EQ(dos::TakeIoError(), 0); }
 
-  CopyResult Copy() { return CopyFileBlocks(source_.c_str(), destination_.c_str()); }
+  // Copies the source, opened as the run opens a list, into a new file that takes the
+  // destination's name, as a backup is made; the copy is closed once it is done.
+  CopyResult Copy(const std::string& destination,
+                  FileSystem::Access sourceAccess = FileSystem::Access::kRead) {
+    dos::File source;
+    dos::OpenFile(source, source_.c_str(), FileSystem::Access::kRead);
+    FileSystem::Status like;
+    dos::InspectOpenFile(source, like);
+    EXPECT_EQ(dos::TakeIoError(), 0);
+    const CopyResult result =
+        CopyFileBlocks(source, sourceAccess, destination.c_str(), like, copy_);
+    if (result == CopyDone) {
+      CloseCopy(copy_);
+    }
+    dos::CloseFile(source);
+    return result;
+  }
+  CopyResult Copy() { return Copy(destination_); }
+
+  // The copies in the making left in the directory.
+  static std::vector<std::string> CopiesInTheMaking(const std::string& directory) {
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+      if (const std::string name = entry.path().filename().string();
+          name.find(".descfix-") != std::string::npos) {
+        left.push_back(name);
+      }
+    }
+    return left;
+  }
 
   testing::ScratchDirectory scratch_;
   std::string source_ = scratch_.Path("FILES.BBS");
   std::string destination_ = scratch_.Path("FILES.BAK");
   FaultyFileSystem files_;
+  dos::BlockFile copy_;
 };
 
 struct SizeCase {
@@ -79,31 +111,37 @@ TEST_F(CopyFileBlocksTest, ReplacesALongerDestinationWhole) {
   WriteBytes(destination_, Pattern(10000));
   EXPECT_EQ(Copy(), CopyDone);
   EXPECT_EQ(ReadBytes(destination_), "short");
+  EXPECT_EQ(CopiesInTheMaking(scratch_.Root()), std::vector<std::string>{});
 }
 
-TEST_F(CopyFileBlocksTest, RefusesTwoNamesForOneFileAndLeavesIt) {
+// The copy is read again through the file it made, whatever is put at its name afterwards.
+TEST_F(CopyFileBlocksTest, LeavesTheCopyOpenToBeReadAgainWhateverTakesItsName) {
   WriteBytes(source_, "the list");
-  fs::create_hard_link(source_, scratch_.Path("hard"));
-  std::vector<std::string> others = {source_, scratch_.Path("hard"), scratch_.Path("./FILES.BBS")};
-  // Windows lets only a privileged account make a symbolic link.
-  if (std::error_code error; fs::create_symlink(source_, scratch_.Path("soft"), error), !error) {
-    others.push_back(scratch_.Path("soft"));
-  }
-  for (const std::string& other : others) {
-    EXPECT_EQ(CopyFileBlocks(source_.c_str(), other.c_str()), CopySameName) << other;
-  }
-  EXPECT_EQ(ReadBytes(source_), "the list");
+  dos::File source;
+  dos::OpenFile(source, source_.c_str(), FileSystem::Access::kRead);
+  FileSystem::Status like;
+  dos::InspectOpenFile(source, like);
+  ASSERT_EQ(CopyFileBlocks(source, FileSystem::Access::kRead, destination_.c_str(), like, copy_),
+            CopyDone);
+  dos::CloseFile(source);
+  fs::rename(destination_, scratch_.Path("MOVED"));
+  WriteBytes(destination_, "planted");
+  dos::SeekBlockFile(copy_, 0);
+  char read[32] = {};
+  const std::size_t delivered = dos::ReadBlock(copy_, read, sizeof read);
+  CloseCopy(copy_);
+  EXPECT_EQ(std::string(read, delivered), "the list");
+  EXPECT_EQ(ReadBytes(destination_), "planted");
 }
 
-TEST_F(CopyFileBlocksTest, ASourceThatCannotBeOpenedCreatesNothing) {
-  fs::create_directory(scratch_.Path("dir"));
-  const std::string readOnly = scratch_.Path("readonly");
-  WriteBytes(readOnly, "x");
-  MakeReadOnly(readOnly);
-  for (const std::string& source : {scratch_.Path("missing"), scratch_.Path("dir"), readOnly}) {
-    EXPECT_EQ(CopyFileBlocks(source.c_str(), destination_.c_str()), CopySourceNotOpened) << source;
-    EXPECT_FALSE(testing::Exists(destination_));
-  }
+TEST_F(CopyFileBlocksTest, ASourceThatMayNotBeWrittenWhenThatIsAskedCreatesNothing) {
+  WriteBytes(source_, "x");
+  MakeReadOnly(source_);
+  ScopedFileSystem scope(files_);
+  EXPECT_EQ(Copy(destination_, FileSystem::Access::kReadWrite), CopySourceNotOpened);
+  EXPECT_FALSE(testing::Exists(destination_));
+  EXPECT_EQ(files_.Count(Call::kCreate), 0);
+  EXPECT_EQ(files_.OpenHandles(), 0);
 }
 
 TEST_F(CopyFileBlocksTest, ADestinationThatCannotBeCreatedIsLeftAndTheSourceClosed) {
@@ -114,21 +152,42 @@ TEST_F(CopyFileBlocksTest, ADestinationThatCannotBeCreatedIsLeftAndTheSourceClos
   ScopedFileSystem scope(files_);
   for (const std::string& destination :
        {destination_, scratch_.Path("dir"), scratch_.Path("missing/FILES.BAK")}) {
-    EXPECT_EQ(CopyFileBlocks(source_.c_str(), destination.c_str()), CopyTargetNotCreated)
-        << destination;
+    EXPECT_EQ(Copy(destination), CopyTargetNotCreated) << destination;
     EXPECT_EQ(files_.OpenHandles(), 0);
   }
   EXPECT_EQ(ReadBytes(destination_), "old backup");
   EXPECT_EQ(ReadBytes(source_), "the list");
+  EXPECT_EQ(CopiesInTheMaking(scratch_.Root()), std::vector<std::string>{});
 }
 
+// Another's file at the name drawn for the copy is left, and another name drawn; a copy that
+// finds every name it draws taken is not made.
+TEST_F(CopyFileBlocksTest, ANameTakenForTheCopyIsLeftAndAnotherDrawn) {
+  WriteBytes(source_, "the list");
+  ScopedFileSystem scope(files_);
+  const std::string making = scratch_.Path("FILES.BAK.descfix-*");
+  files_.FailAt(Call::kCreate, 1, error_number::kExists, making);
+  EXPECT_EQ(Copy(), CopyDone);
+  EXPECT_EQ(files_.Count(Call::kCreate), 2);
+  EXPECT_EQ(ReadBytes(destination_), "the list");
+  for (int nth = 1; nth <= 16; ++nth) {
+    files_.FailAt(Call::kCreate, nth, error_number::kExists, scratch_.Path("OTHER.BAK.descfix-*"));
+  }
+  EXPECT_EQ(Copy(scratch_.Path("OTHER.BAK")), CopyTargetNotCreated);
+  EXPECT_FALSE(testing::Exists(scratch_.Path("OTHER.BAK")));
+  EXPECT_EQ(files_.OpenHandles(), 0);
+}
+
+// A copy that cannot be made whole never takes the destination's name, and goes.
 TEST_F(CopyFileBlocksTest, ADestinationThatRunsOutOfSpaceIsAShortWrite) {
   WriteBytes(source_, Pattern(5000));
+  WriteBytes(destination_, "old backup");
   ScopedFileSystem scope(files_);
   files_.ShortenWriteAt(1, 2148);
   files_.FailAt(Call::kWrite, 2, error_number::kNoSpace);
   EXPECT_EQ(Copy(), CopyShortWrite);
-  EXPECT_EQ(ReadBytes(destination_), Pattern(5000).substr(0, 2148));
+  EXPECT_EQ(ReadBytes(destination_), "old backup");
+  EXPECT_EQ(CopiesInTheMaking(scratch_.Root()), std::vector<std::string>{});
   EXPECT_EQ(files_.OpenHandles(), 0);
 }
 
@@ -137,19 +196,14 @@ TEST_F(CopyFileBlocksTest, AFullDiskIsAShortWrite) {
   if (!disk.Mounted()) {
     GTEST_SKIP() << disk.Reason();
   }
-  const std::string bytes = Pattern(200 * 1024);
-  WriteBytes(source_, bytes);
-  const std::string destination = disk.Path("FILES.BAK");
-  EXPECT_EQ(CopyFileBlocks(source_.c_str(), destination.c_str()), CopyShortWrite);
-  const std::string written = ReadBytes(destination);
-  EXPECT_GT(written.size(), 0u);
-  EXPECT_LT(written.size(), bytes.size());
-  EXPECT_EQ(written, bytes.substr(0, written.size()));
+  WriteBytes(source_, Pattern(200 * 1024));
+  EXPECT_EQ(Copy(disk.Path("FILES.BAK")), CopyShortWrite);
+  EXPECT_FALSE(testing::Exists(disk.Path("FILES.BAK")));
+  EXPECT_EQ(CopiesInTheMaking(disk.Path(".")), std::vector<std::string>{});
 }
 
 TEST_F(CopyFileBlocksTest, AFileSizeLimitIsAShortWrite) {
-  const std::string bytes = Pattern(10000);
-  WriteBytes(source_, bytes);
+  WriteBytes(source_, Pattern(10000));
   CopyResult result;
   {
     testing::FileSizeLimit limit(5000);
@@ -159,24 +213,27 @@ TEST_F(CopyFileBlocksTest, AFileSizeLimitIsAShortWrite) {
     result = Copy();
   }
   EXPECT_EQ(result, CopyShortWrite);
-  EXPECT_EQ(ReadBytes(destination_), bytes.substr(0, 5000));
+  EXPECT_FALSE(testing::Exists(destination_));
+  EXPECT_EQ(CopiesInTheMaking(scratch_.Root()), std::vector<std::string>{});
 }
 
-// The copy returns only once the destination, holding exactly the source's bytes, and its
-// directory entry are on the disk.
-TEST_F(CopyFileBlocksTest, PutsTheWholeCopyOnTheDiskBeforeClosingIt) {
+// The copy takes the destination's name only once it holds exactly the source's bytes on the
+// disk, and returns once that name is on the disk too.
+TEST_F(CopyFileBlocksTest, PutsTheWholeCopyOnTheDiskBeforeNamingIt) {
   WriteBytes(source_, "short");
   WriteBytes(destination_, Pattern(10000));
   ScopedFileSystem scope(files_);
   std::vector<std::string> events;
-  files_.BeforeCall(Call::kSync, 1, destination_, [&] { events.push_back("sync"); });
-  // What the destination held past the copy is gone once it has been synced.
+  files_.BeforeCall(Call::kSync, 1, scratch_.Path("FILES.BAK.descfix-*"), [&] {
+    events.push_back("sync, backup of " + std::to_string(fs::file_size(destination_)));
+  });
   files_.BeforeCall(Call::kSyncDirectory, 1, destination_, [&] {
-    events.push_back("directory, file of " + std::to_string(fs::file_size(destination_)));
+    events.push_back("directory, backup of " + std::to_string(fs::file_size(destination_)));
   });
   files_.BeforeCall(Call::kClose, 1, destination_, [&] { events.push_back("close"); });
   EXPECT_EQ(Copy(), CopyDone);
-  EXPECT_EQ(events, (std::vector<std::string>{"sync", "directory, file of 5", "close"}));
+  EXPECT_EQ(events,
+            (std::vector<std::string>{"sync, backup of 10000", "directory, backup of 5", "close"}));
   EXPECT_EQ(files_.Count(Call::kSync), 1);
   EXPECT_EQ(ReadBytes(destination_), "short");
 }
@@ -252,6 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Runtime error 160 at 0002:0060.\r\n"},
                       StopCase{"SourceClose", Call::kClose, 1, error_number::kBadHandle, 6,
                                "Runtime error 006 at 0002:0040.\r\n"},
+                      // The copy, done, is closed after the source's second handle.
                       StopCase{"DestinationClose", Call::kClose, 2, error_number::kDeviceFailure,
                                162, "Runtime error 162 at 0002:0050.\r\n"}),
     [](const auto& info) { return info.param.name; });

@@ -6,6 +6,7 @@
 
 #include "system/file_system.h"
 #include "system/path_name.h"
+#include "system/wide_names.h"
 #include "system/windows_file_system.h"
 #include "testing/scratch_directory.h"
 
@@ -31,7 +32,8 @@ int LockFromAnotherThread(FileSystem& files, const std::string& path) {
       [](void* argument) -> DWORD {
         Attempt& attempt = *static_cast<Attempt*>(argument);
         int handle = -1;
-        attempt.error = attempt.files.Lock(attempt.path.c_str(), handle);
+        attempt.error =
+            attempt.files.Lock(attempt.path.c_str(), FileSystem::Links::kFollow, handle);
         if (attempt.error == 0) {
           attempt.files.Close(handle);
         }
@@ -268,7 +270,7 @@ TEST_F(WindowsFileSystemTest, NamesAreWideCharactersAndAreCheckedForLength) {
 TEST_F(WindowsFileSystemTest, ALockIsHeldUntilItsHandleIsClosed) {
   WriteBytes(Path("FILES.BBS"), "list");
   int lock = -1;
-  ASSERT_EQ(files_.Lock(Path("FILES.BBS").c_str(), lock), 0);
+  ASSERT_EQ(files_.Lock(Path("FILES.BBS").c_str(), FileSystem::Links::kRefuse, lock), 0);
   const auto lockFromAnotherThread = [&](const std::string& path) {
     return LockFromAnotherThread(files_, path);
   };
@@ -280,6 +282,49 @@ TEST_F(WindowsFileSystemTest, ALockIsHeldUntilItsHandleIsClosed) {
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "board");
   EXPECT_EQ(files_.Close(lock), 0);
   EXPECT_EQ(lockFromAnotherThread(Path("FILES.BBS")), 0);
+}
+
+// The locked list's handle is the one the run reads and rewrites it through: no other may take
+// its name from it meanwhile, and while it is rewritten no other may write it.
+TEST_F(WindowsFileSystemTest, ALockedFileKeepsItsNameAndIsRewrittenWithWritersKeptOut) {
+  WriteBytes(Path("FILES.BBS"), "the list");
+  const WideName list(Path("FILES.BBS").c_str());
+  const WideName moved(Path("MOVED.BBS").c_str());
+  int lock = -1;
+  ASSERT_EQ(files_.Lock(Path("FILES.BBS").c_str(), FileSystem::Links::kRefuse, lock), 0);
+  EXPECT_FALSE(MoveFileExW(list.Get(), moved.Get(), 0));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(DeleteFileW(list.Get()));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  int rewritten = -1;
+  ASSERT_EQ(files_.RewriteInPlace(lock, rewritten), 0);
+  const HANDLE writer = CreateFileW(list.Get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  std::size_t taken = 0;
+  EXPECT_EQ(files_.Write(rewritten, "new", 3, taken), 0);
+  EXPECT_EQ(files_.Close(rewritten), 0);
+  EXPECT_EQ(files_.Close(lock), 0);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "new");
+  EXPECT_TRUE(MoveFileExW(list.Get(), moved.Get(), 0));
+}
+
+// A writer that holds the list open already makes its rewrite a sharing violation, which the run
+// takes for a list in use.
+TEST_F(WindowsFileSystemTest, AListHeldOpenByAWriterIsNotRewritten) {
+  WriteBytes(Path("FILES.BBS"), "the list");
+  const WideName list(Path("FILES.BBS").c_str());
+  int lock = -1;
+  ASSERT_EQ(files_.Lock(Path("FILES.BBS").c_str(), FileSystem::Links::kRefuse, lock), 0);
+  const HANDLE writer = CreateFileW(list.Get(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  int rewritten = -1;
+  EXPECT_EQ(files_.RewriteInPlace(lock, rewritten), ERROR_SHARING_VIOLATION);
+  CloseHandle(writer);
+  EXPECT_EQ(files_.Close(lock), 0);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "the list");
 }
 
 }  // namespace

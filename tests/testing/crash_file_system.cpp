@@ -58,6 +58,20 @@ int CrashFileSystem::Open(const char* path, Access, int& handle) {
   return Done(0);
 }
 
+int CrashFileSystem::Duplicate(int handle, Access, int& copy) {
+  copy = NewHandle(handles_.at(handle).node);
+  return Done(0);
+}
+
+int CrashFileSystem::RewriteInPlace(int handle, int& rewritten) {
+  const std::uint64_t node = handles_.at(handle).node;
+  Node& file = nodes_.at(node);
+  file.bytes.clear();
+  ++file.modified;
+  rewritten = NewHandle(node);
+  return Done(0);
+}
+
 int CrashFileSystem::Create(const char* path, const Creation& creation, int& handle) {
   auto found = entries_.find(path);
   if (found != entries_.end() && creation.kind != Creation::Kind::kInPlace) {
@@ -158,18 +172,29 @@ int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
   if (found == entries_.end()) {
     return Done(system::error_number::kNotFound);
   }
-  const Node& file = nodes_.at(found->second);
-  status.identity = {1, found->second};
+  Describe(found->second, status);
+  return Done(0);
+}
+
+int CrashFileSystem::InspectOpen(int handle, Status& status) {
+  Describe(handles_.at(handle).node, status);
+  return Done(0);
+}
+
+void CrashFileSystem::Describe(std::uint64_t node, Status& status) const {
+  const Node& file = nodes_.at(node);
+  status.identity = {1, node};
   status.kind = Kind::kRegular;
   status.size = file.bytes.size();
   status.modified = file.modified;
-  return Done(0);
 }
 
 void CrashFileSystem::PrepareForExit() {}
 
-int CrashFileSystem::Lock(const char*, int& handle) {
-  handle = nextHandle_++;
+// A file's lock is an open file of it; a directory's, a handle of its own.
+int CrashFileSystem::Lock(const char* path, Links, int& handle) {
+  const auto found = entries_.find(path);
+  handle = found != entries_.end() ? NewHandle(found->second) : nextHandle_++;
   return Done(0);
 }
 

@@ -25,6 +25,8 @@ class CrashFileSystem final : public system::FileSystem {
   void Put(const std::string& path, const std::string& bytes);
 
   int Open(const char* path, Access access, int& handle) override;
+  int Duplicate(int handle, Access access, int& copy) override;
+  int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
@@ -38,7 +40,8 @@ class CrashFileSystem final : public system::FileSystem {
   int KeepOutWriters(int handle) override;
   int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
-  int Lock(const char* path, int& handle) override;
+  int InspectOpen(int handle, Status& status) override;
+  int Lock(const char* path, Links links, int& handle) override;
   void PrepareForExit() override;
 
  private:
@@ -56,6 +59,7 @@ class CrashFileSystem final : public system::FileSystem {
   int Done(int result);
   void WriteOut(const std::string& directory, bool writesKept) const;
   int NewHandle(std::uint64_t node);
+  void Describe(std::uint64_t node, Status& status) const;
 
   int crashAfter_;
   int calls_ = 0;

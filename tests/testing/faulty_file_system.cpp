@@ -89,6 +89,26 @@ int FaultyFileSystem::Open(const char* path, Access access, int& handle) {
   return error;
 }
 
+int FaultyFileSystem::Duplicate(int handle, Access access, int& copy) {
+  if (const int error = ArriveOnHandle(Call::kDuplicate, handle)) {
+    return error;
+  }
+  const std::string path = handlePaths_[handle];
+  const int error = real_.Duplicate(handle, access, copy);
+  Opened(error, copy, path.c_str());
+  return error;
+}
+
+int FaultyFileSystem::RewriteInPlace(int handle, int& rewritten) {
+  if (const int error = ArriveOnHandle(Call::kRewriteInPlace, handle)) {
+    return error;
+  }
+  const std::string path = handlePaths_[handle];
+  const int error = real_.RewriteInPlace(handle, rewritten);
+  Opened(error, rewritten, path.c_str());
+  return error;
+}
+
 int FaultyFileSystem::Create(const char* path, const Creation& creation, int& handle) {
   if (const int error = Arrive(Call::kCreate, path)) {
     return error;
@@ -192,15 +212,22 @@ int FaultyFileSystem::Inspect(const char* path, Links links, Status& status) {
   return real_.Inspect(path, links, status);
 }
 
+int FaultyFileSystem::InspectOpen(int handle, Status& status) {
+  if (const int error = ArriveOnHandle(Call::kInspectOpen, handle)) {
+    return error;
+  }
+  return real_.InspectOpen(handle, status);
+}
+
 void FaultyFileSystem::PrepareForExit() {
   real_.PrepareForExit();
 }
 
-int FaultyFileSystem::Lock(const char* path, int& handle) {
+int FaultyFileSystem::Lock(const char* path, Links links, int& handle) {
   if (const int error = Arrive(Call::kLock, path)) {
     return error;
   }
-  const int error = real_.Lock(path, handle);
+  const int error = real_.Lock(path, links, handle);
   Opened(error, handle, path);
   return error;
 }

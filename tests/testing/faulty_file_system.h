@@ -28,14 +28,17 @@ enum class Call {
   kExtend,
   kRename,
   kKeepOutWriters,
-  kWritersKeptOut
+  kWritersKeptOut,
+  kDuplicate,
+  kRewriteInPlace,
+  kInspectOpen
 };
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
 // left open. A call is chosen by its kind and its ordinal, counted from 1 over all calls of that
 // kind, or over those on one path only: a read, write or close counts for the path its file was
-// opened or created with. A path that ends in "*" stands for every path that begins with the
-// rest, and its calls are counted together.
+// opened or created with (a duplicate's, the path of the file it duplicates). A path that ends in
+// "*" stands for every path that begins with the rest, and its calls are counted together.
 class FaultyFileSystem final : public system::FileSystem {
  public:
   // The `nth` call of `call` fails with `error` and does nothing.
@@ -50,6 +53,8 @@ class FaultyFileSystem final : public system::FileSystem {
   const std::vector<std::size_t>& WriteSizes() const { return writeSizes_; }
 
   int Open(const char* path, Access access, int& handle) override;
+  int Duplicate(int handle, Access access, int& copy) override;
+  int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
@@ -63,7 +68,8 @@ class FaultyFileSystem final : public system::FileSystem {
   int KeepOutWriters(int handle) override;
   int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
-  int Lock(const char* path, int& handle) override;
+  int InspectOpen(int handle, Status& status) override;
+  int Lock(const char* path, Links links, int& handle) override;
   void PrepareForExit() override;
 
  private:
@@ -95,7 +101,7 @@ class FaultyFileSystem final : public system::FileSystem {
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;
-  std::array<int, 15> counts_{};
+  std::array<int, 18> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;

@@ -20,6 +20,18 @@ int MemoryFileSystem::Open(const char* path, Access, int& handle) {
   return 0;
 }
 
+int MemoryFileSystem::Duplicate(int handle, Access, int& copy) {
+  copy = Handle(open_.at(handle).path.c_str());
+  return 0;
+}
+
+int MemoryFileSystem::RewriteInPlace(int handle, int& rewritten) {
+  const std::string path = open_.at(handle).path;
+  files.at(path).clear();
+  rewritten = Handle(path.c_str());
+  return 0;
+}
+
 int MemoryFileSystem::Create(const char* path, const Creation&, int& handle) {
   files[path].clear();
   handle = Handle(path);
@@ -100,10 +112,14 @@ int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
   return 0;
 }
 
+int MemoryFileSystem::InspectOpen(int handle, Status& status) {
+  return Inspect(open_.at(handle).path.c_str(), Links::kFollow, status);
+}
+
 void MemoryFileSystem::PrepareForExit() {}
 
-int MemoryFileSystem::Lock(const char*, int& handle) {
-  handle = nextHandle_++;
+int MemoryFileSystem::Lock(const char* path, Links, int& handle) {
+  handle = files.contains(path) ? Handle(path) : nextHandle_++;
   return 0;
 }
 

@@ -14,6 +14,8 @@ class MemoryFileSystem final : public system::FileSystem {
   std::map<std::string, std::string> files;
 
   int Open(const char* path, Access access, int& handle) override;
+  int Duplicate(int handle, Access access, int& copy) override;
+  int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
@@ -27,7 +29,8 @@ class MemoryFileSystem final : public system::FileSystem {
   int KeepOutWriters(int handle) override;
   int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
-  int Lock(const char* path, int& handle) override;
+  int InspectOpen(int handle, Status& status) override;
+  int Lock(const char* path, Links links, int& handle) override;
   void PrepareForExit() override;
 
  private:
