@@ -384,10 +384,83 @@ void PutHunk(DiffOutput& out, const Hunk& hunk) {
   }
 }
 
+// An LF would end the header's line and a tab the name; a blank at an end is dropped by patch;
+// a name that begins with a double quote is read as a quoted one. Other control bytes, double
+// quotes and backslashes are quoted as diff quotes them, so that no reader of the diff sees a
+// name that is not the one typed.
+bool NeedsQuoting(std::string_view name) {
+  const auto needsIt = [](char byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    return value < 0x20 || value == 0x7F || byte == '"' || byte == '\\';
+  };
+  return !name.empty() && (name.front() == ' ' || name.back() == ' ' ||
+                           std::any_of(name.begin(), name.end(), needsIt));
+}
+
+// The letter of the C escape that diff writes for `byte`, as in "\n"; 0 when it has none.
+char EscapeLetter(char byte) {
+  switch (byte) {
+    case '\a':
+      return 'a';
+    case '\b':
+      return 'b';
+    case '\t':
+      return 't';
+    case '\n':
+      return 'n';
+    case '\v':
+      return 'v';
+    case '\f':
+      return 'f';
+    case '\r':
+      return 'r';
+    case '"':
+      return '"';
+    case '\\':
+      return '\\';
+    default:
+      return 0;
+  }
+}
+
+// Every byte outside printable ASCII with no letter of its own goes in three octal digits, as
+// diff writes the bytes of a quoted name on this machine: the quoted name is then plain ASCII,
+// whatever the character set of the name.
+void PutQuotedByte(DiffOutput& out, char byte) {
+  if (const char letter = EscapeLetter(byte); letter != 0) {
+    const char escape[] = {'\\', letter};
+    out.Put({escape, sizeof escape});
+    return;
+  }
+  const auto value = static_cast<unsigned char>(byte);
+  if (value >= 0x20 && value < 0x7F) {
+    out.Put({&byte, 1});
+    return;
+  }
+  const char octal[] = {'\\', static_cast<char>('0' + (value >> 6)),
+                        static_cast<char>('0' + ((value >> 3) & 7)),
+                        static_cast<char>('0' + (value & 7))};
+  out.Put({octal, sizeof octal});
+}
+
+// The name as it was typed, or, when it holds a byte that needs them, in the C-style quotes that
+// diff writes and patch reads.
+void PutFileName(DiffOutput& out, std::string_view name) {
+  if (!NeedsQuoting(name)) {
+    out.Put(name);
+    return;
+  }
+  out.Put("\"");
+  for (const char byte : name) {
+    PutQuotedByte(out, byte);
+  }
+  out.Put("\"");
+}
+
 void PutHeaders(DiffOutput& out, std::string_view name) {
   for (const std::string_view side : {std::string_view("--- "), std::string_view("+++ ")}) {
     out.Put(side);
-    out.Put(name);
+    PutFileName(out, name);
     out.Put("\t\n");
   }
 }

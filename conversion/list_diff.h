@@ -16,8 +16,8 @@ using DiffOutput = system::GatheredOutput<system::WriteStandardOutput, EndWithLo
 // Puts into `out` the unified diff of the list at `path`, a list that converts whole, against
 // what a conversion would write: both files cut into lines after each LF, as diff and patch
 // count them, so that patch applied to the list makes it, byte for byte, the converted list.
-// `name` heads both sides. Nothing is put when a conversion would change no byte; true when it
-// would change one.
+// `name` heads both sides, in the C-style quotes of diff when a byte of it needs them. Nothing is
+// put when a conversion would change no byte; true when it would change one.
 bool PutListDiff(const char* path, std::string_view name, DiffOutput& out);
 
 }  // namespace descfix

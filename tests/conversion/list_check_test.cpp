@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -182,6 +183,130 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"ALineOfMegabytes",
                   "A.ZIP\r\n - " + std::string(3 * 1024 * 1024, 'w') + "\r\nB.ZIP\r\n"}),
     [](const auto& info) { return info.param.name; });
+
+// Reasons that a name cannot be a list's name for descfix.exe.
+constexpr const char* kControlCharacterName =
+    "names with control characters cannot exist on Windows";
+constexpr const char* kReservedCharacterName =
+    "Windows names cannot hold a double quote, and a backslash separates directories there";
+constexpr const char* kTrailingBlankName = "Windows drops the blanks at the end of a name";
+
+struct QuotedNameCase {
+  std::string caseName;
+  std::string name;
+  // Why descfix.exe cannot be given the name; empty when it can.
+  std::string notOnWindows;
+  friend std::ostream& operator<<(std::ostream& out, const QuotedNameCase& c) {
+    return out << c.caseName;
+  }
+};
+
+// The files that patch would take from a header with the name unquoted: the name up to its LF,
+// its tab or its closing quote, and the name without its blanks. They hold the same list, so that
+// patch would apply the diff to them.
+const std::vector<std::string> kDecoys = {"A", "A.BBS"};
+
+class QuotedNameTest : public ListCheckTest, public ::testing::WithParamInterface<QuotedNameCase> {
+ protected:
+  void SetUp() override {
+    if (!GetParam().notOnWindows.empty()) {
+      SKIP_FOR_WINDOWS_PROGRAM(GetParam().notOnWindows);
+    }
+  }
+
+  // The name as GNU diff writes it in the header of a diff against it, without the tab after it.
+  std::string AsDiffWritesIt(const std::string& name) {
+    WriteBytes(Path("other"), "");
+    // Through the environment, so that no byte of the name has to be quoted for the shell.
+    EXPECT_EQ(setenv("DESCFIX_LIST_NAME", name.c_str(), 1), 0);
+    const std::string command =
+        "cd '" + work_.Root() + "' && diff -u other \"$DESCFIX_LIST_NAME\" >diff.out";
+    EXPECT_NE(std::system(command.c_str()), -1);
+    unsetenv("DESCFIX_LIST_NAME");
+    const std::string diff = ReadBytes(Path("diff.out"));
+    const std::string side = "\n+++ ";
+    const std::size_t begin = diff.find(side);
+    if (begin == std::string::npos) {
+      ADD_FAILURE() << "no new side in diff's output: " << diff;
+      return "";
+    }
+    const std::size_t nameBegin = begin + side.size();
+    return diff.substr(nameBegin, diff.find('\t', nameBegin) - nameBegin);
+  }
+};
+
+// The list with the name, and no other file, becomes what a conversion writes under patch: the
+// name reaches patch as it was typed.
+TEST_P(QuotedNameTest, PatchesOnlyTheNamedList) {
+  if (!HasCommand("patch")) {
+    GTEST_SKIP() << "patch is not installed: the diff is not applied";
+  }
+  const std::string& name = GetParam().name;
+  WriteBytes(Path(name), kList);
+  for (const std::string& decoy : kDecoys) {
+    WriteBytes(Path(decoy), kList);
+  }
+  const ProgramResult result = Run({"--check", name});
+  ASSERT_EQ(result.status, 1) << result.standardError;
+  EXPECT_EQ(Patched(name, result.standardOutput), Converted(kList));
+  for (const std::string& decoy : kDecoys) {
+    EXPECT_EQ(ReadBytes(Path(decoy)), kList) << decoy;
+  }
+  std::vector<std::string> expected = kDecoys;
+  expected.insert(expected.end(), {name, "diff", "patch.log"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(), expected);
+}
+
+// Both sides are headed by the name written as GNU diff writes it.
+TEST_P(QuotedNameTest, HeadsBothSidesWithTheNameAsDiffQuotesIt) {
+  if (!HasCommand("diff")) {
+    GTEST_SKIP() << "diff is not installed";
+  }
+  const std::string& name = GetParam().name;
+  WriteBytes(Path(name), " - a\r\n");
+  const ProgramResult result = Run({"--check", name});
+  ASSERT_EQ(result.status, 1) << result.standardError;
+  const std::string quoted = AsDiffWritesIt(name);
+  EXPECT_NE(quoted, name);
+  EXPECT_EQ(result.standardOutput.substr(0, result.standardOutput.find("@@")),
+            "--- " + quoted + "\t\n+++ " + quoted + "\t\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuotedNameTest,
+    ::testing::Values(QuotedNameCase{"LineFeed", "A\nB.BBS", kControlCharacterName},
+                      QuotedNameCase{"Tab", "A\tB.BBS", kControlCharacterName},
+                      QuotedNameCase{"OtherControlBytes", "A\a\b\f\r\v\x1B\x01.BBS",
+                                     kControlCharacterName},
+                      QuotedNameCase{"DoubleQuotes", "\"A\"B.BBS", kReservedCharacterName},
+                      // A backslash before an n: read as an escape, it would be another name.
+                      QuotedNameCase{"Backslash", "A\\nB.BBS", kReservedCharacterName},
+                      QuotedNameCase{"LeadingBlank", " A.BBS", ""},
+                      QuotedNameCase{"TrailingBlank", "A.BBS ", kTrailingBlankName}),
+    [](const auto& info) { return info.param.caseName; });
+
+// The header's exact bytes: quoted only where a byte needs it. A DEL needs it, though diff writes
+// one as it is; a byte above 7Fh goes in octal in a quoted name, as diff writes it, and as it is
+// in a name that needs no quotes.
+TEST_F(ListCheckTest, QuotesANameOnlyWhereAByteNeedsIt) {
+  SKIP_FOR_WINDOWS_PROGRAM(kControlCharacterName);
+  struct Header {
+    std::string name;
+    std::string written;
+  };
+  for (const Header& header :
+       {Header{"A\nB.BBS", "\"A\\nB.BBS\""}, Header{"A\tB.BBS", "\"A\\tB.BBS\""},
+        Header{"A\x7F \xC3\x89.BBS", "\"A\\177 \\303\\211.BBS\""},
+        Header{"MY \xC3\x89.BBS", "MY \xC3\x89.BBS"}}) {
+    SCOPED_TRACE(header.written);
+    WriteBytes(Path(header.name), " - a\r\n");
+    const ProgramResult result = Run({"--check", header.name});
+    EXPECT_EQ(result.status, 1) << result.standardError;
+    EXPECT_EQ(result.standardOutput, "--- " + header.written + "\t\n+++ " + header.written +
+                                         "\t\n@@ -1 +1 @@\n- - a\r\n++a\r\n");
+  }
+}
 
 struct CheckFaultCase {
   std::string name;
