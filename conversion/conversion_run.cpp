@@ -64,16 +64,6 @@ void ReleaseTheRunsLocks(ListFile& list, dos::File& temporaryName) {
   }
 }
 
-// A list named by a symbolic link is followed through it, as it was named; any other is opened
-// without following one, so that a link put at its name later is refused.
-system::FileSystem::Links HowTheListIsNamed(const system::PathName& listPath) {
-  system::FileSystem::Status entry;
-  return dos::InspectEntry(listPath.CString(), system::FileSystem::Links::kRefuse, entry) &&
-                 entry.kind == system::FileSystem::Kind::kSymbolicLink
-             ? system::FileSystem::Links::kFollow
-             : system::FileSystem::Links::kRefuse;
-}
-
 // Whether the list named through a symbolic link was opened through one that the run may follow
 // to it: a link swapped in before the open, by an account that may not lead the run there, is not.
 bool OpenedThroughAFollowedLink(const ListFile& list, const system::FileSystem::Status& open) {
@@ -82,18 +72,6 @@ bool OpenedThroughAFollowedLink(const ListFile& list, const system::FileSystem::
          (dos::InspectEntry(list.path.CString(), system::FileSystem::Links::kRefuse, link) &&
           link.kind == system::FileSystem::Kind::kSymbolicLink &&
           system::MayFollowLink(link.owner, open.owner));
-}
-
-// The message that refuses the list whose open file is not what the run may convert: not a
-// regular file, or no longer the file its name leads to. Empty when it is.
-Text OpenListFault(const ListFile& list, const Text& ListName) {
-  system::FileSystem::Status open;
-  if (!dos::LookAtOpenFile(list.file, open) || open.kind != system::FileSystem::Kind::kRegular) {
-    return ListName + Text(kNotARegularFile);
-  }
-  return list.StillNamed() && OpenedThroughAFollowedLink(list, open)
-             ? Text()
-             : ListName + Text(kChangedDuringTheRun);
 }
 
 // The list is refused, and the run goes on with the next.
@@ -196,6 +174,24 @@ Text ClosingNotice(const Conversion& run) {
 }
 
 }  // namespace
+
+system::FileSystem::Links HowTheListIsNamed(const system::PathName& listPath) {
+  system::FileSystem::Status entry;
+  return dos::InspectEntry(listPath.CString(), system::FileSystem::Links::kRefuse, entry) &&
+                 entry.kind == system::FileSystem::Kind::kSymbolicLink
+             ? system::FileSystem::Links::kFollow
+             : system::FileSystem::Links::kRefuse;
+}
+
+Text OpenListFault(const ListFile& list, const Text& ListName) {
+  system::FileSystem::Status open;
+  if (!dos::LookAtOpenFile(list.file, open) || open.kind != system::FileSystem::Kind::kRegular) {
+    return ListName + Text(kNotARegularFile);
+  }
+  return list.StillNamed() && OpenedThroughAFollowedLink(list, open)
+             ? Text()
+             : ListName + Text(kChangedDuringTheRun);
+}
 
 void ShowTitle() {
   screen::ClearScreen();

@@ -13,6 +13,16 @@ inline constexpr const char* kTemporaryFileName = "DESCFIX.$$$";
 // Where the temporary file lies: the current directory.
 inline constexpr const char* kTemporaryFileDirectory = ".";
 
+// How the list's name is followed from its first look on: through a symbolic link where the list
+// is named by one, as it was named; otherwise never, so that a link put at its name later is
+// refused.
+system::FileSystem::Links HowTheListIsNamed(const system::PathName& listPath);
+
+// The message that refuses the list whose open file is not what the run may convert or check:
+// not a regular file, or no longer the file its name leads to, or opened through a link that an
+// account put there that may not lead the run to it. Empty when it is.
+Text OpenListFault(const ListFile& list, const Text& ListName);
+
 // The screen cleared, with the title on it.
 void ShowTitle();
 

@@ -47,9 +47,9 @@ bool WouldBeRewritten(const LineRead& line, dos::TextInput& list) {
 
 // Reads the whole list once: it must be one that converts whole. The count of lines read is on
 // the screen.
-ListChecked CountLines(const system::PathName& listPath, const Text& ListName) {
+ListChecked CountLines(const ListFile& opened, const Text& ListName) {
   dos::TextInput list;
-  dos::OpenTextInput(list, listPath.CString());
+  dos::ReopenTextInput(list, opened.file);
   StopOnIoError(kAfterOpenList);
   ShowProcessingRows(ListName);
   DecimalCounter lineCount;
@@ -71,19 +71,43 @@ ListChecked CountLines(const system::PathName& listPath, const Text& ListName) {
   return checked;
 }
 
+// The message that refuses the list, opened once for both of its reads as a conversion opens it,
+// when it cannot be checked; empty once it is open.
+Text OpenForTheCheck(ListFile& list, const Text& ListName) {
+  if (const Text fault = ListFileFault(list.path, ListName); !fault.IsEmpty()) {
+    return fault;
+  }
+  list.links = HowTheListIsNamed(list.path);
+  if (dos::OpenNamedFile(list.file, list.path.CString(), system::FileSystem::Access::kRead,
+                         list.links) == dos::Found::kGone) {
+    return ListName + Text(kChangedDuringTheRun);
+  }
+  StopOnIoError(kAfterOpenListOnce);
+  return OpenListFault(list, ListName);
+}
+
+void CloseForTheCheck(ListFile& list) {
+  if (list.file.handle != dos::File::kClosed) {
+    dos::CloseFile(list.file);
+    StopOnIoError(kAfterCloseOpenedList);
+  }
+}
+
 // A list that cannot be checked is refused, and the check goes on with the next.
 ListChecked CheckList(std::string_view argument, const Text& ListName, DiffOutput& out) {
   ShowTitle();
-  const system::PathName listPath(argument);
-  if (const Text fault = ListFileFault(listPath, ListName); !fault.IsEmpty()) {
+  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
+  if (const Text fault = OpenForTheCheck(list, ListName); !fault.IsEmpty()) {
+    CloseForTheCheck(list);
     RefuseList(kRefusalRow, fault);
     return {fault};
   }
-  ListChecked checked = CountLines(listPath, ListName);
+  ListChecked checked = CountLines(list, ListName);
   if (checked.refusal.IsEmpty()) {
-    checked.changed = PutListDiff(listPath.CString(), argument, out);
+    checked.changed = PutListDiff(list.file, argument, out);
     out.Flush();
   }
+  CloseForTheCheck(list);
   return checked;
 }
 

@@ -471,8 +471,8 @@ void EndWithLostDiff(int error) {
   EndRun(kNotCheckedStatus, LostDiff(error));
 }
 
-bool PutListDiff(const char* path, std::string_view name, DiffOutput& out) {
-  theList.Open(path);
+bool PutListDiff(const dos::File& list, std::string_view name, DiffOutput& out) {
+  theList.Open(list);
   StopOnIoError(kAfterOpenForTheDiff);
   Scout scout;
   bool changed = false;

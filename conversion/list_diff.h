@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "dos/file_services.h"
 #include "system/gathered_output.h"
 #include "system/process.h"
 
@@ -13,11 +14,11 @@ namespace descfix {
 // Standard output, gathered so that a diff goes out in large writes.
 using DiffOutput = system::GatheredOutput<system::WriteStandardOutput, EndWithLostDiff, 64 * 1024>;
 
-// Puts into `out` the unified diff of the list at `path`, a list that converts whole, against
+// Puts into `out` the unified diff of the list open as `list`, a list that converts whole, against
 // what a conversion would write: both files cut into lines after each LF, as diff and patch
 // count them, so that patch applied to the list makes it, byte for byte, the converted list.
 // `name` heads both sides, in the C-style quotes of diff when a byte of it needs them. Nothing is
 // put when a conversion would change no byte; true when it would change one.
-bool PutListDiff(const char* path, std::string_view name, DiffOutput& out);
+bool PutListDiff(const dos::File& list, std::string_view name, DiffOutput& out);
 
 }  // namespace descfix

@@ -6,8 +6,8 @@
 
 namespace descfix {
 
-void ListWindow::Open(const char* path) {
-  dos::OpenFile(file_, path, system::FileSystem::Access::kRead);
+void ListWindow::Open(const dos::File& list) {
+  dos::ReopenFile(file_, list, system::FileSystem::Access::kRead);
   start_ = kept_ = 0;
   size_ = 0;
 }

@@ -17,7 +17,8 @@ class ListWindow {
  public:
   static constexpr std::size_t kSize = 1024 * 1024;
 
-  void Open(const char* path);
+  // Reads the open file through a second handle of its own (dos::ReopenFile).
+  void Open(const dos::File& list);
   void Close();
 
   // The bytes from `offset` on that the buffer holds, read when it holds none of them; none at

@@ -41,11 +41,32 @@ EntryName NameInDirectory(const char* path) {
 
 }  // namespace
 
-void OpenFile(File& file, const char* path, FileSystem::Access access) {
+void OpenFile(File& file, const char* path, FileSystem::Access access, FileSystem::Links links) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Open(path, access, file.handle), IoAction::kOther);
+  Record(Installed<FileSystem>().Open(path, access, links, file.handle), IoAction::kOther);
+}
+
+namespace {
+
+bool IsGone(int error) {
+  return error == system::error_number::kNotFound || error == system::error_number::kLinkRefused;
+}
+
+}  // namespace
+
+Found OpenNamedFile(File& file, const char* path, FileSystem::Access access,
+                    FileSystem::Links links) {
+  if (!Ready()) {
+    return Found::kYes;
+  }
+  const int error = Installed<FileSystem>().Open(path, access, links, file.handle);
+  if (IsGone(error)) {
+    return Found::kGone;
+  }
+  Record(error, IoAction::kOther);
+  return Found::kYes;
 }
 
 void ReopenFile(File& copy, const File& file, FileSystem::Access access) {
@@ -316,7 +337,7 @@ Locked TakeLock(File& lock, const char* path, FileSystem::Links links) {
   if (IsHeldByAnother(error)) {
     return Locked::kByAnother;
   }
-  if (error == system::error_number::kNotFound || error == system::error_number::kLinkRefused) {
+  if (IsGone(error)) {
     return Locked::kGone;
   }
   Record(error, IoAction::kOther);

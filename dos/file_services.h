@@ -17,7 +17,13 @@ struct File {
 
 // Each service does nothing while an I/O error is pending; a failure records its code as the
 // pending I/O error (see io_error.h) and is never returned to the caller directly.
-void OpenFile(File& file, const char* path, system::FileSystem::Access access);
+void OpenFile(File& file, const char* path, system::FileSystem::Access access,
+              system::FileSystem::Links links = system::FileSystem::Links::kFollow);
+enum class Found { kYes, kGone };
+// OpenFile of a file that others may rename meanwhile: kGone, and nothing recorded, when the name
+// leads to no file now, or only through a symbolic link that was not to be followed.
+Found OpenNamedFile(File& file, const char* path, system::FileSystem::Access access,
+                    system::FileSystem::Links links);
 // A second handle to the open file, at its start: the same file, whatever its name leads to now.
 void ReopenFile(File& copy, const File& file, system::FileSystem::Access access);
 void CreateFile(File& file, const char* path, const system::FileSystem::Creation& creation);

@@ -54,6 +54,8 @@ inline constexpr CodeLocation kAfterCloseList{0x0004, 0x0040};
 inline constexpr CodeLocation kAfterOpenForTheDiff{0x0004, 0x0050};
 inline constexpr CodeLocation kAfterReadForTheDiff{0x0004, 0x0060};
 inline constexpr CodeLocation kAfterCloseForTheDiff{0x0004, 0x0070};
+inline constexpr CodeLocation kAfterCloseOpenedList{0x0004, 0x0080};
+inline constexpr CodeLocation kAfterOpenListOnce{0x0004, 0x0090};
 }  // namespace check
 
 // 0005: the backup and the files of the run.
@@ -107,6 +109,8 @@ inline constexpr std::array kEveryCheckPoint = {
     check::kAfterOpenForTheDiff,
     check::kAfterReadForTheDiff,
     check::kAfterCloseForTheDiff,
+    check::kAfterCloseOpenedList,
+    check::kAfterOpenListOnce,
     backup::kAfterListStatus,
     backup::kAfterGrowingTheFiles,
     backup::kAfterKeyingTheLists,

@@ -63,8 +63,9 @@ class FileSystem {
   };
   // Only a regular file opens; nothing that can block is waited for. A file that grants write
   // permission to no one is read-only, whoever asks: opening it for reading and writing, or
-  // creating over it, is refused as access denied.
-  virtual int Open(const char* path, Access access, int& handle) = 0;
+  // creating over it, is refused as access denied. With kRefuse a symbolic link at the path's
+  // last part is refused as too many links, not followed.
+  virtual int Open(const char* path, Access access, Links links, int& handle) = 0;
   // A second handle to the file open through `handle`, the same open file and never the name
   // again: a file can then be read from its start, or rewritten, through the one open file that
   // was checked. Writing it asks for a handle opened for writing; anything else is refused as

@@ -192,8 +192,9 @@ void PosixFileSystem::RemoveUnnamedCopy(int handle) {
   }
 }
 
-int PosixFileSystem::Open(const char* path, Access access, int& handle) {
-  const int fd = OpenRetrying(path, access == Access::kRead ? O_RDONLY : O_RDWR);
+int PosixFileSystem::Open(const char* path, Access access, Links links, int& handle) {
+  const int fd = OpenRetrying(path, (access == Access::kRead ? O_RDONLY : O_RDWR) |
+                                        (links == Links::kRefuse ? O_NOFOLLOW : 0));
   if (fd < 0) {
     return LastError();
   }

@@ -15,7 +15,7 @@ namespace descfix::system {
 // so that a lease can keep writers out: Linux grants one only to the one open file there is.
 class PosixFileSystem final : public FileSystem {
  public:
-  int Open(const char* path, Access access, int& handle) override;
+  int Open(const char* path, Access access, Links links, int& handle) override;
   int Duplicate(int handle, Access access, int& copy) override;
   int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;

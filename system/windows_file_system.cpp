@@ -258,18 +258,22 @@ WindowsFileSystem::HeldLock* WindowsFileSystem::LockSlot(int handle) {
   return nullptr;
 }
 
-int WindowsFileSystem::Open(const char* path, Access access, int& handle) {
+int WindowsFileSystem::Open(const char* path, Access access, Links links, int& handle) {
   const WideName name(path);
   if (name.Error() != 0) {
     return name.Error();
   }
-  const HANDLE file =
-      OpenName(name, access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-               OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN);
+  const HANDLE file = OpenName(
+      name, access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
+      FILE_FLAG_SEQUENTIAL_SCAN | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
   BY_HANDLE_FILE_INFORMATION information{};
+  if (links == Links::kRefuse && GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    return Refused(file, error_number::kLinkRefused);
+  }
   if (!IsRegularFile(file, information) ||
       (access == Access::kReadWrite && IsReadOnly(information))) {
     return Refused(file, ERROR_ACCESS_DENIED);

@@ -13,7 +13,7 @@ namespace descfix::system {
 // while it is rewritten, others may only read it.
 class WindowsFileSystem final : public FileSystem {
  public:
-  int Open(const char* path, Access access, int& handle) override;
+  int Open(const char* path, Access access, Links links, int& handle) override;
   int Duplicate(int handle, Access access, int& copy) override;
   int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;

@@ -604,6 +604,100 @@ TEST_F(RunFailureTest, ATemporaryFileSwappedBeforeTheCopyBackIsNeverReadByName) 
   EXPECT_TRUE(fs::is_symlink(Path(kTemporary)));
 }
 
+// --- A name swapped for a link to another file ----------------------------------------------
+
+// In a directory that others may write, another account moves the list, or its backup, away at
+// one exact moment and puts a link to a file of root's at its name. The run goes on through the
+// files it opened: the file the link leads to is never read or written, and the list is refused
+// wherever its name no longer leads to the file the run has open.
+struct SwapCase {
+  std::string name;
+  // The call before which the swap comes: its kind, ordinal and path.
+  Call call;
+  int nth;
+  std::string path;
+  // The name that is moved away and given to the link: the list's, or its backup's.
+  std::string swapped;
+  // Makes the converted text not fit as the copy back writes it.
+  bool diskFills = false;
+  int status;
+  // The row the message is on, and the message.
+  int row;
+  std::string message;
+  bool processing;
+  // What the file moved away holds at the end: the list as it was, or converted.
+  bool listConverted = false;
+  // The backup: none made, or the list as it was.
+  bool backupMade = true;
+  bool temporaryLeft = false;
+  friend std::ostream& operator<<(std::ostream& out, const SwapCase& c) { return out << c.name; }
+};
+
+class NameSwapTest : public RunFailureTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(NameSwapTest, NeverReachesTheFileTheLinkLeadsTo) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const SwapCase& c = GetParam();
+  const std::string secret = "root:x:0:0:a file the run must never read or write\n";
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  WriteBytes(Path("TARGET"), secret);
+  fs::permissions(Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
+  FaultyFileSystem files;
+  files.BeforeCall(c.call, c.nth, c.path, [this, &c] {
+    fs::rename(Path(c.swapped), Path("MOVED"));
+    fs::create_symlink("TARGET", Path(c.swapped));
+  });
+  if (c.diskFills) {
+    files.FailAt(Call::kWrite, 1, ENOSPC, kList);
+  }
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  std::map<int, std::string> rows = c.processing ? Rows(kEveryLine) : Rows("", false);
+  if (!c.backupMade) {
+    rows.erase(6);
+  }
+  ExpectEnd(result, c.status, "", With(rows, c.row, c.message));
+  EXPECT_EQ(Read("TARGET"), secret);
+  EXPECT_TRUE(fs::is_symlink(Path(c.swapped)));
+  const std::string listNow = c.swapped == kList ? Read("MOVED") : Read(kList);
+  EXPECT_TRUE(SameBytes(listNow, c.listConverted ? Converted(list) : list));
+  const std::string backupPath = c.swapped == kBackup ? "MOVED" : kBackup;
+  EXPECT_EQ(Exists(backupPath), c.backupMade);
+  if (c.backupMade) {
+    EXPECT_TRUE(SameBytes(Read(backupPath), list));
+  }
+  EXPECT_EQ(Exists(kTemporary), c.temporaryLeft);
+  if (c.temporaryLeft) {
+    EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+  }
+}
+
+const std::string kChanged = " FILES.BBS changed during the run.. list not rewritten!";
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, NameSwapTest,
+    ::testing::Values(
+        // Before the list is opened, and between its open and its backup.
+        SwapCase{"BeforeTheOpen", Call::kLock, 1, kList, kList, false, 1, 5, kChanged, false, false,
+                 false},
+        SwapCase{"BeforeTheBackup", Call::kInspectOpen, 1, kList, kList, false, 1, 5, kChanged,
+                 false, false, false},
+        // Once the backup has its name, before the conversion reads the list.
+        SwapCase{"BeforeTheConversion", Call::kSyncDirectory, 1, kBackup, kList, false, 1, 5,
+                 kChanged, false},
+        // Once the converted text is on the disk, before the copy back.
+        SwapCase{"BeforeTheCopyBack", Call::kSync, 1, kTemporary, kList, false, 1, 11, kChanged,
+                 true},
+        // As the copy back begins: it writes the list it has open, and leaves it there.
+        SwapCase{"DuringTheCopyBack", Call::kRewriteInPlace, 1, kList, kList, false, 1, 11,
+                 " FILES.BBS changed during the run.. check the list and its .BAK!", true, true,
+                 true, true},
+        // The converted text does not fit, and the list is given its own text again from the
+        // backup's open file, not from what its name leads to.
+        SwapCase{"AtTheRestoreAfterAFullDisk", Call::kSeek, 1, kBackup, kBackup, true, 1, 11,
+                 " Error Copying TempFile.. list restored from .BAK file!", true}),
+    [](const auto& info) { return info.param.name; });
+
 // --- Stops ------------------------------------------------------------------------------------
 
 struct StopCase {

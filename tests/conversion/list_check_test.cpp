@@ -337,14 +337,15 @@ TEST_P(CheckSeamFaultTest, EndsWithTheReportAndWritesNothing) {
   files.FailAt(c.call, c.nth, c.error, "FILES.BBS");
   const ProgramResult result = testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
   EXPECT_EQ(result.status, std::stoi(c.status)) << result.standardError;
-  // The report comes last; before it only a diff already put out in full, once the close that
+  // The report comes last; before it only a diff already put out in full, once a close that
   // follows it fails.
   const std::string report = testing::Report(c.status, c.location);
   const std::string& out = result.standardOutput;
   ASSERT_GE(out.size(), report.size());
   EXPECT_EQ(out.substr(out.size() - report.size()), report);
-  EXPECT_EQ(out.size() != report.size(), c.location == "0004:0070");
-  EXPECT_EQ(out.rfind("--- FILES.BBS\t\n", 0) == 0, c.location == "0004:0070");
+  const bool diffPutOut = c.location == "0004:0070" || c.location == "0004:0080";
+  EXPECT_EQ(out.size() != report.size(), diffPutOut);
+  EXPECT_EQ(out.rfind("--- FILES.BBS\t\n", 0) == 0, diffPutOut);
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), list);
   EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
 }
@@ -354,15 +355,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The count: opening, the reads at a line's start and inside a long one, the read past
         // the end mark, the close.
-        CheckFaultCase{"OpenList", testing::Call::kOpen, 1, EIO, "162", "0004:0010"},
+        CheckFaultCase{"OpenListOnce", testing::Call::kOpen, 1, EIO, "162", "0004:0090"},
+        CheckFaultCase{"OpenList", testing::Call::kDuplicate, 1, EIO, "162", "0004:0010"},
         CheckFaultCase{"ReadAtTextEnd", testing::Call::kRead, 1, EIO, "161", "0004:0020"},
         CheckFaultCase{"ReadInsideALine", testing::Call::kRead, 2, EIO, "161", "0004:0030"},
         CheckFaultCase{"ReadPastTheEndMark", testing::Call::kRead, 3, EIO, "161", "0003:0020"},
         CheckFaultCase{"CloseList", testing::Call::kClose, 1, EIO, "162", "0004:0040"},
         // The diff: opening, reading, closing.
-        CheckFaultCase{"OpenForTheDiff", testing::Call::kOpen, 2, EIO, "162", "0004:0050"},
+        CheckFaultCase{"OpenForTheDiff", testing::Call::kDuplicate, 2, EIO, "162", "0004:0050"},
         CheckFaultCase{"ReadForTheDiff", testing::Call::kRead, 4, EIO, "161", "0004:0060"},
-        CheckFaultCase{"CloseForTheDiff", testing::Call::kClose, 2, EIO, "162", "0004:0070"}),
+        CheckFaultCase{"CloseForTheDiff", testing::Call::kClose, 2, EIO, "162", "0004:0070"},
+        CheckFaultCase{"CloseOpenedList", testing::Call::kClose, 3, EIO, "162", "0004:0080"}),
     [](const auto& info) { return info.param.name; });
 
 // Where the changes fall decides how hunks begin, end and join: on a list of CR LF lines that

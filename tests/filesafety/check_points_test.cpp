@@ -181,16 +181,21 @@ const std::vector<Reach>& EveryReach() {
       CallFails("CopyDestinationClose", cp::copy::kAfterDestinationClose, "162", Call::kClose, 1,
                 kBackup),
       // The check: the count's reads, then the diff's.
-      CheckCallFails("CheckOpenList", cp::check::kAfterOpenList, "162", Call::kOpen, 1),
+      // The list is opened once; the count and the diff read it through handles of their own.
+      CheckCallFails("CheckOpenListOnce", cp::check::kAfterOpenListOnce, "162", Call::kOpen, 1),
+      CheckCallFails("CheckOpenList", cp::check::kAfterOpenList, "162", Call::kDuplicate, 1),
       CheckCallFails("CheckReadAtTextEnd", cp::check::kAfterAtTextEnd, "161", Call::kRead, 1),
       CheckCallFails("CheckReadInsideALine", cp::check::kAfterReadLine, "161", Call::kRead, 2),
       CheckCallFails("CheckReadPastTheEndMark", cp::list_end::kAfterReadPastTextEnd, "161",
                      Call::kRead, 3),
       CheckCallFails("CheckCloseList", cp::check::kAfterCloseList, "162", Call::kClose, 1),
-      CheckCallFails("CheckOpenForTheDiff", cp::check::kAfterOpenForTheDiff, "162", Call::kOpen, 2),
+      CheckCallFails("CheckOpenForTheDiff", cp::check::kAfterOpenForTheDiff, "162",
+                     Call::kDuplicate, 2),
       CheckCallFails("CheckReadForTheDiff", cp::check::kAfterReadForTheDiff, "161", Call::kRead, 4),
       CheckCallFails("CheckCloseForTheDiff", cp::check::kAfterCloseForTheDiff, "162", Call::kClose,
                      2),
+      CheckCallFails("CheckCloseOpenedList", cp::check::kAfterCloseOpenedList, "162", Call::kClose,
+                     3),
       // The looks at the open list before its backup: is it a regular file, is it still the file
       // its name leads to.
       CallFails("ListStatus", cp::backup::kAfterListStatus, "162", Call::kInspectOpen, 3, kList),

@@ -84,7 +84,7 @@ TEST_F(WindowsFileSystemTest, OpensOnlyARegularFile) {
   WriteBytes(Path("FILES.BBS"), "list");
   fs::create_directory(Path("DIR"));
   int handle = -1;
-  ASSERT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kRead, handle), 0);
+  ASSERT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kRead, FileSystem::Links::kFollow, handle), 0);
   char bytes[8];
   std::size_t delivered = 0;
   EXPECT_EQ(files_.Read(handle, bytes, sizeof bytes, delivered), 0);
@@ -93,10 +93,10 @@ TEST_F(WindowsFileSystemTest, OpensOnlyARegularFile) {
   EXPECT_EQ(delivered, 0u);
   EXPECT_EQ(files_.Close(handle), 0);
   for (const std::string& other : {Path("DIR"), std::string("NUL")}) {
-    EXPECT_EQ(files_.Open(other.c_str(), FileSystem::Access::kRead, handle), ERROR_ACCESS_DENIED)
+    EXPECT_EQ(files_.Open(other.c_str(), FileSystem::Access::kRead, FileSystem::Links::kFollow, handle), ERROR_ACCESS_DENIED)
         << other;
   }
-  EXPECT_EQ(files_.Open(Path("MISSING").c_str(), FileSystem::Access::kRead, handle),
+  EXPECT_EQ(files_.Open(Path("MISSING").c_str(), FileSystem::Access::kRead, FileSystem::Links::kFollow, handle),
             ERROR_FILE_NOT_FOUND);
 }
 
@@ -104,7 +104,7 @@ TEST_F(WindowsFileSystemTest, AReadOnlyFileIsNeitherOpenedForWritingNorCreatedOv
   WriteBytes(Path("FILES.BBS"), "list");
   MakeReadOnly(Path("FILES.BBS"));
   int handle = -1;
-  EXPECT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kReadWrite, handle),
+  EXPECT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kReadWrite, FileSystem::Links::kFollow, handle),
             ERROR_ACCESS_DENIED);
   EXPECT_EQ(Create(Path("FILES.BBS"), Creation::Kind::kInPlace), ERROR_ACCESS_DENIED);
   // The new files are made only where the name is free.

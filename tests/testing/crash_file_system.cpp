@@ -49,7 +49,7 @@ int CrashFileSystem::NewHandle(std::uint64_t node) {
   return nextHandle_++;
 }
 
-int CrashFileSystem::Open(const char* path, Access, int& handle) {
+int CrashFileSystem::Open(const char* path, Access, Links, int& handle) {
   const auto found = entries_.find(path);
   if (found == entries_.end()) {
     return Done(system::error_number::kNotFound);

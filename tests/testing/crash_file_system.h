@@ -24,7 +24,7 @@ class CrashFileSystem final : public system::FileSystem {
   // A file that is on the disk, as if the machine had just started.
   void Put(const std::string& path, const std::string& bytes);
 
-  int Open(const char* path, Access access, int& handle) override;
+  int Open(const char* path, Access access, Links links, int& handle) override;
   int Duplicate(int handle, Access access, int& copy) override;
   int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;

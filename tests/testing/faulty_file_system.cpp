@@ -80,11 +80,11 @@ void FaultyFileSystem::Opened(int error, int handle, const char* path) {
   }
 }
 
-int FaultyFileSystem::Open(const char* path, Access access, int& handle) {
+int FaultyFileSystem::Open(const char* path, Access access, Links links, int& handle) {
   if (const int error = Arrive(Call::kOpen, path)) {
     return error;
   }
-  const int error = real_.Open(path, access, handle);
+  const int error = real_.Open(path, access, links, handle);
   Opened(error, handle, path);
   return error;
 }

@@ -52,7 +52,7 @@ class FaultyFileSystem final : public system::FileSystem {
   int OpenHandles() const { return openHandles_; }
   const std::vector<std::size_t>& WriteSizes() const { return writeSizes_; }
 
-  int Open(const char* path, Access access, int& handle) override;
+  int Open(const char* path, Access access, Links links, int& handle) override;
   int Duplicate(int handle, Access access, int& copy) override;
   int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;

@@ -12,7 +12,7 @@ int MemoryFileSystem::Handle(const char* path) {
   return nextHandle_++;
 }
 
-int MemoryFileSystem::Open(const char* path, Access, int& handle) {
+int MemoryFileSystem::Open(const char* path, Access, Links, int& handle) {
   if (files.count(path) == 0) {
     return system::error_number::kNotFound;
   }

@@ -13,7 +13,7 @@ class MemoryFileSystem final : public system::FileSystem {
  public:
   std::map<std::string, std::string> files;
 
-  int Open(const char* path, Access access, int& handle) override;
+  int Open(const char* path, Access access, Links links, int& handle) override;
   int Duplicate(int handle, Access access, int& copy) override;
   int RewriteInPlace(int handle, int& rewritten) override;
   int Create(const char* path, const Creation& creation, int& handle) override;
