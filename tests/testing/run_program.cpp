@@ -86,10 +86,13 @@ void PrepareChild(const std::string& directory, const std::string& out, const st
   }
 }
 
-// The Linux build, or descfix.exe under wine with wine's own diagnostics kept off the screen.
-[[noreturn]] void ExecDescfix(const std::vector<std::string>& arguments, bool linuxBuild) {
-  std::vector<std::string> command = {DESCFIX_BINARY};
-  if (RunsWindowsProgram() && !linuxBuild) {
+// The Linux build, through the launcher where one is given, or descfix.exe under wine with wine's
+// own diagnostics kept off the screen.
+[[noreturn]] void ExecDescfix(const std::vector<std::string>& arguments,
+                              const RunOptions& options) {
+  std::vector<std::string> command = options.launcher;
+  command.push_back(DESCFIX_BINARY);
+  if (RunsWindowsProgram() && !options.linuxBuild) {
     command = {DESCFIX_WINE64, std::getenv("DESCFIX_WINDOWS_PROGRAM")};
     setenv("WINEDEBUG", "-all", 1);
   }
@@ -179,7 +182,7 @@ bool RunsWindowsProgram() {
 
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
                          const RunOptions& options) {
-  return RunChild(directory, options, [&] { ExecDescfix(arguments, options.linuxBuild); });
+  return RunChild(directory, options, [&] { ExecDescfix(arguments, options); });
 }
 
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
@@ -189,7 +192,7 @@ ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std:
 
 StartedProgram StartDescfix(const std::vector<std::string>& arguments,
                             const std::string& directory) {
-  return StartChild(directory, {}, [&] { ExecDescfix(arguments, false); });
+  return StartChild(directory, {}, [&] { ExecDescfix(arguments, {}); });
 }
 
 StartedProgram StartInProcess(const std::vector<std::string>& arguments,

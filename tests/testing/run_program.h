@@ -45,6 +45,9 @@ struct RunOptions {
   StandardOutput standardOutput = StandardOutput::kCaptured;
   // Runs the Linux build even where the runs are of descfix.exe, to compare the two.
   bool linuxBuild = false;
+  // A command that runs the Linux build, given it and its arguments after its own: `unshare -p
+  // --fork` runs it as the first process of a process namespace of its own.
+  std::vector<std::string> launcher;
 };
 
 // True when the runs are of descfix.exe under wine: DESCFIX_WINDOWS_PROGRAM names it. A test of
