@@ -633,9 +633,9 @@ struct SwapCase {
   friend std::ostream& operator<<(std::ostream& out, const SwapCase& c) { return out << c.name; }
 };
 
-class NameSwapTest : public RunFailureTest, public ::testing::WithParamInterface<SwapCase> {};
+class SwapAtOneCallTest : public RunFailureTest, public ::testing::WithParamInterface<SwapCase> {};
 
-TEST_P(NameSwapTest, NeverReachesTheFileTheLinkLeadsTo) {
+TEST_P(SwapAtOneCallTest, NeverReachesTheFileTheLinkLeadsTo) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const SwapCase& c = GetParam();
   const std::string secret = "root:x:0:0:a file the run must never read or write\n";
@@ -675,7 +675,7 @@ TEST_P(NameSwapTest, NeverReachesTheFileTheLinkLeadsTo) {
 const std::string kChanged = " FILES.BBS changed during the run.. list not rewritten!";
 
 INSTANTIATE_TEST_SUITE_P(
-    Moments, NameSwapTest,
+    Moments, SwapAtOneCallTest,
     ::testing::Values(
         // Before the list is opened, and between its open and its backup.
         SwapCase{"BeforeTheOpen", Call::kLock, 1, kList, kList, false, 1, 5, kChanged, false, false,
