@@ -579,6 +579,64 @@ TEST_F(RunFailureTest, AnUploadOnceTheListIsConvertedStaysBehindIt) {
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
 }
 
+// --- A writer after the run's own writes, where none is kept out ------------------------------
+
+struct LateWriterCase {
+  std::string name;
+  // What the writer does to the list once the run has written the converted text into it.
+  std::function<void(const std::string& list)> write;
+  // What the list holds then, given the converted text.
+  std::function<std::string(const std::string& converted)> left;
+  friend std::ostream& operator<<(std::ostream& out, const LateWriterCase& c) {
+    return out << c.name;
+  }
+};
+
+class LateWriterTest : public RunFailureTest,
+                       public ::testing::WithParamInterface<LateWriterCase> {};
+
+// Neither makes the list longer: the run finds them by reading the list back once its writes are
+// on the disk, and leaves the list, the backup and the converted text for the sysop to compare.
+TEST_P(LateWriterTest, IsFoundAndNothingOfTheRunsIsLost) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
+  files.BeforeCall(Call::kSync, 1, kList, [&] { GetParam().write(Path(kList)); });
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  ExpectEnd(result, 1, "",
+            With(Rows(kEveryLine), 11,
+                 " FILES.BBS changed during the run.. check the list and its .BAK!"));
+  EXPECT_TRUE(SameBytes(Read(kList), GetParam().left(Converted(list))));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+}
+
+const std::string kEdited = "EDITED.ZIP";
+
+INSTANTIATE_TEST_SUITE_P(Writers, LateWriterTest,
+                         ::testing::Values(
+                             // A board that rewrites a line where it stands.
+                             LateWriterCase{"SameSizeWriteInPlace",
+                                            [](const std::string& path) {
+                                              std::FILE* const board =
+                                                  std::fopen(path.c_str(), "r+b");
+                                              std::fwrite(kEdited.data(), 1, kEdited.size(), board);
+                                              std::fclose(board);
+                                            },
+                                            [](const std::string& converted) {
+                                              return kEdited + converted.substr(kEdited.size());
+                                            }},
+                             // An editor that saves a new file over the list's name.
+                             LateWriterCase{"EditorsSave",
+                                            [](const std::string& path) {
+                                              WriteBytes(path + ".new", kEdited);
+                                              fs::rename(path + ".new", path);
+                                            },
+                                            [](const std::string&) { return kEdited; }}),
+                         [](const auto& info) { return info.param.name; });
+
 // --- A temporary file swapped for another ------------------------------------------------------
 
 // In a directory that others may write, another account moves the converted text away and puts a
