@@ -1,37 +1,86 @@
 #include "conversion/command_line.h"
 
+#include <algorithm>
+
 #include "system/process.h"
 
 namespace descfix {
+namespace {
 
-CommandLine ReadCommandLine(std::span<const char* const> arguments) {
-  CommandLine command;
-  std::size_t first = 0;
-  for (; first < arguments.size(); ++first) {
-    const std::string_view argument = arguments[first];
-    if (system::IsSystemHelpSwitch(argument)) {
-      return {CommandLine::Request::kHelp, {}, {}};
+using Request = CommandLine::Request;
+
+bool IsOption(std::string_view argument) {
+  // A lone "-" is a name, as an empty argument is none.
+  return (argument.size() >= 2 && argument.front() == '-') ||
+         system::SystemOptionName(argument) != system::SystemOption::kNone;
+}
+
+// Moves every option before "--", and "--" itself, in front of the lists, each group keeping its
+// order; the number of arguments moved to the front.
+std::size_t PutOptionsFirst(std::span<const char*> arguments) {
+  std::size_t options = 0;
+  for (std::size_t index = 0; index < arguments.size(); ++index) {
+    const std::string_view argument = arguments[index];
+    if (!IsOption(argument)) {
+      continue;
     }
+    std::rotate(arguments.begin() + static_cast<std::ptrdiff_t>(options),
+                arguments.begin() + static_cast<std::ptrdiff_t>(index),
+                arguments.begin() + static_cast<std::ptrdiff_t>(index) + 1);
+    ++options;
     if (argument == "--") {
-      ++first;
       break;
     }
-    // A lone "-" is a name, as an empty argument is none.
-    if (argument.size() < 2 || argument.front() != '-') {
-      break;
-    }
-    if (argument == "--help" || argument == "-h") {
-      return {CommandLine::Request::kHelp, {}, {}};
-    }
-    if (argument == "--version") {
-      return {CommandLine::Request::kVersion, {}, {}};
-    }
-    if (argument != "--check") {
-      return {CommandLine::Request::kUnknownOption, {}, argument};
-    }
-    command.request = CommandLine::Request::kCheck;
   }
-  command.lists = arguments.subspan(first);
+  return options;
+}
+
+// What one option asks for; kConvert for "--".
+Request RequestOf(std::string_view option) {
+  switch (system::SystemOptionName(option)) {
+    case system::SystemOption::kHelp:
+      return Request::kHelp;
+    case system::SystemOption::kCheck:
+      return Request::kCheck;
+    case system::SystemOption::kVersion:
+      return Request::kVersion;
+    case system::SystemOption::kUnknown:
+      return Request::kUnknownOption;
+    case system::SystemOption::kNone:
+      break;
+  }
+  if (option == "--help" || option == "-h") {
+    return Request::kHelp;
+  }
+  if (option == "--version") {
+    return Request::kVersion;
+  }
+  if (option == "--check") {
+    return Request::kCheck;
+  }
+  return option == "--" ? Request::kConvert : Request::kUnknownOption;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(std::span<const char*> arguments) {
+  const std::size_t options = PutOptionsFirst(arguments);
+  CommandLine command;
+  for (std::size_t index = 0; index < options; ++index) {
+    switch (const Request request = RequestOf(arguments[index])) {
+      case Request::kHelp:
+      case Request::kVersion:
+        return {request, {}, {}};
+      case Request::kUnknownOption:
+        return {request, {}, arguments[index]};
+      case Request::kCheck:
+        command.request = Request::kCheck;
+        break;
+      case Request::kConvert:
+        break;
+    }
+  }
+  command.lists = arguments.subspan(options);
   return command;
 }
 

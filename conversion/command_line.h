@@ -14,10 +14,13 @@ struct CommandLine {
   std::string_view unknownOption;
 };
 
-// The arguments after the program's name. Options come first, in any order: --help or -h,
-// --version and --check; "--" ends them. From the first argument that is not an option on, every
-// argument is a list, so that "descfix -- -x.BBS" reaches a list named -x.BBS. The first of
-// --help and --version is answered whatever follows it; an unknown option is an error.
-CommandLine ReadCommandLine(std::span<const char* const> arguments);
+// The arguments after the program's name, read as GNU getopt reads them: an option may stand
+// anywhere before "--", in any order (--help or -h, --version and --check, and the system's own
+// form of an option, such as "/CHECK" on Windows), and every other argument is a list, "-" alone
+// included; from "--" on every argument is a list, so that "descfix -- -x.BBS" reaches a list
+// named -x.BBS. The arguments are put in order as getopt does, the options first. The first of
+// --help and --version is answered whatever follows it; an unknown option is an error. All of it
+// is read before any list is touched.
+CommandLine ReadCommandLine(std::span<const char*> arguments);
 
 }  // namespace descfix

@@ -50,7 +50,7 @@ bool NamesAList(std::span<const char* const> lists) {
 
 }  // namespace
 
-void RunProgram(std::span<const char* const> arguments) {
+void RunProgram(std::span<const char*> arguments) {
   StartRunTime();
   const CommandLine command = ReadCommandLine(arguments);
   switch (command.request) {

@@ -6,6 +6,6 @@ namespace descfix {
 
 // The program from its start-up to its end, given the arguments after its name: an answer to
 // --help or --version, or the run over the lists they name.
-[[noreturn]] void RunProgram(std::span<const char* const> arguments);
+[[noreturn]] void RunProgram(std::span<const char*> arguments);
 
 }  // namespace descfix

@@ -45,19 +45,19 @@ void OpenMissingStandardStreams() {
   }
 }
 
-std::span<const char* const> ProgramArguments(int argc, char** argv) {
+std::span<const char*> ProgramArguments(int argc, char** argv) {
   if (argc <= 1) {
     return {};
   }
-  return {argv + 1, static_cast<std::size_t>(argc - 1)};
+  return {const_cast<const char**>(argv + 1), static_cast<std::size_t>(argc - 1)};
 }
 
 bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner) {
   return geteuid() != 0 || linkOwner == 0 || linkOwner == targetOwner;
 }
 
-bool IsSystemHelpSwitch(std::string_view /*argument*/) {
-  return false;
+SystemOption SystemOptionName(std::string_view /*argument*/) {
+  return SystemOption::kNone;
 }
 
 // The random source never fails once the system has started; the clock and the process id stand

@@ -12,8 +12,8 @@ namespace descfix::system {
 void OpenMissingStandardStreams();
 
 // The arguments the program was started with, after its own name, in the form the file services
-// take names in. `argc` and `argv` are main's.
-std::span<const char* const> ProgramArguments(int argc, char** argv);
+// take names in, in an order that may be changed. `argc` and `argv` are main's.
+std::span<const char*> ProgramArguments(int argc, char** argv);
 
 // Whether the process may follow a symbolic link of `linkOwner`'s to a file of `targetOwner`'s.
 // An administrator follows only a link that an administrator or the target's owner made, as
@@ -21,9 +21,11 @@ std::span<const char* const> ProgramArguments(int argc, char** argv);
 // must not lead an administrator to write where it points.
 bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
 
-// Whether the argument is the system's own way of asking any command for its help: "/?" and "-?"
-// on Windows; none elsewhere, where "/?" names a file.
-bool IsSystemHelpSwitch(std::string_view argument);
+// What an argument in the system's own form of an option names: on Windows "/" and letters in any
+// case, or "/?", and "-?" (kNone for anything else); elsewhere always kNone, where "/CHECK" names a
+// file.
+enum class SystemOption { kNone, kHelp, kCheck, kVersion, kUnknown };
+SystemOption SystemOptionName(std::string_view argument);
 
 // A number no other process can foresee, from the system's random source: what another run made,
 // in this process's id namespace or another, never predicts it.

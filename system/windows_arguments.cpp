@@ -115,7 +115,7 @@ std::vector<std::string> ArgumentsOf(const wchar_t* commandLine) {
     const std::wstring argument(wide[index]);
     // "/?" asks for the help, and expanded it would name one-letter files in the drive's root.
     if (HasWildcards(argument) && argument.front() != L'-' &&
-        !IsSystemHelpSwitch(Narrow(argument))) {
+        SystemOptionName(Narrow(argument)) == SystemOption::kNone) {
       for (const std::wstring& name : Expanded(argument)) {
         arguments.push_back(Narrow(name));
       }

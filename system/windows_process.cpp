@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,9 @@ void OpenMissingStandardStreams() {
 }
 
 // The arguments live until the process ends.
-std::span<const char* const> ProgramArguments(int /*argc*/, char** /*argv*/) {
+std::span<const char*> ProgramArguments(int /*argc*/, char** /*argv*/) {
   static const std::vector<std::string> arguments = ArgumentsOf(GetCommandLineW());
-  static const std::vector<const char*> pointers = [] {
+  static std::vector<const char*> pointers = [] {
     std::vector<const char*> each;
     for (const std::string& argument : arguments) {
       each.push_back(argument.c_str());
@@ -64,8 +65,42 @@ bool MayFollowLink(std::uint32_t /*linkOwner*/, std::uint32_t /*targetOwner*/) {
   return true;
 }
 
-bool IsSystemHelpSwitch(std::string_view argument) {
-  return argument == "/?" || argument == "-?";
+namespace {
+
+bool SameLetters(std::string_view typed, std::string_view name) {
+  return typed.size() == name.size() &&
+         std::equal(typed.begin(), typed.end(), name.begin(), [](char a, char b) {
+           return (a >= 'a' && a <= 'z' ? static_cast<char>(a - 'a' + 'A') : a) == b;
+         });
+}
+
+bool AllLetters(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  });
+}
+
+}  // namespace
+
+// A list whose name is "/" and letters is given after "--" or as ".\\NAME".
+SystemOption SystemOptionName(std::string_view argument) {
+  if (argument == "/?" || argument == "-?") {
+    return SystemOption::kHelp;
+  }
+  if (argument.size() < 2 || argument.front() != '/' || !AllLetters(argument.substr(1))) {
+    return SystemOption::kNone;
+  }
+  const std::string_view name = argument.substr(1);
+  if (SameLetters(name, "H") || SameLetters(name, "HELP")) {
+    return SystemOption::kHelp;
+  }
+  if (SameLetters(name, "CHECK")) {
+    return SystemOption::kCheck;
+  }
+  if (SameLetters(name, "VERSION")) {
+    return SystemOption::kVersion;
+  }
+  return SystemOption::kUnknown;
 }
 
 // rand_s draws on the system's random source, which needs no seed.

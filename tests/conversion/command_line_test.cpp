@@ -17,16 +17,21 @@ struct CommandLineCase {
   std::string unknownOption;
 };
 
-TEST(CommandLineTest, TakesTheOptionsBeforeTheLists) {
+TEST(CommandLineTest, TakesTheOptionsWhereverTheyStandBeforeTheEndOfThem) {
   const std::vector<CommandLineCase> cases = {
       {{}, Request::kConvert, {}, ""},
       {{"FILES.BBS"}, Request::kConvert, {"FILES.BBS"}, ""},
       {{"A.BBS", "B.BBS", "C.BBS"}, Request::kConvert, {"A.BBS", "B.BBS", "C.BBS"}, ""},
       {{"--check", "A.BBS", "B.BBS"}, Request::kCheck, {"A.BBS", "B.BBS"}, ""},
       {{"--check", "--check", "A.BBS"}, Request::kCheck, {"A.BBS"}, ""},
-      // After the first list, an argument is a list whatever it looks like.
-      {{"A.BBS", "--check", "--help"}, Request::kConvert, {"A.BBS", "--check", "--help"}, ""},
+      // An option after a list is an option all the same, as GNU getopt reads it.
+      {{"X.BBS", "--check"}, Request::kCheck, {"X.BBS"}, ""},
+      {{"A.BBS", "--check", "B.BBS"}, Request::kCheck, {"A.BBS", "B.BBS"}, ""},
+      {{"A.BBS", "--check", "--help"}, Request::kHelp, {}, ""},
+      {{"A.BBS", "--bogus"}, Request::kUnknownOption, {}, "--bogus"},
+      // From "--" on, an argument is a list whatever it looks like.
       {{"--", "-x.BBS", "--check"}, Request::kConvert, {"-x.BBS", "--check"}, ""},
+      {{"A.BBS", "--", "--check"}, Request::kConvert, {"A.BBS", "--check"}, ""},
       {{"--check", "--", "--"}, Request::kCheck, {"--"}, ""},
       {{"-", "A.BBS"}, Request::kConvert, {"-", "A.BBS"}, ""},
       {{"", "A.BBS"}, Request::kConvert, {"", "A.BBS"}, ""},
@@ -43,7 +48,8 @@ TEST(CommandLineTest, TakesTheOptionsBeforeTheLists) {
       shown += std::string("[") + argument + "]";
     }
     SCOPED_TRACE(shown);
-    const CommandLine command = ReadCommandLine(c.arguments);
+    std::vector<const char*> arguments = c.arguments;
+    const CommandLine command = ReadCommandLine(arguments);
     EXPECT_EQ(command.request, c.request);
     EXPECT_EQ(std::vector<std::string>(command.lists.begin(), command.lists.end()), c.lists);
     EXPECT_EQ(command.unknownOption, c.unknownOption);

@@ -69,6 +69,16 @@ TEST_F(InformationRequestTest, AnUnknownOptionIsNamedAndTouchesNothing) {
   EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), " - x\r\n");
 }
 
+// As GNU getopt reads it: the list is checked, not converted, and no backup is made.
+TEST_F(InformationRequestTest, AnOptionAfterTheListIsAnOption) {
+  testing::WriteBytes(work_.Path("X.BBS"), " - x\r\n");
+  const testing::ProgramResult result = Run({"X.BBS", "--check"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "--- X.BBS\t\n+++ X.BBS\t\n@@ -1 +1 @@\n- - x\r\n++x\r\n");
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"X.BBS"});
+  EXPECT_EQ(testing::ReadBytes(work_.Path("X.BBS")), " - x\r\n");
+}
+
 TEST_F(InformationRequestTest, AfterTheOptionsEveryArgumentIsAList) {
   testing::WriteBytes(work_.Path("-x.BBS"), " - x\r\n");
   const testing::ProgramResult result = Run({"--", "-x.BBS"});

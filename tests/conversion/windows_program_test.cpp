@@ -134,6 +134,28 @@ TEST_F(WindowsProgramTest, AnswersTheSystemsHelpSwitchWithItsHelp) {
   fs::remove(rootFile);
 }
 
+// A slash and letters is an option, in any case, wherever it stands: never a list.
+TEST_F(WindowsProgramTest, ReadsTheSystemsFormOfAnOption) {
+  WriteBytes(Path("FILES.BBS"), kList);
+  testing::RunOptions linuxBuild;
+  linuxBuild.linuxBuild = true;
+  const ProgramResult help = testing::RunDescfix({"--help"}, work_.Root(), linuxBuild);
+  for (const char* asked : {"/h", "/HELP", "/Help"}) {
+    EXPECT_EQ(testing::RunDescfix({asked, "FILES.BBS"}, work_.Root()).standardOutput,
+              help.standardOutput)
+        << asked;
+  }
+  const ProgramResult checked = testing::RunDescfix({"FILES.BBS", "/check"}, work_.Root());
+  EXPECT_EQ(checked.status, 1);
+  EXPECT_EQ(checked.standardOutput.rfind("--- FILES.BBS\t\n+++ FILES.BBS\t\n", 0), 0u);
+  const ProgramResult unknown = testing::RunDescfix({"/X", "FILES.BBS"}, work_.Root());
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.standardError,
+            "descfix: unknown option /X\nUsage: descfix [--check] [--] <filename>...\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
+}
+
 // Windows names one file in either case: two lists whose backups differ in case alone would share
 // one, and the second would overwrite the first's only copy of its list.
 TEST_F(WindowsProgramTest, ListsWhoseBackupsDifferInCaseAloneAreRefused) {

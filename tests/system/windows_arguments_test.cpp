@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "system/process.h"
 #include "system/windows_arguments.h"
 #include "testing/scratch_directory.h"
 
@@ -30,6 +31,24 @@ TEST(WindowsArgumentsTest, AreTakenFromTheWideCommandLineAsUtf8) {
 // names in the drive's root.
 TEST(WindowsArgumentsTest, TheHelpSwitchStaysAsTyped) {
   EXPECT_EQ(ArgumentsOf(L"descfix.exe /? -?"), (std::vector<std::string>{"/?", "-?"}));
+}
+
+// An argument of "/" and letters, in any case, or "/?", is an option, as every Windows command
+// reads one: a known one, or an unknown one, never a list.
+TEST(WindowsArgumentsTest, ASlashAndLettersIsAnOption) {
+  const std::vector<std::pair<std::string, SystemOption>> cases = {
+      {"/?", SystemOption::kHelp},         {"-?", SystemOption::kHelp},
+      {"/H", SystemOption::kHelp},         {"/help", SystemOption::kHelp},
+      {"/Help", SystemOption::kHelp},      {"/CHECK", SystemOption::kCheck},
+      {"/check", SystemOption::kCheck},    {"/VERSION", SystemOption::kVersion},
+      {"/X", SystemOption::kUnknown},      {"/CHECKS", SystemOption::kUnknown},
+      {"/FILES.BBS", SystemOption::kNone}, {"/", SystemOption::kNone},
+      {".\\CHECK", SystemOption::kNone},   {"FILES.BBS", SystemOption::kNone},
+      {"--check", SystemOption::kNone},
+  };
+  for (const auto& [argument, option] : cases) {
+    EXPECT_EQ(SystemOptionName(argument), option) << argument;
+  }
 }
 
 TEST(WindowsArgumentsTest, AWildcardStandsForTheListsItMatchesInNameOrder) {
