@@ -5,9 +5,11 @@
 #include "conversion/convert_line.h"
 #include "conversion/information_request.h"
 #include "conversion/list_faults.h"
+#include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
 #include "conversion/text_lines.h"
 #include "dos/file_services.h"
+#include "dos/io_error.h"
 #include "dos/text_file.h"
 #include "filesafety/backup.h"
 #include "filesafety/check_points.h"
@@ -92,13 +94,13 @@ struct Conversion {
 void CreateTemporary(Conversion& run) {
   dos::CreateTextOutput(run.temporary, kTemporaryFileName);
   StopOnIoError(kAfterCreateTemporary);
-  DiscardAtTheEnd(&dos::WrittenFile(run.temporary), kTemporaryFileName);
+  DiscardAtTheEnd(dos::WrittenFile(run.temporary).Underlying(), kTemporaryFileName);
 }
 
 // Removed through the file the run wrote, whatever another has put at its name meanwhile.
 void RemoveTemporary(Conversion& run) {
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
-  DiscardAtTheEnd(nullptr);
+  KeepAtTheEnd(temporary.Underlying());
   dos::DeleteBlockFile(temporary, kTemporaryFileName);
   StopOnIoError(kAfterDeleteTemporary);
   dos::CloseBlockFile(temporary);
@@ -117,6 +119,58 @@ Text ConvertLines(Conversion& run, const Text& ListName) {
                   });
 }
 
+// The mark beside a list that the run is about to rewrite, so that a run from any directory finds
+// a list that an unfinished run may have left half-written: "FILES.BBS.descfix-unfinished".
+struct UnfinishedMark {
+  system::PathName path{""};
+  dos::File file;
+  // Whether its directory is the temporary file's, whose entries are put on the disk together.
+  bool besideTheTemporaryFile = false;
+};
+
+system::PathName MarkPathOf(const system::PathName& listPath) {
+  system::PathName mark(listPath.View());
+  mark.Append(kUnfinishedMarkSuffix);
+  return mark;
+}
+
+// Made before the backup, in the list's directory, where the backup is put: the backup's entry
+// goes on the disk with the mark's before the list is first written. Until the copy back begins
+// the list is whole, and the mark goes at every end. The message that refuses the list when the
+// mark cannot be made; empty once it is.
+Text LeaveMark(UnfinishedMark& mark, const ListFile& list, const Text& ListName) {
+  mark.path = MarkPathOf(list.path);
+  if (dos::CreateNewFile(mark.file, mark.path.CString(),
+                         {system::FileSystem::Creation::Kind::kPrivate, {}}) ==
+      dos::Made::kNameTaken) {
+    return ListName + Text(kLeftHalfWritten);
+  }
+  if (dos::TakeIoError() != 0) {
+    return Text(kErrorMakingBackup);
+  }
+  DiscardAtTheEnd(mark.file, mark.path.CString());
+  const system::PathName listDirectory = system::DirectoryOf(list.path.View());
+  mark.besideTheTemporaryFile = dos::SameFile(listDirectory.CString(), kTemporaryFileDirectory);
+  return Text();
+}
+
+// Once the list is whole again: gone, through its open file, and gone from the disk once
+// `putOnDisk` or the temporary file's removal is put there.
+void RemoveMark(UnfinishedMark& mark, bool putOnDisk) {
+  if (mark.file.handle == dos::File::kClosed) {
+    return;
+  }
+  KeepAtTheEnd(mark.file);
+  dos::DeleteFile(mark.file, mark.path.CString());
+  StopOnIoError(kAfterRemoveMark);
+  dos::CloseFile(mark.file);
+  StopOnIoError(kAfterCloseMark);
+  if (putOnDisk) {
+    dos::PutEntryOnDisk(mark.path.CString());
+    StopOnIoError(kAfterSyncMarkRemoval);
+  }
+}
+
 // A list that changed since its backup was made holds text that neither the backup nor the
 // converted list has: a board that added an upload, an editor that saved it. One whose name
 // leads elsewhere now is not the list that was named.
@@ -131,8 +185,8 @@ bool ChangedSince(const ListFile& list, const system::FileSystem::Status& before
 // stop that comes meanwhile waits until the list is whole and the temporary file is gone. The
 // message that refuses the list when it is whole but not converted; empty once it is converted.
 // A list that is not whole ends the run.
-Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListName,
-                       Backup& backup) {
+Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListName, Backup& backup,
+                       UnfinishedMark& mark) {
   const Text changed = ListName + Text(kChangedDuringTheRun);
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
   dos::PutOnDisk(temporary, kTemporaryFileName);
@@ -141,7 +195,8 @@ Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListNa
     RemoveTemporary(run);
     return changed;
   }
-  DiscardAtTheEnd(nullptr);
+  KeepAtTheEnd(temporary.Underlying());
+  KeepAtTheEnd(mark.file);
   const system::StopsHeld held;
   const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), list, backup);
   if (copied == CopiedBack::kFailed) {
@@ -151,6 +206,9 @@ Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListNa
   if (copied == CopiedBack::kOverwritten) {
     RefuseRun(kNoticeRow, ListName + Text(kChangedAfterItWasWritten));
   }
+  // The list is whole: the mark goes first, so that a leftover temporary file is all that a failed
+  // removal can leave, and stops the next run.
+  RemoveMark(mark, !mark.besideTheTemporaryFile);
   RemoveTemporary(run);
   // Gone from the disk, so that a power cut cannot bring it back to stop the next run.
   dos::PutEntryOnDisk(kTemporaryFileName);
@@ -164,6 +222,25 @@ Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListNa
     case CopiedBack::kFailed:
     case CopiedBack::kOverwritten:
       break;
+  }
+  return Text();
+}
+
+// A list that a conversion would leave byte for byte as it is gets no backup and no write: its
+// bytes, times and backup stay as they were, and it counts as converted.
+Text LeaveAlone(ListFile& list, dos::File& temporaryName, const Text& ListName, std::uint32_t lines,
+                const char* argument, FilesOfTheRun& files) {
+  ShowProcessingRows(ListName);
+  if (lines != 0) {
+    screen::ShowMessage(kCountColumn, kLineRow, IntToText(lines));
+  }
+  screen::ShowMessage(kMessageColumn, kNoticeRow,
+                      Text(kFinished) + LinesRead(lines) + Text("0") + Text(kLeftAsItWas));
+  system::FileSystem::Status open;
+  const bool looked = dos::LookAtOpenFile(list.file, open);
+  ReleaseTheRunsLocks(list, temporaryName);
+  if (looked) {
+    files.AddLeftAlone(argument, open.identity);
   }
   return Text();
 }
@@ -188,9 +265,11 @@ Text OpenListFault(const ListFile& list, const Text& ListName) {
   if (!dos::LookAtOpenFile(list.file, open) || open.kind != system::FileSystem::Kind::kRegular) {
     return ListName + Text(kNotARegularFile);
   }
-  return list.StillNamed() && OpenedThroughAFollowedLink(list, open)
-             ? Text()
-             : ListName + Text(kChangedDuringTheRun);
+  if (!list.StillNamed() || !OpenedThroughAFollowedLink(list, open)) {
+    return ListName + Text(kChangedDuringTheRun);
+  }
+  // Its owner meant a list that lets nobody write it to stay as it is.
+  return (open.permissions & 0222) == 0 ? ListName + Text(kIsReadOnly) : Text();
 }
 
 void ShowTitle() {
@@ -203,17 +282,9 @@ void ShowProcessingRows(const Text& ListName) {
   screen::ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
 }
 
-void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
-  // A list named so is refused in its turn as the temporary file itself.
-  for (const char* list : lists) {
-    if (dos::SameFile(list, kTemporaryFileName)) {
-      return;
-    }
-  }
+void RefuseLeftTemporaryFile() {
   system::FileSystem::Status left;
-  if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left) ||
-      left.kind != system::FileSystem::Kind::kRegular || (left.permissions & 0222) == 0 ||
-      !left.ofThisAccount) {
+  if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left)) {
     return;
   }
   // The temporary file of a run at work is that run's, and its list is refused in its turn.
@@ -223,7 +294,18 @@ void RefuseLeftTemporaryFile(std::span<const char* const> lists) {
   }
   StopOnIoError(kAfterLockTemporaryName);
   ShowTitle();
+  // Anything but a regular file there is no run's: the temporary file cannot be made over it.
+  if (left.kind != system::FileSystem::Kind::kRegular) {
+    EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
+  }
   RefuseRun(kRefusalRow, Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun));
+}
+
+void RefuseCurrentDirectoryWithoutRoom() {
+  if (!dos::MayCreateIn(kTemporaryFileDirectory)) {
+    ShowTitle();
+    RefuseRun(kRefusalRow, Text(kTemporaryFileName) + Text(kCannotBeMadeHere));
+  }
 }
 
 void ShowUsage() {
@@ -251,9 +333,31 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   if (refusal.IsEmpty()) {
     refusal = files.ConflictWith(argument);
   }
+  if (refusal.IsEmpty() && dos::EntryExists(MarkPathOf(list.path).CString())) {
+    refusal = ListName + Text(kLeftHalfWritten);
+  }
+  if (refusal.IsEmpty()) {
+    if (const Surveyed surveyed = SurveyList(list.file); surveyed.unchanged) {
+      return LeaveAlone(list, temporaryName, ListName, surveyed.lines, argument, files);
+    }
+  }
+  UnfinishedMark mark;
+  if (refusal.IsEmpty()) {
+    refusal = LeaveMark(mark, list, ListName);
+  }
   Backup backup;
-  if (refusal.IsEmpty() && !MakeBackup(list, ListName, backup)) {
-    refusal = Text(kErrorMakingBackup);
+  TextEndWatch watch;
+  if (refusal.IsEmpty()) {
+    switch (MakeBackup(list, ListName, backup, watch)) {
+      case BackupMade::kYes:
+        break;
+      case BackupMade::kFailed:
+        refusal = Text(kErrorMakingBackup);
+        break;
+      case BackupMade::kRefused:
+        refusal = watch.Refusal(ListName);
+        break;
+    }
   }
   // The list is read only through the file that was copied, and only while its name leads there.
   if (refusal.IsEmpty() && !list.StillNamed()) {
@@ -261,6 +365,7 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
     refusal = ListName + Text(kChangedDuringTheRun);
   }
   if (!refusal.IsEmpty()) {
+    RemoveMark(mark, true);
     ReleaseTheRunsLocks(list, temporaryName);
     return Refused(kRefusalRow, refusal);
   }
@@ -276,10 +381,11 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   if (refusal.IsEmpty()) {
     dos::FinishTextOutput(run.temporary);
     StopOnIoError(kAfterCloseTemporary);
-    refusal = CopyBackConverted(run, list, ListName, backup);
+    refusal = CopyBackConverted(run, list, ListName, backup, mark);
   } else {
     RemoveTemporary(run);
   }
+  RemoveMark(mark, true);
   if (refusal.IsEmpty()) {
     screen::ShowMessage(kMessageColumn, kNoticeRow, ClosingNotice(run));
   }

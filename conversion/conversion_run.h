@@ -10,6 +10,8 @@
 namespace descfix {
 
 inline constexpr const char* kTemporaryFileName = "DESCFIX.$$$";
+// What follows a list's name in the name of the mark left beside it while it is rewritten.
+inline constexpr const char* kUnfinishedMarkSuffix = ".descfix-unfinished";
 // Where the temporary file lies: the current directory.
 inline constexpr const char* kTemporaryFileDirectory = ".";
 
@@ -20,7 +22,8 @@ system::FileSystem::Links HowTheListIsNamed(const system::PathName& listPath);
 
 // The message that refuses the list whose open file is not what the run may convert or check:
 // not a regular file, or no longer the file its name leads to, or opened through a link that an
-// account put there that may not lead the run to it. Empty when it is.
+// account put there that may not lead the run to it, or one whose permission bits let nobody
+// write it (on Windows, the read-only mark). Empty when it is.
 Text OpenListFault(const ListFile& list, const Text& ListName);
 
 // The screen cleared, with the title on it.
@@ -48,9 +51,16 @@ void ForEachList(std::span<const char* const> lists, Action action) {
 }
 
 // Refuses the run, before any list is touched, when a run that did not finish left its temporary
-// file of this account's in the current directory: after a cut in the copy back it holds the one
-// converted copy of a list, which the next run must not take for its own.
-void RefuseLeftTemporaryFile(std::span<const char* const> lists);
+// file in the current directory, whoever owns it and whatever its mode: after a cut in the copy
+// back it holds the one converted copy of a list, which the next run must not take for its own.
+// Anything but a regular file at its name ends the run with the run-time error of a file that
+// cannot be made. The temporary file of a run at work is that run's.
+void RefuseLeftTemporaryFile();
+
+// Refuses the run, before any list is touched, when the current directory cannot take the
+// temporary file: one the process may not write, or on a read-only file system. Nothing is
+// written there to find it out.
+void RefuseCurrentDirectoryWithoutRoom();
 
 // The title and the usage line, for a command line that names no list; the run then ends.
 [[noreturn]] void ShowUsage();

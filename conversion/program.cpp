@@ -31,7 +31,8 @@ bool NamesAList(std::span<const char* const> lists) {
 // leaves the rest to be converted, and the run then ends with the refusal status. After two
 // lists or more, the run sums up how each ended.
 [[noreturn]] void ConvertLists(std::span<const char* const> lists) {
-  RefuseLeftTemporaryFile(lists);
+  RefuseLeftTemporaryFile();
+  RefuseCurrentDirectoryWithoutRoom();
   if (const Text conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
     ShowTitle();
     RefuseRun(kRefusalRow, conflict);

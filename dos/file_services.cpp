@@ -137,18 +137,22 @@ void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creati
   file.handedOver_ = 0;
 }
 
-Made CreateNewBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
-  file.Empty();
-  file.handedOver_ = 0;
+Made CreateNewFile(File& file, const char* path, const FileSystem::Creation& creation) {
   if (!Ready()) {
     return Made::kYes;
   }
-  const int error = Installed<FileSystem>().Create(path, creation, file.file_.handle);
+  const int error = Installed<FileSystem>().Create(path, creation, file.handle);
   if (error == system::error_number::kExists) {
     return Made::kNameTaken;
   }
   Record(error, IoAction::kOther);
   return Made::kYes;
+}
+
+Made CreateNewBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
+  file.Empty();
+  file.handedOver_ = 0;
+  return CreateNewFile(file.file_, path, creation);
 }
 
 Locked RewriteBlockFile(BlockFile& file, const File& open) {
@@ -261,15 +265,19 @@ bool ExtendBlockFile(BlockFile& file, std::uint64_t size) {
   return error == 0;
 }
 
-void DeleteBlockFile(BlockFile& file, const char* path) {
+void DeleteFile(File& file, const char* path) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Remove(path, file.file_.handle), IoAction::kOther);
+  Record(Installed<FileSystem>().Remove(path, file.handle), IoAction::kOther);
 }
 
-void DiscardFile(BlockFile& file, const char* path) {
-  Installed<FileSystem>().Remove(path, file.file_.handle);
+void DeleteBlockFile(BlockFile& file, const char* path) {
+  DeleteFile(file.file_, path);
+}
+
+void DiscardFile(const File& file, const char* path) {
+  Installed<FileSystem>().Remove(path, file.handle);
 }
 
 bool KeepOutWriters(BlockFile& file) {
@@ -364,6 +372,10 @@ bool StillNamed(const char* path, FileSystem::Links links, const File& file) {
   FileSystem::Status open;
   return InspectEntry(path, links, named) && LookAtOpenFile(file, open) &&
          named.identity == open.identity;
+}
+
+bool MayCreateIn(const char* directory) {
+  return Installed<FileSystem>().MayCreateIn(directory) == 0;
 }
 
 bool EntryExists(const char* path) {

@@ -97,7 +97,6 @@ class BlockFile {
   friend bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
   friend bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
   friend void DeleteBlockFile(BlockFile& file, const char* path);
-  friend void DiscardFile(BlockFile& file, const char* path);
   friend bool NameCopy(BlockFile& file, const char* from, const char* to);
   friend bool KeepOutWriters(BlockFile& file);
   friend bool WritersKeptOut(BlockFile& file);
@@ -125,8 +124,9 @@ void OpenBlockFile(BlockFile& file, const char* path, system::FileSystem::Access
 void ReopenBlockFile(BlockFile& file, const File& open, system::FileSystem::Access access);
 void CreateBlockFile(BlockFile& file, const char* path,
                      const system::FileSystem::Creation& creation);
-// CreateBlockFile of a new file (kCopyOf or kPrivate), whose name must be free: a name that is
-// taken is kNameTaken, and nothing is recorded for it.
+// CreateFile and CreateBlockFile of a new file (kCopyOf or kPrivate), whose name must be free: a
+// name that is taken is kNameTaken, and nothing is recorded for it.
+Made CreateNewFile(File& file, const char* path, const system::FileSystem::Creation& creation);
 Made CreateNewBlockFile(BlockFile& file, const char* path,
                         const system::FileSystem::Creation& creation);
 
@@ -165,10 +165,12 @@ bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
 bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
 
 // Removes the file's entry at `path`, through the open file, which stays open to be closed.
+void DeleteFile(File& file, const char* path);
 void DeleteBlockFile(BlockFile& file, const char* path);
 
-// DeleteBlockFile at the end of the run, also while an I/O error is pending; it records nothing.
-void DiscardFile(BlockFile& file, const char* path);
+// Removes the file's entry at `path` through the open file at the end of the run, also while an
+// I/O error is pending; it records nothing.
+void DiscardFile(const File& file, const char* path);
 
 // Keeps other writers out of the file, rewritten in place, where the system lets it; true when it
 // does. Nothing is recorded, and nothing lost where it does not.
@@ -217,6 +219,10 @@ bool StillNamed(const char* path, system::FileSystem::Links links, const File& f
 // open file (FileSystem::Lock). Any failure but kByAnother and kGone is recorded.
 Locked TakeLock(File& lock, const char* path,
                 system::FileSystem::Links links = system::FileSystem::Links::kFollow);
+
+// True when the process may make a file in the directory at the path, as far as the system tells
+// without making one. It records nothing.
+bool MayCreateIn(const char* directory);
 
 // True when the path names a directory entry of any kind, a dangling link included. It records
 // nothing: a failed look-up simply means there is no such entry.

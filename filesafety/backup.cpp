@@ -156,7 +156,8 @@ Text ListFileFault(const system::PathName& listPath, const Text& ListName) {
 
 using system::FileSystem;
 
-bool MakeBackup(const ListFile& list, const Text& ListName, Backup& backup) {
+BackupMade MakeBackup(const ListFile& list, const Text& ListName, Backup& backup,
+                      CopyWatch& watch) {
   backup.path = BackupName(list.path.View());
   screen::ShowMessage(
       kMessageColumn, kBackupRow,
@@ -166,19 +167,26 @@ bool MakeBackup(const ListFile& list, const Text& ListName, Backup& backup) {
   StopOnIoError(kAfterListStatus);
   // A backup at the list's own name would take that name from the list. A list that cannot be
   // rewritten gets no backup to replace the one before.
-  if (dos::StillNamed(backup.path.CString(), FileSystem::Links::kFollow, list.file) ||
-      CopyFileBlocks(list.file, FileSystem::Access::kReadWrite, backup.path.CString(), backup.list,
-                     backup.file) != CopyDone) {
-    return false;
+  if (dos::StillNamed(backup.path.CString(), FileSystem::Links::kFollow, list.file)) {
+    return BackupMade::kFailed;
+  }
+  switch (CopyFileBlocks(list.file, FileSystem::Access::kReadWrite, backup.path.CString(),
+                         backup.list, backup.file, &watch)) {
+    case CopyDone:
+      break;
+    case CopyRefused:
+      return BackupMade::kRefused;
+    default:
+      return BackupMade::kFailed;
   }
   // The copy has the backup's name by now: a failed look leaves the complete new backup.
   FileSystem::Status made;
   if (!dos::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)) {
     CloseCopy(backup.file);
-    return false;
+    return BackupMade::kFailed;
   }
   backup.copy = made.identity;
-  return true;
+  return BackupMade::kYes;
 }
 
 void CloseBackup(Backup& backup) {
@@ -215,6 +223,10 @@ Text FilesOfTheRun::ConflictWith(const char* list) const {
 void FilesOfTheRun::AddConverted(const char* list, const Backup& backup) {
   Add({backup.list.identity, list, false});
   Add({backup.copy, list, true});
+}
+
+void FilesOfTheRun::AddLeftAlone(const char* list, const FileSystem::Identity& identity) {
+  Add({identity, list, false});
 }
 
 void FilesOfTheRun::Add(const File& file) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "dos/file_services.h"
+#include "filesafety/copy_file_blocks.h"
 #include "support/growing_array.h"
 #include "support/text.h"
 #include "system/file_system.h"
@@ -50,6 +51,8 @@ class FilesOfTheRun {
   Text ConflictWith(const char* list) const;
   // The list named by `list`, an argument that lives as long as the run, is converted.
   void AddConverted(const char* list, const Backup& backup);
+  // The list named by `list`, the file of that identity, is in the converted form already.
+  void AddLeftAlone(const char* list, const system::FileSystem::Identity& identity);
 
  private:
   struct File {
@@ -74,12 +77,15 @@ Text ConflictBetweenLists(std::span<const char* const> lists);
 Text ListFileFault(const system::PathName& listPath, const Text& ListName);
 
 // Copies the list, through its open file, to its backup name, showing `ListName` on the screen,
-// into `backup`, whose file is then left open (CloseBackup). True once the backup is complete and
-// on the disk; false when it could not be made, with nothing shown for that. The copy is made
+// into `backup`, whose file is then left open (CloseBackup). kYes once the backup is complete and
+// on the disk; kFailed when it could not be made, with nothing shown for that. The copy is made
 // under a name of the run's own beside the backup and takes the backup's name only once it is
 // whole on the disk: until then the backup before it stays whole, and nothing that stands at the
 // backup's name is ever written.
-bool MakeBackup(const ListFile& list, const Text& ListName, Backup& backup);
+// A `watch` sees the list's bytes as they are copied; a backup it refuses is not made
+// (kRefused).
+enum class BackupMade { kYes, kFailed, kRefused };
+BackupMade MakeBackup(const ListFile& list, const Text& ListName, Backup& backup, CopyWatch& watch);
 
 // Closes the backup's file once the list is done with.
 void CloseBackup(Backup& backup);

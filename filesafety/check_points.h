@@ -28,6 +28,10 @@ inline constexpr CodeLocation kAfterSyncTemporary{0x0001, 0x00F0};
 inline constexpr CodeLocation kAfterSyncTemporaryRemoval{0x0001, 0x0100};
 inline constexpr CodeLocation kAfterCloseRemovedTemporary{0x0001, 0x0110};
 inline constexpr CodeLocation kAfterGrowingTheSummary{0x0001, 0x0120};
+inline constexpr CodeLocation kAfterLookAtLeftTemporary{0x0001, 0x0130};
+inline constexpr CodeLocation kAfterRemoveMark{0x0001, 0x0140};
+inline constexpr CodeLocation kAfterCloseMark{0x0001, 0x0150};
+inline constexpr CodeLocation kAfterSyncMarkRemoval{0x0001, 0x0160};
 }  // namespace conversion
 
 // 0002: the copy of a whole file.
@@ -57,6 +61,13 @@ inline constexpr CodeLocation kAfterCloseForTheDiff{0x0004, 0x0070};
 inline constexpr CodeLocation kAfterCloseOpenedList{0x0004, 0x0080};
 inline constexpr CodeLocation kAfterOpenListOnce{0x0004, 0x0090};
 }  // namespace check
+
+// 0007: the survey of a list before anything is written for it.
+namespace survey {
+inline constexpr CodeLocation kAfterOpenForTheSurvey{0x0007, 0x0010};
+inline constexpr CodeLocation kAfterReadForTheSurvey{0x0007, 0x0020};
+inline constexpr CodeLocation kAfterCloseForTheSurvey{0x0007, 0x0030};
+}  // namespace survey
 
 // 0005: the backup and the files of the run.
 namespace backup {
@@ -95,6 +106,10 @@ inline constexpr std::array kEveryCheckPoint = {
     conversion::kAfterSyncTemporaryRemoval,
     conversion::kAfterCloseRemovedTemporary,
     conversion::kAfterGrowingTheSummary,
+    conversion::kAfterLookAtLeftTemporary,
+    conversion::kAfterRemoveMark,
+    conversion::kAfterCloseMark,
+    conversion::kAfterSyncMarkRemoval,
     copy::kAfterCloseOnRefusal,
     copy::kAfterRead,
     copy::kAfterWrite,
@@ -123,6 +138,9 @@ inline constexpr std::array kEveryCheckPoint = {
     copy_back::kAfterRestoredClose,
     copy_back::kAfterRewindToCompare,
     copy_back::kAfterReadToCompare,
+    survey::kAfterOpenForTheSurvey,
+    survey::kAfterReadForTheSurvey,
+    survey::kAfterCloseForTheSurvey,
 };
 
 constexpr bool AllApart(const decltype(kEveryCheckPoint)& points) {

@@ -82,13 +82,16 @@ CopyResult Kept(dos::Synced synced) {
   return CopyNotSynced;
 }
 
-bool CopyBlocks(BlockFile& from, BlockFile& to) {
+bool CopyBlocks(BlockFile& from, BlockFile& to, CopyWatch* watch) {
   std::array<char, kCopyBlockSize> block;
   std::size_t delivered;
   std::size_t taken;
   do {
     delivered = dos::ReadBlock(from, block.data(), block.size());
     StopOnIoError(kAfterRead);
+    if (watch != nullptr) {
+      watch->See({block.data(), delivered});
+    }
     taken = dos::WriteBlock(to, block.data(), delivered);
     StopOnIoError(kAfterWrite);
   } while (delivered != 0 && taken == delivered);
@@ -99,8 +102,8 @@ bool CopyBlocks(BlockFile& from, BlockFile& to) {
 }
 
 CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAccess,
-                          const char* destination, const FileSystem::Status& like,
-                          BlockFile& copy) {
+                          const char* destination, const FileSystem::Status& like, BlockFile& copy,
+                          CopyWatch* watch) {
   BlockFile from;
   dos::ReopenBlockFile(from, source, sourceAccess);
   if (!Succeeded()) {
@@ -112,8 +115,13 @@ CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAcce
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;
   }
-  const CopyResult result =
-      CopyBlocks(from, copy) ? PutOnDiskAs(copy, making, destination) : CopyShortWrite;
+  CopyResult result = CopyBlocks(from, copy, watch) ? CopyDone : CopyShortWrite;
+  if (result == CopyDone && watch != nullptr && watch->Refuses()) {
+    result = CopyRefused;
+  }
+  if (result == CopyDone) {
+    result = PutOnDiskAs(copy, making, destination);
+  }
   dos::CloseBlockFile(from);
   StopOnIoError(kAfterSourceClose);
   if (result != CopyDone) {

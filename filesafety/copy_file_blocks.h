@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "dos/file_services.h"
 #include "system/file_system.h"
@@ -20,6 +21,18 @@ enum CopyResult : std::uint8_t {
   // The destination is whole but could not be put on the disk for good: a power cut may still
   // take it.
   CopyNotSynced = 5,
+  // The copy's watch refused what it saw: the copy never took the destination's name.
+  CopyRefused = 6,
+};
+
+// Looks at every block of a copy as it goes by; a copy whose blocks it refuses is not made.
+class CopyWatch {
+ public:
+  virtual void See(std::string_view block) = 0;
+  virtual bool Refuses() const = 0;
+
+ protected:
+  ~CopyWatch() = default;
 };
 
 inline constexpr std::size_t kCopyBlockSize = 2048;
@@ -27,7 +40,7 @@ inline constexpr std::size_t kCopyBlockSize = 2048;
 // Copies what `from` holds, from where it stands to its end, into `to` and hands it all to the file
 // system; true when `to` took all of it. A failed read or write ends the run with the run-time
 // error report instead of returning.
-bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to);
+bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to, CopyWatch* watch = nullptr);
 
 // The result of a whole copy whose last step put it on the disk, or did not.
 CopyResult Kept(dos::Synced synced);
@@ -40,10 +53,11 @@ CopyResult Kept(dos::Synced synced);
 // copy made, left open to be read again and closed by the caller (CloseCopy); it is closed
 // already when the result is not CopyDone. `sourceAccess` asks that the source may be written
 // too, so that a file that cannot be rewritten gets no copy. A failed read, write or close ends
-// the run with the run-time error report instead of returning.
+// the run with the run-time error report instead of returning. A `watch` sees every block, and
+// a copy it refuses is not made (CopyRefused).
 CopyResult CopyFileBlocks(const dos::File& source, system::FileSystem::Access sourceAccess,
                           const char* destination, const system::FileSystem::Status& like,
-                          dos::BlockFile& copy);
+                          dos::BlockFile& copy, CopyWatch* watch = nullptr);
 
 // Closes a copy that CopyFileBlocks left open.
 void CloseCopy(dos::BlockFile& copy);

@@ -1,5 +1,7 @@
 #include "filesafety/run_end.h"
 
+#include <array>
+
 #include "dos/file_services.h"
 #include "dos/io_error.h"
 #include "filesafety/exit_statuses.h"
@@ -22,10 +24,10 @@ void AppendHex(Text& text, std::uint16_t value) {
 enum class Ending { kStatus, kStopSignal };
 
 struct Discarded {
-  dos::BlockFile* file = nullptr;
+  const dos::File* file = nullptr;
   const char* path = nullptr;
 };
-Discarded discarded;
+std::array<Discarded, 2> discarded;
 
 // The report goes out at the cursor, which the screen never moves, and so lands on the first
 // row; only then is the cursor put below the screen's messages.
@@ -33,8 +35,10 @@ Discarded discarded;
                          const Epilogue* epilogue = nullptr) {
   system::ToneOff();
   system::ReleaseStops();
-  if (discarded.file != nullptr) {
-    dos::DiscardFile(*discarded.file, discarded.path);
+  for (const Discarded& each : discarded) {
+    if (each.file != nullptr) {
+      dos::DiscardFile(*each.file, each.path);
+    }
   }
   screen::ShowFinalScreen();
   if (report != nullptr) {
@@ -64,8 +68,21 @@ void StartRunTime() {
   system::CatchStops(EndStopped);
 }
 
-void DiscardAtTheEnd(dos::BlockFile* file, const char* path) {
-  discarded = {file, path};
+void DiscardAtTheEnd(const dos::File& file, const char* path) {
+  for (Discarded& each : discarded) {
+    if (each.file == nullptr) {
+      each = {&file, path};
+      return;
+    }
+  }
+}
+
+void KeepAtTheEnd(const dos::File& file) {
+  for (Discarded& each : discarded) {
+    if (each.file == &file) {
+      each = {};
+    }
+  }
 }
 
 void EndRun(std::uint8_t status) {

@@ -6,7 +6,7 @@
 #include "support/text.h"
 
 namespace descfix::dos {
-class BlockFile;
+struct File;
 }  // namespace descfix::dos
 
 namespace descfix {
@@ -32,8 +32,9 @@ inline constexpr std::uint16_t kOutOfMemoryCode = 203;
 void StartRunTime();
 
 // The run's file at `path`, open as `file`, that is of use to the run alone: whatever ends the run
-// from here on, the file goes with it. Null keeps it from then on.
-void DiscardAtTheEnd(dos::BlockFile* file, const char* path = nullptr);
+// from here on, the file goes with it, until KeepAtTheEnd. The run discards two at a time.
+void DiscardAtTheEnd(const dos::File& file, const char* path);
+void KeepAtTheEnd(const dos::File& file);
 
 // What the run has to say once its screen is shown for good, on standard error below it.
 class Epilogue {

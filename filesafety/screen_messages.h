@@ -18,6 +18,7 @@ inline constexpr std::string_view kChecked = " Checked: ";
 inline constexpr std::string_view kLineRead = " line read, ";
 inline constexpr std::string_view kLinesRead = " lines read, ";
 inline constexpr std::string_view kRewritten = " rewritten.";
+inline constexpr std::string_view kLeftAsItWas = " rewritten.. list left as it was.";
 inline constexpr std::string_view kWouldBeRewritten = " would be rewritten.";
 
 // What refuses a list, or the run, after the name it is about where it names one.
@@ -27,6 +28,10 @@ inline constexpr std::string_view kInUseByAnotherRun = " is in use by another ru
 inline constexpr std::string_view kIsTheTemporaryFile = " is the temporary file!";
 inline constexpr std::string_view kLeftFromAnUnfinishedRun =
     " is left from an unfinished run.. check the list and its .BAK!";
+inline constexpr std::string_view kCannotBeMadeHere = " cannot be made in the current directory!";
+inline constexpr std::string_view kIsReadOnly = " is read-only.. list not changed!";
+inline constexpr std::string_view kLeftHalfWritten =
+    " is left half-written by an unfinished run.. check it and its .BAK!";
 inline constexpr std::string_view kErrorMakingBackup = "Error Making Backup!";
 inline constexpr std::string_view kChangedDuringTheRun =
     " changed during the run.. list not rewritten!";

@@ -118,6 +118,10 @@ class FileSystem {
   virtual int Inspect(const char* path, Links links, Status& status) = 0;
   // The file open through the handle, whatever its names are now.
   virtual int InspectOpen(int handle, Status& status) = 0;
+  // 0 when the process may make a file in the directory at the path, as far as the system tells
+  // without making one: the error of a directory it may not write, or on a read-only file
+  // system, otherwise.
+  virtual int MayCreateIn(const char* directory) = 0;
   // The process is about to end: every file still open is left as Create promises.
   virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until

@@ -391,6 +391,12 @@ int PosixFileSystem::Close(int handle) {
   return cut;
 }
 
+// Asked with the effective ids, as a create is made with them; a read-only file system answers
+// as such for a directory that its permission bits let the process write.
+int PosixFileSystem::MayCreateIn(const char* directory) {
+  return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : LastError();
+}
+
 void PosixFileSystem::PrepareForExit() {
   for (int& slot : filesBeingRewritten_) {
     if (slot >= 0) {

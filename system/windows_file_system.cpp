@@ -597,6 +597,24 @@ int WindowsFileSystem::Lock(const char* path, Links links, int& handle) {
   return 0;
 }
 
+// The right to add a file is asked of the directory's access list, and the volume tells whether
+// it may be written at all.
+int WindowsFileSystem::MayCreateIn(const char* directory) {
+  const WideName name(directory);
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  const HANDLE handle = CreateFileW(name.Get(), FILE_ADD_FILE, kShareAll, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  DWORD flags = 0;
+  const bool told =
+      GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0);
+  return Refused(handle, told && (flags & FILE_READ_ONLY_VOLUME) != 0 ? ERROR_WRITE_PROTECT : 0);
+}
+
 // Every file is emptied when it is created: nothing of what it held before lies behind what has
 // been written. The locks are given up here rather than left to go with the process: under wine
 // the server frees a dead process's mutex only some moments after its parent has seen it end,

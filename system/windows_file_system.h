@@ -31,6 +31,7 @@ class WindowsFileSystem final : public FileSystem {
   int Inspect(const char* path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
   int Lock(const char* path, Links links, int& handle) override;
+  int MayCreateIn(const char* directory) override;
   void PrepareForExit() override;
 
  private:

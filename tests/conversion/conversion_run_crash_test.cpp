@@ -29,8 +29,10 @@ std::string OnDisk(const std::string& disk, const std::string& name) {
 }
 
 // A temporary file left on the disk may be the one converted copy of a list that was being copied
-// back, and the list half rewritten: the run stops before it touches anything. Without one, the
-// list is whole, as it was or converted, and the run converts it.
+// back, and the list half rewritten: the run stops before it touches anything. The mark left
+// beside a list that was about to be rewritten, or was being rewritten, refuses that list
+// untouched. Without either, the list is whole, as it was or converted, and the run converts it,
+// or leaves it as it is when it is converted already.
 void ExpectARunAgainKeepsTheText(const std::string& image) {
   const std::string disk = image + "-again";
   std::filesystem::copy(image, disk);
@@ -51,9 +53,27 @@ void ExpectARunAgainKeepsTheText(const std::string& image) {
     EXPECT_EQ(backup, kList);
     return;
   }
+  if (testing::Exists(disk + "/FILES.BBS.descfix-unfinished")) {
+    EXPECT_EQ(again.status, 1);
+    EXPECT_EQ(again.standardError,
+              testing::PlainScreen(
+                  {{3, testing::kTitleRow},
+                   {5,
+                    " FILES.BBS is left half-written by an unfinished run.. check it and its "
+                    ".BAK!"}}));
+    EXPECT_EQ(testing::DirectoryEntries(disk), before);
+    EXPECT_EQ(OnDisk(disk, "FILES.BBS"), list);
+    EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);
+    EXPECT_TRUE(list == kList || backup == kList) << list;
+    return;
+  }
   EXPECT_TRUE(list == kList || list == testing::Converted(kList)) << list;
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(OnDisk(disk, "FILES.BBS"), testing::Converted(kList));
+  // A list converted already is left alone: its backup is the one made from its own text.
+  if (list == testing::Converted(kList)) {
+    EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);
+  }
 }
 
 TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWholeForTheRunAfterIt) {
@@ -67,7 +87,7 @@ TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWholeForTheRunAfterIt) {
     const testing::ProgramResult result = testing::RunInProcess({"FILES.BBS"}, work.Root(), files);
     if (result.status != CrashFileSystem::kCrashStatus) {
       // The run made fewer calls than that and ended as it should.
-      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.status, 0) << result.standardError;
       EXPECT_NE(result.standardError.find("Finished"), std::string::npos);
       break;
     }

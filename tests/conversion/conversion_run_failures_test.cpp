@@ -47,6 +47,7 @@ const std::string kBackup = "FILES.BAK";
 const std::string kTemporary = "DESCFIX.$$$";
 // The backup in the making, under a name of the run's own beside the backup.
 const std::string kBackupCopy = "FILES.BAK.descfix-*";
+const std::string kUnfinishedMark = ".descfix-unfinished";
 const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
 
 // The backup copy reads the list first, a buffer at a time and a last read of nothing.
@@ -129,6 +130,8 @@ struct SeamCase {
   ListLeft list;
   BackupLeft backup;
   TemporaryLeft temporary;
+  // Whether the mark beside a list that may not be whole is left.
+  bool markLeft = false;
   friend std::ostream& operator<<(std::ostream& out, const SeamCase& c) { return out << c.name; }
 };
 
@@ -157,7 +160,9 @@ TEST_P(SeamFaultTest, LeavesTheFilesAsTheEndRequires) {
   }
   // The backup in the making never outlives the run.
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()).size(),
-            1u + (c.backup == BackupLeft::kComplete) + (c.temporary != TemporaryLeft::kAbsent));
+            1u + (c.backup == BackupLeft::kComplete) + (c.temporary != TemporaryLeft::kAbsent) +
+                c.markLeft);
+  EXPECT_EQ(Exists(kList + kUnfinishedMark), c.markLeft);
   switch (c.temporary) {
     case TemporaryLeft::kAbsent:
       EXPECT_FALSE(Exists(kTemporary));
@@ -172,29 +177,30 @@ INSTANTIATE_TEST_SUITE_P(
     EveryCheckedCall, SeamFaultTest,
     ::testing::Values(
         // The backup copy: a read or a write of the list's copy fails.
-        SeamCase{"BackupRead", Call::kRead, 1, kList, EIO, 161, Report("161", "0002:0020"),
+        // The look through the list before anything is written reads it once first.
+        SeamCase{"BackupRead", Call::kRead, 2, kList, EIO, 161, Report("161", "0002:0020"),
                  Rows("", false), ListLeft::kUntouched, BackupLeft::kAbsent,
                  TemporaryLeft::kAbsent},
         SeamCase{"BackupWrite", Call::kWrite, 1, kBackupCopy, EIO, 160, Report("160", "0002:0030"),
                  Rows("", false), ListLeft::kUntouched, BackupLeft::kAbsent,
                  TemporaryLeft::kAbsent},
         // The conversion: opening its own handle to the list, reading, writing and closing.
-        SeamCase{"OpenList", Call::kDuplicate, 2, kList, EIO, 162, Report("162", "0001:0010"),
+        SeamCase{"OpenList", Call::kDuplicate, 3, kList, EIO, 162, Report("162", "0001:0010"),
                  Rows("", false), ListLeft::kUntouched, BackupLeft::kComplete,
                  TemporaryLeft::kAbsent},
         SeamCase{"CreateTemporary", Call::kCreate, 1, kTemporary, EIO, 162,
                  Report("162", "0001:0020"), Rows("", false), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"ReadAtTextEnd", Call::kRead, kBackupReads + 1, kList, EIO, 161,
+        SeamCase{"ReadAtTextEnd", Call::kRead, kBackupReads + 2, kList, EIO, 161,
                  Report("161", "0001:0030"), Rows(), ListLeft::kUntouched, BackupLeft::kComplete,
                  TemporaryLeft::kAbsent},
-        SeamCase{"ReadInsideALine", Call::kRead, kBackupReads + 2, kList, EIO, 161,
+        SeamCase{"ReadInsideALine", Call::kRead, kBackupReads + 3, kList, EIO, 161,
                  Report("161", "0001:0040"), Rows(LinesInTheFirstRead()), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"WriteLine", Call::kWrite, 1, kTemporary, EIO, 160, Report("160", "0001:0050"),
                  Rows(LineThatFillsTheOutput(Converted(LargeList()))), ListLeft::kUntouched,
                  BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"CloseList", Call::kClose, 2, kList, EIO, 162, Report("162", "0001:0060"),
+        SeamCase{"CloseList", Call::kClose, 3, kList, EIO, 162, Report("162", "0001:0060"),
                  Rows(kEveryLine), ListLeft::kUntouched, BackupLeft::kComplete,
                  TemporaryLeft::kAbsent},
         SeamCase{"FinishTemporary", Call::kWrite, LastTemporaryWrite(), kTemporary, EIO, 160,
@@ -206,16 +212,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The copy back over the list.
         SeamCase{"CopyBackRewind", Call::kSeek, 1, kTemporary, EIO, 162, Report("162", "0006:0020"),
                  Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
-                 TemporaryLeft::kComplete},
+                 TemporaryLeft::kComplete, true},
         SeamCase{"CopyBackRead", Call::kRead, 1, kTemporary, EIO, 161, Report("161", "0002:0020"),
                  Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
-                 TemporaryLeft::kComplete},
+                 TemporaryLeft::kComplete, true},
         SeamCase{"CopyBackWrite", Call::kWrite, 1, kList, EIO, 160, Report("160", "0002:0030"),
                  Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
-                 TemporaryLeft::kComplete},
-        SeamCase{"CopyBackListClose", Call::kClose, 3, kList, EIO, 162, Report("162", "0006:0030"),
+                 TemporaryLeft::kComplete, true},
+        SeamCase{"CopyBackListClose", Call::kClose, 4, kList, EIO, 162, Report("162", "0006:0030"),
                  Rows(kEveryLine), ListLeft::kConverted, BackupLeft::kComplete,
-                 TemporaryLeft::kComplete},
+                 TemporaryLeft::kComplete, true},
         // A writer kept out of the list may have come in once the system's time for it ran out.
         SeamCase{
             "WriterMayHaveComeIn", Call::kWritersKeptOut, 1, kList, EWOULDBLOCK, 1, "",
@@ -223,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
             ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"CopyBackNotCreated", Call::kRewriteInPlace, 1, kList, EACCES, 1, "",
                  With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 BackupLeft::kComplete, TemporaryLeft::kComplete, true},
         // Putting the backup and the rewritten list on the disk for good.
         SeamCase{"BackupSync", Call::kSync, 1, kBackupCopy, EIO, 1, "",
                  With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
@@ -241,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
                  BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"CopyBackSync", Call::kSync, 1, kList, EIO, 1, "",
                  With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
+                 BackupLeft::kComplete, TemporaryLeft::kComplete, true},
         SeamCase{
             "CopyBackOutOfRoomAtTheSync", Call::kSync, 1, kList, ENOSPC, 1, "",
             With(Rows(kEveryLine), 11, " Error Copying TempFile.. list restored from .BAK file!"),
@@ -271,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                  TemporaryLeft::kAbsent},
         // The clean-up.
         // The list's lock is let go once the closing notice is shown.
-        SeamCase{"ReleaseListLock", Call::kClose, 4, kList, EIO, 162, Report("162", "0001:00D0"),
+        SeamCase{"ReleaseListLock", Call::kClose, 5, kList, EIO, 162, Report("162", "0001:00D0"),
                  With(Rows(kEveryLine), 11, "  Finished: 3000 lines read, 1500 rewritten."),
                  ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"DeleteTemporary", Call::kRemove, 1, kTemporary, EIO, 162,
@@ -307,7 +313,8 @@ TEST_F(RunFailureTest, AFailedCloseAfterARefusedBackupEndsTheRunWithItsReport) {
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
   files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy);
-  files.FailAt(Call::kClose, 1, EIO, kList);
+  // The look through the list before its backup closes its own handle first.
+  files.FailAt(Call::kClose, 2, EIO, kList);
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(result, 162, Report("162", "0002:0010"), Rows("", false));
   EXPECT_TRUE(SameBytes(Read(kList), list));
@@ -345,9 +352,17 @@ TEST_F(RunFailureTest, ATemporaryFileThatCannotBeCreatedStopsBeforeConverting) {
     }
     WriteBytes(Path(kList), " - x\r\n");
     const ProgramResult result = testing::RunDescfix({kList}, work_.Root());
-    ExpectEnd(result, 5, Report("005", "0001:0020"), Rows("", false));
+    // A file there, whatever its mode, is a leftover; anything else a file that cannot be made.
+    if (directory) {
+      ExpectEnd(result, 5, Report("005", "0001:0130"), {{3, kTitleRow}});
+    } else {
+      ExpectEnd(
+          result, 1, "",
+          {{3, kTitleRow},
+           {5, " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}});
+    }
     EXPECT_EQ(Read(kList), " - x\r\n");
-    EXPECT_EQ(Read(kBackup), " - x\r\n");
+    EXPECT_FALSE(Exists(kBackup));
     if (!directory) {
       EXPECT_EQ(Read(kTemporary), "old");
     }
@@ -567,8 +582,9 @@ TEST_F(RunFailureTest, AnUploadOnceTheListIsConvertedStaysBehindIt) {
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
   files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
-  // The backup's copy closes the list once, the conversion once; then the copy back.
-  files.BeforeCall(Call::kClose, 3, kList, [&] {
+  // The look before the backup closes the list once, the backup's copy once, the conversion once;
+  // then the copy back.
+  files.BeforeCall(Call::kClose, 4, kList, [&] {
     std::FILE* const board = std::fopen(Path(kList).c_str(), "ab");
     std::fwrite(upload.data(), 1, upload.size(), board);
     std::fclose(board);

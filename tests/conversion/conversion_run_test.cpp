@@ -114,14 +114,25 @@ TEST_F(ConversionRunTest, ANameWithControlCharactersShowsThemAsGlyphs) {
   EXPECT_EQ(ReadBytes(Path(name)), "+x\r\n");
 }
 
-TEST_F(ConversionRunTest, ConvertingTwiceChangesNothingMore) {
+// The second night finds the list converted already: it is left alone, its bytes and times and
+// its backup, the original, as they were.
+TEST_F(ConversionRunTest, ConvertingTwiceLeavesTheListAndItsBackupAsTheyWere) {
   WriteBytes(Path("FILES.BBS"), kList);
   ASSERT_EQ(Run({"FILES.BBS"}).status, 0);
+  const auto listTime = fs::last_write_time(Path("FILES.BBS"));
+  const auto backupTime = fs::last_write_time(Path("FILES.BAK"));
   const ProgramResult again = Run({"FILES.BBS"});
   EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.standardError,
+            PlainScreen({{3, kTitleRow},
+                         {8, "  Processing File: FILES.BBS"},
+                         {9, "  Processing Line:  17"},
+                         {11, "  Finished: 17 lines read, 0 rewritten.. list left as it was."}}));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kConverted);
-  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kConverted);
-  EXPECT_NE(again.standardError.find("  Finished: 17 lines read, 0 rewritten."), std::string::npos);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
+  EXPECT_EQ(fs::last_write_time(Path("FILES.BBS")), listTime);
+  EXPECT_EQ(fs::last_write_time(Path("FILES.BAK")), backupTime);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 
 TEST_F(ConversionRunTest, WithoutAnArgumentShowsTheUsage) {
@@ -157,15 +168,24 @@ struct ListCase {
 
 class ListContentTest : public ConversionRunTest, public ::testing::WithParamInterface<ListCase> {};
 
+// A list that the conversion leaves byte for byte as it is gets no backup: the notice says so.
 TEST_P(ListContentTest, RewritesTheListAndKeepsTheOriginalInTheBackup) {
   WriteBytes(Path("FILES.BBS"), GetParam().list);
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(
-      result.standardError,
-      PlainScreen(SuccessRows("FILES.BBS", "FILES.BAK", GetParam().lineCount, GetParam().notice)));
+  std::map<int, std::string> rows =
+      SuccessRows("FILES.BBS", "FILES.BAK", GetParam().lineCount, GetParam().notice);
+  const bool leftAlone = GetParam().converted == GetParam().list;
+  if (leftAlone) {
+    rows.erase(6);
+    rows[11] = GetParam().notice + ". list left as it was.";
+  }
+  EXPECT_EQ(result.standardError, PlainScreen(rows));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), GetParam().converted);
-  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), GetParam().list);
+  EXPECT_EQ(testing::Exists(Path("FILES.BAK")), !leftAlone);
+  if (!leftAlone) {
+    EXPECT_EQ(ReadBytes(Path("FILES.BAK")), GetParam().list);
+  }
   EXPECT_FALSE(testing::Exists(Path(kTemporary)));
 }
 
@@ -245,17 +265,19 @@ struct RefusedListCase {
 class RefusedListTest : public ConversionRunTest,
                         public ::testing::WithParamInterface<RefusedListCase> {};
 
-// Lists that would lose text in the conversion are left as they are.
+// Lists that would lose text in the conversion are left as they are, refused before their backup:
+// the backup of an earlier run stays.
 TEST_P(RefusedListTest, IsLeftAsItIs) {
   WriteBytes(Path("FILES.BBS"), GetParam().list);
+  WriteBytes(Path("FILES.BAK"), "the backup of last week");
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  std::map<int, std::string> rows =
-      SuccessRows("FILES.BBS", "FILES.BAK", GetParam().lineCount, " " + GetParam().message);
-  EXPECT_EQ(result.standardError, PlainScreen(rows));
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow},
+                                               {5, " " + GetParam().message},
+                                               {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), GetParam().list);
-  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), GetParam().list);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), "the backup of last week");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 
@@ -341,14 +363,18 @@ TEST_F(ConversionRunTest, ReplacesAnExistingBackup) {
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - new\r\n");
 }
 
-TEST_F(ConversionRunTest, RefusesAListThatIsTheTemporaryFile) {
+// Naming the temporary file, by any name, does not keep the run from finding it left over.
+TEST_F(ConversionRunTest, ALeftTemporaryFileNamedAsAListStopsTheRun) {
   WriteBytes(Path(kTemporary), " - x\r\n");
   fs::create_hard_link(Path(kTemporary), Path("FILES.BBS"));
   for (const std::string& name : {kTemporary, std::string("FILES.BBS")}) {
     const ProgramResult result = Run({name});
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.standardError,
-              PlainScreen({{3, kTitleRow}, {5, " " + name + " is the temporary file!"}}))
+              PlainScreen({{3, kTitleRow},
+                           {5,
+                            " DESCFIX.$$$ is left from an unfinished run.. check the list and "
+                            "its .BAK!"}}))
         << name;
   }
   EXPECT_EQ(ReadBytes(Path(kTemporary)), " - x\r\n");
@@ -362,12 +388,11 @@ TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
   fs::create_symlink("precious", Path(kTemporary));
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 5);
-  EXPECT_EQ(result.standardOutput, "Runtime error 005 at 0001:0020.\r\n");
-  EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitleRow}, {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+  EXPECT_EQ(result.standardOutput, "Runtime error 005 at 0001:0130.\r\n");
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}}));
   EXPECT_EQ(ReadBytes(Path("precious")), "keep me");
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - x\r\n");
-  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
+  EXPECT_FALSE(testing::Exists(Path("FILES.BAK")));
 }
 
 TEST_F(ConversionRunTest, CtrlCEndsTheRunWithStatus255) {

@@ -197,7 +197,8 @@ std::string EndOf(const ProgramResult& result) {
 }
 
 // What each end of a run leaves: the list's text, and beside the list its backup, with the list's
-// own text, and the temporary file, with the converted list.
+// own text, the temporary file, with the converted list, and the empty mark of a list that may
+// not be whole.
 enum class ListText { kOwn, kConverted, kAny };
 enum class Presence { kAbsent, kMaybe, kPresent };
 struct Ending {
@@ -205,6 +206,7 @@ struct Ending {
   ListText list;
   Presence backup;
   Presence temporary;
+  Presence mark = Presence::kAbsent;
 };
 const Ending kEndings[] = {
     {"converted", ListText::kConverted, Presence::kPresent, Presence::kAbsent},
@@ -213,7 +215,8 @@ const Ending kEndings[] = {
     // Before the list is first written, with its backup made or not yet.
     {"refused:" + kNotRewritten, ListText::kOwn, Presence::kMaybe, Presence::kAbsent},
     // Once the list is being written, when it may not be whole.
-    {"refused:" + kBeingWritten, ListText::kAny, Presence::kPresent, Presence::kMaybe},
+    {"refused:" + kBeingWritten, ListText::kAny, Presence::kPresent, Presence::kMaybe,
+     Presence::kPresent},
 };
 
 // What a run with the names swapped under it must hold to: TARGET never written, its secret
@@ -284,7 +287,8 @@ const Ending kEndings[] = {
   };
   for (const Beside& beside :
        {Beside{"FILES.BAK", ending->backup, kList, "the list's own text"},
-        Beside{"DESCFIX.$$$", ending->temporary, converted, "the converted list"}}) {
+        Beside{"DESCFIX.$$$", ending->temporary, converted, "the converted list"},
+        Beside{"FILES.BBS.descfix-unfinished", ending->mark, "", "nothing"}}) {
     if (!made.contains(beside.name)) {
       if (beside.presence == Presence::kPresent) {
         wrong += "\n  " + beside.name + " is missing";

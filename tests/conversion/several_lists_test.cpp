@@ -57,13 +57,17 @@ TEST_F(SeveralListsTest, ConvertsEachInTurnWithItsOwnBackupAndScreen) {
       Screen("AREA1/FILES.BBS", "AREA1/FILES.BAK", "2", "  Finished: 2 lines read, 1 rewritten.") +
           Screen("AREA2/FILES.BBS", "AREA2/FILES.BAK", "1",
                  "  Finished: 1 line read, 1 rewritten.") +
-          Screen("AREA2/NEW.BBS", "AREA2/NEW.BAK", "1", "  Finished: 1 line read, 0 rewritten.") +
+          PlainScreen({{3, kTitleRow},
+                       {8, "  Processing File: AREA2/NEW.BBS"},
+                       {9, "  Processing Line:  1"},
+                       {11, "  Finished: 1 line read, 0 rewritten.. list left as it was."}}) +
           "3 of 3 lists converted.\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BBS")), "A.ZIP\r\n+a\r\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BAK")), "A.ZIP\r\n - a\r\n");
   EXPECT_EQ(ReadBytes(Path("area2/FILES.BBS")), "+b\r\n");
   EXPECT_EQ(ReadBytes(Path("area2/FILES.BAK")), " | b\r\n");
-  EXPECT_EQ(ReadBytes(Path("area2/NEW.BAK")), "C.ZIP\r\n");
+  EXPECT_EQ(ReadBytes(Path("area2/NEW.BBS")), "C.ZIP\r\n");
+  EXPECT_FALSE(testing::Exists(Path("area2/NEW.BAK")));
   EXPECT_EQ(Entries(), (std::vector<std::string>{"area1", "area2"}));
 }
 
@@ -78,22 +82,23 @@ TEST_F(SeveralListsTest, GoesOnPastTheListsThatAreRefusedAndSumsUp) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   const std::string converted = "  Finished: 1 line read, 1 rewritten.";
-  EXPECT_EQ(
-      result.standardError,
-      Screen("A.BBS", "A.BAK", "1", converted) +
-          PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
-          Screen("C.BBS", "C.BAK", "1", converted) +
-          Screen("UNIX.BBS", "UNIX.BAK", "1", " UNIX.BBS has Unix line ends.. list not changed!") +
-          Screen("E.BBS", "E.BAK", "1", converted) +
-          "3 of 5 lists converted.\n"
-          "  MISSING.BBS: MISSING.BBS Dosen't Exist!\n"
-          "  UNIX.BBS: UNIX.BBS has Unix line ends.. list not changed!\n");
+  EXPECT_EQ(result.standardError,
+            Screen("A.BBS", "A.BAK", "1", converted) +
+                PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
+                Screen("C.BBS", "C.BAK", "1", converted) +
+                PlainScreen({{3, kTitleRow},
+                             {5, " UNIX.BBS has Unix line ends.. list not changed!"},
+                             {6, "  Making Backup: UNIX.BBS --> UNIX.BAK"}}) +
+                Screen("E.BBS", "E.BAK", "1", converted) +
+                "3 of 5 lists converted.\n"
+                "  MISSING.BBS: MISSING.BBS Dosen't Exist!\n"
+                "  UNIX.BBS: UNIX.BBS has Unix line ends.. list not changed!\n");
   for (const char* name : {"A.BBS", "C.BBS", "E.BBS"}) {
     EXPECT_EQ(ReadBytes(Path(name)), "+a\r\n") << name;
   }
   EXPECT_EQ(ReadBytes(Path("UNIX.BBS")), "A.ZIP  a file\n - more\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"A.BAK", "A.BBS", "C.BAK", "C.BBS", "E.BAK",
-                                                 "E.BBS", "UNIX.BAK", "UNIX.BBS"}));
+                                                 "E.BBS", "UNIX.BBS"}));
 }
 
 // A failed file operation is no refusal: the run ends at once, with its report and no summary.
@@ -103,14 +108,15 @@ TEST_F(SeveralListsTest, ARunTimeErrorEndsTheRunAtOnce) {
     WriteBytes(Path(name), " - a\r\n");
   }
   testing::FaultyFileSystem files;
+  // The first read of B.BBS is the look through it before anything is written for it.
   files.FailAt(testing::Call::kRead, 1, EIO, "B.BBS");
   const ProgramResult result =
       testing::RunInProcess({"A.BBS", "B.BBS", "C.BBS"}, work_.Root(), files);
   EXPECT_EQ(result.status, 161);
-  EXPECT_EQ(result.standardOutput, testing::Report("161", "0002:0020"));
+  EXPECT_EQ(result.standardOutput, testing::Report("161", "0007:0020"));
   EXPECT_EQ(result.standardError,
             Screen("A.BBS", "A.BAK", "1", "  Finished: 1 line read, 1 rewritten.") +
-                PlainScreen({{3, kTitleRow}, {6, "  Making Backup: B.BBS --> B.BAK"}}));
+                PlainScreen({{3, kTitleRow}}));
   EXPECT_EQ(ReadBytes(Path("B.BBS")), " - a\r\n");
   EXPECT_EQ(ReadBytes(Path("C.BBS")), " - a\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"A.BAK", "A.BBS", "B.BBS", "C.BBS"}));

@@ -86,13 +86,11 @@ TEST_F(TerminalRunTest, TheSummaryOfSeveralListsFollowsTheLastScreen) {
 
 TEST_F(TerminalRunTest, TheRuntimeErrorReportLandsOnTheFirstRow) {
   testing::WriteBytes(work_.Path("FILES.BBS"), " - b\r\n");
-  testing::WriteBytes(work_.Path("DESCFIX.$$$"), "");
-  std::filesystem::permissions(work_.Path("DESCFIX.$$$"), std::filesystem::perms::owner_read);
+  std::filesystem::create_directory(work_.Path("DESCFIX.$$$"));
   const std::vector<std::string> rows = RunInTerminal("FILES.BBS");
-  EXPECT_EQ(rows[0], "Runtime error 005 at 0001:0020.");
+  EXPECT_EQ(rows[0], "Runtime error 005 at 0001:0130.");
   EXPECT_EQ(rows[2], testing::kTitleRow);
-  EXPECT_EQ(rows[5], "  Making Backup: FILES.BBS --> FILES.BAK");
-  EXPECT_EQ(rows[6], "EXIT=5");
+  EXPECT_EQ(rows[3], "EXIT=5");
 }
 
 }  // namespace

@@ -80,11 +80,33 @@ TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
   EXPECT_FALSE(testing::Exists(work_.Path("DESCFIX.$$$")));
 }
 
+// A list that lets nobody write it is meant to stay as it is: it is refused before its backup, the
+// backup of an earlier run stays, and the run goes on with the next list.
+TEST(ReadOnlyListTest, IsRefusedBeforeItsBackupAndTheRunGoesOn) {
+  testing::ScratchDirectory work;
+  WriteBytes(work.Path("A.BBS"), kList);
+  WriteBytes(work.Path("FILES.BBS"), kList);
+  WriteBytes(work.Path("FILES.BAK"), kOldBackup);
+  MakeReadOnly(work.Path("FILES.BBS"));
+  const testing::ProgramResult result = testing::RunDescfix({"FILES.BBS", "A.BBS"}, work.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  const std::string refused = " FILES.BBS is read-only.. list not changed!";
+  EXPECT_EQ(
+      result.standardError.rfind(testing::PlainScreen({{3, testing::kTitleRow}, {5, refused}}), 0),
+      0u)
+      << result.standardError;
+  EXPECT_NE(result.standardError.find("1 of 2 lists converted."), std::string::npos);
+  EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), kList);
+  EXPECT_EQ(ReadBytes(work.Path("FILES.BAK")), kOldBackup);
+  EXPECT_EQ(ReadBytes(work.Path("A.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(work.Path("A.BAK")), kList);
+  EXPECT_FALSE(testing::Exists(work.Path("DESCFIX.$$$")));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, BackupRefusedTest,
     ::testing::Values(
-        RefusedCase{"ReadOnlyList", [](const auto& work) { MakeReadOnly(work.Path("FILES.BBS")); },
-                    ""},
         RefusedCase{"ReadOnlyBackup",
                     [](const auto& work) {
                       WriteBytes(work.Path("FILES.BAK"), kOldBackup);

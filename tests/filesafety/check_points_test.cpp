@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ const std::string kList = "FILES.BBS";
 const std::string kBackup = "FILES.BAK";
 const std::string kBackupCopy = "FILES.BAK.descfix-*";
 const std::string kTemporary = "DESCFIX.$$$";
+const std::string kMark = "FILES.BBS.descfix-unfinished";
 // The lock on the temporary file's name is taken on its directory.
 const std::string kTemporaryNameLock = ".";
 
@@ -127,10 +129,18 @@ Reach UnleasedCallFails(std::string name, CodeLocation point, std::string code, 
       [](Faults& faults) { faults.files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList); });
 }
 
-// The backup's copy cannot be made, and the close of the list it was to copy fails as well.
+// Something that is not a regular file stands at the temporary file's name before the run.
+Reach LeftAtTheTemporaryName(std::string name, CodeLocation point) {
+  return {std::move(name), point, "005", {kList}, MarkedList(), [](Faults& faults) {
+            std::filesystem::create_directory(faults.work.Path(kTemporary));
+          }};
+}
+
+// The backup's copy cannot be made, and the close of the list it was to copy fails as well: the
+// close after the look through the list's own.
 Reach BackupRefusedAndCloseFails(std::string name, CodeLocation point) {
   return AlsoArranging(
-      CallFails(std::move(name), point, "162", Call::kClose, 1, kList),
+      CallFails(std::move(name), point, "162", Call::kClose, 2, kList),
       [](Faults& faults) { faults.files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy); });
 }
 
@@ -144,14 +154,15 @@ const std::vector<Reach>& EveryReach() {
                 kTemporaryNameLock),
       // The list is opened once, for its lock; the backup's copy reads it through a second handle
       // first, the conversion through another.
-      CallFails("OpenList", cp::conversion::kAfterOpenList, "162", Call::kDuplicate, 2, kList),
+      CallFails("OpenList", cp::conversion::kAfterOpenList, "162", Call::kDuplicate, 3, kList),
       CallFails("CreateTemporary", cp::conversion::kAfterCreateTemporary, "162", Call::kCreate, 1,
                 kTemporary),
-      // The backup's copy reads the list three times: twice for its bytes and once for nothing.
-      CallFails("ReadAtTextEnd", cp::conversion::kAfterAtTextEnd, "161", Call::kRead, 4, kList),
-      CallFails("ReadInsideALine", cp::conversion::kAfterReadLine, "161", Call::kRead, 5, kList),
+      // The look through the list before anything is written reads it once, to its first change;
+      // the backup's copy three times: twice for its bytes and once for nothing.
+      CallFails("ReadAtTextEnd", cp::conversion::kAfterAtTextEnd, "161", Call::kRead, 5, kList),
+      CallFails("ReadInsideALine", cp::conversion::kAfterReadLine, "161", Call::kRead, 6, kList),
       CallFails("WriteLine", cp::conversion::kAfterWriteLine, "160", Call::kWrite, 1, kTemporary),
-      CallFails("CloseList", cp::conversion::kAfterCloseList, "162", Call::kClose, 2, kList),
+      CallFails("CloseList", cp::conversion::kAfterCloseList, "162", Call::kClose, 3, kList),
       CallFails("FinishTemporary", cp::conversion::kAfterCloseTemporary, "160", Call::kWrite, 2,
                 kTemporary),
       CallFails("SyncTemporary", cp::conversion::kAfterSyncTemporary, "160", Call::kSync, 1,
@@ -162,8 +173,9 @@ const std::vector<Reach>& EveryReach() {
                 Call::kClose, 1, kTemporary),
       CallFails("SyncTemporaryRemoval", cp::conversion::kAfterSyncTemporaryRemoval, "160",
                 Call::kSyncDirectory, 2, kTemporary),
-      // The backup's copy closes the list once, the conversion once, the copy back once.
-      CallFails("ReleaseListLock", cp::conversion::kAfterReleaseListLock, "162", Call::kClose, 4,
+      // The look before the backup closes the list once, the backup's copy once, the conversion
+      // once, the copy back once.
+      CallFails("ReleaseListLock", cp::conversion::kAfterReleaseListLock, "162", Call::kClose, 5,
                 kList),
       CallFails("ReleaseTemporaryNameLock", cp::conversion::kAfterReleaseTemporaryNameLock, "162",
                 Call::kClose, 1, kTemporaryNameLock),
@@ -173,10 +185,10 @@ const std::vector<Reach>& EveryReach() {
                     {kList, "MISSING.BBS"}),
       // The copy of a whole file, as the backup is made.
       BackupRefusedAndCloseFails("CloseOnRefusal", cp::copy::kAfterCloseOnRefusal),
-      CallFails("CopyRead", cp::copy::kAfterRead, "161", Call::kRead, 1, kList),
+      CallFails("CopyRead", cp::copy::kAfterRead, "161", Call::kRead, 2, kList),
       CallFails("CopyWrite", cp::copy::kAfterWrite, "160", Call::kWrite, 1, kBackupCopy),
       CallFails("CopyFlush", cp::copy::kAfterFlush, "160", Call::kWrite, 2, kBackupCopy),
-      CallFails("CopySourceClose", cp::copy::kAfterSourceClose, "162", Call::kClose, 1, kList),
+      CallFails("CopySourceClose", cp::copy::kAfterSourceClose, "162", Call::kClose, 2, kList),
       // The copy's handle counts for the backup's name once it has it.
       CallFails("CopyDestinationClose", cp::copy::kAfterDestinationClose, "162", Call::kClose, 1,
                 kBackup),
@@ -205,21 +217,34 @@ const std::vector<Reach>& EveryReach() {
       CallFails("ExtendList", cp::copy_back::kAfterExtend, "160", Call::kExtend, 1, kList, EIO,
                 kGrowingList),
       CallFails("RewindTemporary", cp::copy_back::kAfterRewind, "162", Call::kSeek, 1, kTemporary),
-      CallFails("CloseListCopiedBack", cp::copy_back::kAfterListClose, "162", Call::kClose, 3,
+      CallFails("CloseListCopiedBack", cp::copy_back::kAfterListClose, "162", Call::kClose, 4,
                 kList),
       RestoreCallFails("RewindBackup", cp::copy_back::kAfterRewindBackup, Call::kSeek, 1, kBackup),
       // The list's second handles are rewound for the backup's copy and the conversion, then the
       // list is rewound for its own text, then for the bytes appended to it.
-      RestoreCallFails("MoveAppended", cp::copy_back::kAfterMovingAppended, Call::kSeek, 4, kList),
+      RestoreCallFails("MoveAppended", cp::copy_back::kAfterMovingAppended, Call::kSeek, 5, kList),
       // The converted text does not fit, and the list is given its own text from the backup.
       ShortCopyBackThen("RewindBackupToRestore", cp::copy_back::kAfterRewindBackupToRestore,
                         Call::kSeek, 1, kBackup),
-      ShortCopyBackThen("CloseRestored", cp::copy_back::kAfterRestoredClose, Call::kClose, 4,
+      ShortCopyBackThen("CloseRestored", cp::copy_back::kAfterRestoredClose, Call::kClose, 5,
                         kList),
       // Without a writer kept out the list is read back: the list's third rewind, and the
       // temporary file's third read, after the two of its copy.
       UnleasedCallFails("RewindToCompare", cp::copy_back::kAfterRewindToCompare, "162", Call::kSeek,
-                        3, kList),
+                        4, kList),
+      // The look through the list before anything is written for it.
+      CallFails("SurveyOpen", cp::survey::kAfterOpenForTheSurvey, "162", Call::kDuplicate, 1,
+                kList),
+      CallFails("SurveyRead", cp::survey::kAfterReadForTheSurvey, "161", Call::kRead, 1, kList),
+      CallFails("SurveyClose", cp::survey::kAfterCloseForTheSurvey, "162", Call::kClose, 1, kList),
+      // Anything but a regular file left at the temporary file's name.
+      LeftAtTheTemporaryName("LookAtLeftTemporary", cp::conversion::kAfterLookAtLeftTemporary),
+      // The mark beside the list: removed once the list is whole, and that put on the disk apart
+      // from the temporary file's removal where the list is refused.
+      CallFails("RemoveMark", cp::conversion::kAfterRemoveMark, "162", Call::kRemove, 1, kMark),
+      CallFails("CloseMark", cp::conversion::kAfterCloseMark, "162", Call::kClose, 1, kMark),
+      CallFails("SyncMarkRemoval", cp::conversion::kAfterSyncMarkRemoval, "160",
+                Call::kSyncDirectory, 1, kMark, EIO, "A.ZIP\n - b\n"),
       UnleasedCallFails("ReadToCompare", cp::copy_back::kAfterReadToCompare, "161", Call::kRead, 3,
                         kTemporary, "A.ZIP\r\n - a\r\n"),
   };

@@ -187,6 +187,11 @@ void CrashFileSystem::Describe(std::uint64_t node, Status& status) const {
   status.kind = Kind::kRegular;
   status.size = file.bytes.size();
   status.modified = file.modified;
+  status.permissions = 0644;
+}
+
+int CrashFileSystem::MayCreateIn(const char*) {
+  return Done(0);
 }
 
 void CrashFileSystem::PrepareForExit() {}

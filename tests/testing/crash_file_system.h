@@ -42,6 +42,7 @@ class CrashFileSystem final : public system::FileSystem {
   int Inspect(const char* path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
   int Lock(const char* path, Links links, int& handle) override;
+  int MayCreateIn(const char* directory) override;
   void PrepareForExit() override;
 
  private:

@@ -219,6 +219,13 @@ int FaultyFileSystem::InspectOpen(int handle, Status& status) {
   return real_.InspectOpen(handle, status);
 }
 
+int FaultyFileSystem::MayCreateIn(const char* directory) {
+  if (const int error = Arrive(Call::kMayCreateIn, directory)) {
+    return error;
+  }
+  return real_.MayCreateIn(directory);
+}
+
 void FaultyFileSystem::PrepareForExit() {
   real_.PrepareForExit();
 }

@@ -31,7 +31,8 @@ enum class Call {
   kWritersKeptOut,
   kDuplicate,
   kRewriteInPlace,
-  kInspectOpen
+  kInspectOpen,
+  kMayCreateIn
 };
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
@@ -70,6 +71,7 @@ class FaultyFileSystem final : public system::FileSystem {
   int Inspect(const char* path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
   int Lock(const char* path, Links links, int& handle) override;
+  int MayCreateIn(const char* directory) override;
   void PrepareForExit() override;
 
  private:
@@ -101,7 +103,7 @@ class FaultyFileSystem final : public system::FileSystem {
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;
-  std::array<int, 18> counts_{};
+  std::array<int, 19> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;

@@ -109,11 +109,16 @@ int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
   status.identity.inode = static_cast<std::uint64_t>(std::distance(files.begin(), found)) + 1;
   status.kind = Kind::kRegular;
   status.size = found->second.size();
+  status.permissions = 0644;
   return 0;
 }
 
 int MemoryFileSystem::InspectOpen(int handle, Status& status) {
   return Inspect(open_.at(handle).path.c_str(), Links::kFollow, status);
+}
+
+int MemoryFileSystem::MayCreateIn(const char*) {
+  return 0;
 }
 
 void MemoryFileSystem::PrepareForExit() {}

@@ -1,0 +1,121 @@
+#include "conversion/list_survey.h"
+
+#include <cstring>
+
+#include "conversion/rewrite_line.h"
+#include "conversion/text_lines.h"
+#include "dos/text_file.h"
+#include "filesafety/check_points.h"
+#include "filesafety/run_end.h"
+#include "filesafety/screen_messages.h"
+
+namespace descfix {
+namespace {
+
+using namespace check_point::survey;
+
+// Where the byte is found from `from` on, or `bytes.size()`.
+std::size_t Find(std::string_view bytes, std::size_t from, char byte) {
+  const void* const found = std::memchr(bytes.data() + from, byte, bytes.size() - from);
+  return found == nullptr ? bytes.size() : static_cast<const char*>(found) - bytes.data();
+}
+
+bool Holds(std::string_view bytes, char byte) {
+  return Find(bytes, 0, byte) != bytes.size();
+}
+
+}  // namespace
+
+// A line's end and an end mark are looked for a line at a time, with memchr; only a line's
+// leading blanks are looked at a byte at a time.
+bool ListScan::Take(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    switch (at_) {
+      case At::kAfterCarriageReturn:
+        if (bytes[at] != kLineFeed) {
+          return Changed();
+        }
+        ++at;
+        ++lines_;
+        at_ = At::kLineStart;
+        break;
+      case At::kLineStart:
+        if (bytes[at] == ' ') {
+          ++at;
+          at_ = At::kBlanks;
+        } else {
+          at_ = At::kLine;
+        }
+        break;
+      case At::kBlanks:
+        while (at < bytes.size() && bytes[at] == ' ') {
+          ++at;
+        }
+        if (at < bytes.size()) {
+          if (ContinuationMarks.Contains(static_cast<unsigned char>(bytes[at]))) {
+            return Changed();
+          }
+          at_ = At::kLine;
+        }
+        break;
+      case At::kLine: {
+        const std::size_t end = Find(bytes, at, kCarriageReturn);
+        // A conversion drops an end mark, and the line model refuses text after one.
+        if (Holds(bytes.substr(at, end - at), dos::kEndOfText)) {
+          return Changed();
+        }
+        at = end == bytes.size() ? end : end + 1;
+        if (end != bytes.size()) {
+          at_ = At::kAfterCarriageReturn;
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+Surveyed SurveyList(const dos::File& list) {
+  dos::BlockFile input;
+  dos::ReopenBlockFile(input, list, system::FileSystem::Access::kRead);
+  StopOnIoError(kAfterOpenForTheSurvey);
+  ListScan scan;
+  bool goesOn = true;
+  while (goesOn && dos::RefillBlocks(input)) {
+    StopOnIoError(kAfterReadForTheSurvey);
+    const std::string_view bytes = input.Unread().View();
+    if (bytes.empty()) {
+      break;
+    }
+    goesOn = scan.Take(bytes);
+    input.Consume(bytes.size());
+  }
+  dos::CloseBlockFile(input);
+  StopOnIoError(kAfterCloseForTheSurvey);
+  return {goesOn && scan.UnchangedAtTheEnd(), scan.Lines()};
+}
+
+void TextEndWatch::See(std::string_view block) {
+  if (!endSeen_) {
+    const std::size_t mark = Find(block, 0, dos::kEndOfText);
+    const std::string_view text = block.substr(0, mark);
+    if (!sawCarriageReturn_) {
+      sawCarriageReturn_ = Holds(text, kCarriageReturn);
+      sawLineFeed_ = sawLineFeed_ || Holds(text, kLineFeed);
+    }
+    if (mark == block.size()) {
+      return;
+    }
+    endSeen_ = true;
+    block.remove_prefix(mark + 1);
+  }
+  textAfterTheEnd_ =
+      textAfterTheEnd_ || block.find_first_not_of(dos::kEndOfText) != std::string_view::npos;
+}
+
+Text TextEndWatch::Refusal(const Text& ListName) const {
+  return ListName + Text(UnixLineEnds() ? kUnixLineEnds : kTextAfterTheEndMark);
+}
+
+}  // namespace descfix
