@@ -282,23 +282,55 @@ void ShowProcessingRows(const Text& ListName) {
   screen::ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
 }
 
-void RefuseLeftTemporaryFile() {
+Leftover LeftTemporaryFile() {
   system::FileSystem::Status left;
   if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left)) {
-    return;
+    return Leftover::kNone;
   }
   // The temporary file of a run at work is that run's, and its list is refused in its turn.
   dos::File lock;
   if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
-    return;
+    return Leftover::kNone;
   }
   StopOnIoError(kAfterLockTemporaryName);
+  dos::CloseFile(lock);
+  StopOnIoError(kAfterReleaseLookAtTheLeftover);
+  return left.kind == system::FileSystem::Kind::kRegular ? Leftover::kRegularFile
+                                                         : Leftover::kOther;
+}
+
+void RefuseLeftTemporaryFile() {
+  const Leftover left = LeftTemporaryFile();
+  if (left == Leftover::kNone) {
+    return;
+  }
   ShowTitle();
   // Anything but a regular file there is no run's: the temporary file cannot be made over it.
-  if (left.kind != system::FileSystem::Kind::kRegular) {
+  if (left == Leftover::kOther) {
     EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
   }
   RefuseRun(kRefusalRow, Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun));
+}
+
+Text TemporaryFileFault() {
+  switch (LeftTemporaryFile()) {
+    case Leftover::kRegularFile:
+      return Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun);
+    case Leftover::kOther:
+      return Text(kTemporaryFileName) + Text(kCannotBeMadeHere);
+    case Leftover::kNone:
+      break;
+  }
+  return dos::MayCreateIn(kTemporaryFileDirectory)
+             ? Text()
+             : Text(kTemporaryFileName) + Text(kCannotBeMadeHere);
+}
+
+Text ForeseenRefusal(const ListFile& list, const Text& ListName) {
+  if (dos::EntryExists(MarkPathOf(list.path).CString())) {
+    return ListName + Text(kLeftHalfWritten);
+  }
+  return BackupWouldBeRefused(list) ? Text(kErrorMakingBackup) : Text();
 }
 
 void RefuseCurrentDirectoryWithoutRoom() {

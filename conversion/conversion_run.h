@@ -57,6 +57,20 @@ void ForEachList(std::span<const char* const> lists, Action action) {
 // cannot be made. The temporary file of a run at work is that run's.
 void RefuseLeftTemporaryFile();
 
+// What stands at the temporary file's name in the current directory, where no run at work holds
+// it: nothing, a run's leftover, or anything but a regular file, over which it cannot be made.
+enum class Leftover { kNone, kRegularFile, kOther };
+Leftover LeftTemporaryFile();
+
+// For a check that foresees a conversion's refusals: the message that a conversion in this
+// directory would refuse the whole run with, for its temporary file; empty when none.
+Text TemporaryFileFault();
+
+// For a check: the message that a conversion would refuse the open list with before writing
+// anything for it, beyond what its first look finds: the mark of an unfinished run beside it, a
+// backup that would be refused; empty when none.
+Text ForeseenRefusal(const ListFile& list, const Text& ListName);
+
 // Refuses the run, before any list is touched, when the current directory cannot take the
 // temporary file: one the process may not write, or on a read-only file system. Nothing is
 // written there to find it out.

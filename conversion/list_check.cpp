@@ -83,7 +83,10 @@ Text OpenForTheCheck(ListFile& list, const Text& ListName) {
     return ListName + Text(kChangedDuringTheRun);
   }
   StopOnIoError(kAfterOpenListOnce);
-  return OpenListFault(list, ListName);
+  if (const Text fault = OpenListFault(list, ListName); !fault.IsEmpty()) {
+    return fault;
+  }
+  return ForeseenRefusal(list, ListName);
 }
 
 void CloseForTheCheck(ListFile& list) {
@@ -93,9 +96,15 @@ void CloseForTheCheck(ListFile& list) {
   }
 }
 
-// A list that cannot be checked is refused, and the check goes on with the next.
-ListChecked CheckList(std::string_view argument, const Text& ListName, DiffOutput& out) {
+// A list that cannot be checked, or that a conversion would refuse before writing anything for it
+// (`runFault` refuses every list), is refused, and the check goes on with the next.
+ListChecked CheckList(std::string_view argument, const Text& ListName, const Text& runFault,
+                      DiffOutput& out) {
   ShowTitle();
+  if (!runFault.IsEmpty()) {
+    RefuseList(kRefusalRow, runFault);
+    return {runFault};
+  }
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
   if (const Text fault = OpenForTheCheck(list, ListName); !fault.IsEmpty()) {
     CloseForTheCheck(list);
@@ -117,9 +126,10 @@ void CheckLists(std::span<const char* const> lists) {
   RunSummary summary("checked");
   bool anyChanged = false;
   DiffOutput out;
+  const Text runFault = TemporaryFileFault();
   ForEachList(lists, [&](const char* list) {
     const Text ListName = UpperText(Text(list));
-    const ListChecked checked = CheckList(list, ListName, out);
+    const ListChecked checked = CheckList(list, ListName, runFault, out);
     anyChanged = anyChanged || checked.changed;
     summary.Add(ListName, checked.refusal);
   });

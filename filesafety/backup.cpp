@@ -189,6 +189,20 @@ BackupMade MakeBackup(const ListFile& list, const Text& ListName, Backup& backup
   return BackupMade::kYes;
 }
 
+bool BackupWouldBeRefused(const ListFile& list) {
+  const system::PathName backup = BackupName(list.path.View());
+  if (dos::StillNamed(backup.CString(), FileSystem::Links::kFollow, list.file)) {
+    return true;
+  }
+  FileSystem::Status standing;
+  if (dos::InspectEntry(backup.CString(), FileSystem::Links::kRefuse, standing) &&
+      (standing.kind != FileSystem::Kind::kRegular || (standing.permissions & 0222) == 0 ||
+       standing.names != 1)) {
+    return true;
+  }
+  return !dos::MayCreateIn(system::DirectoryOf(backup.View()).CString());
+}
+
 void CloseBackup(Backup& backup) {
   CloseCopy(backup.file);
 }

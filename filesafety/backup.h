@@ -87,6 +87,12 @@ Text ListFileFault(const system::PathName& listPath, const Text& ListName);
 enum class BackupMade { kYes, kFailed, kRefused };
 BackupMade MakeBackup(const ListFile& list, const Text& ListName, Backup& backup, CopyWatch& watch);
 
+// Whether MakeBackup would refuse the list's backup before copying a byte, as far as it can be
+// told without making anything: the backup's name leads to the list, or to what a backup may not
+// replace (anything but a regular file that may be written and has that one name), or the
+// backup's directory cannot take its copy in the making.
+bool BackupWouldBeRefused(const ListFile& list);
+
 // Closes the backup's file once the list is done with.
 void CloseBackup(Backup& backup);
 

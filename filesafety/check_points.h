@@ -32,6 +32,7 @@ inline constexpr CodeLocation kAfterLookAtLeftTemporary{0x0001, 0x0130};
 inline constexpr CodeLocation kAfterRemoveMark{0x0001, 0x0140};
 inline constexpr CodeLocation kAfterCloseMark{0x0001, 0x0150};
 inline constexpr CodeLocation kAfterSyncMarkRemoval{0x0001, 0x0160};
+inline constexpr CodeLocation kAfterReleaseLookAtTheLeftover{0x0001, 0x0170};
 }  // namespace conversion
 
 // 0002: the copy of a whole file.
@@ -110,6 +111,7 @@ inline constexpr std::array kEveryCheckPoint = {
     conversion::kAfterRemoveMark,
     conversion::kAfterCloseMark,
     conversion::kAfterSyncMarkRemoval,
+    conversion::kAfterReleaseLookAtTheLeftover,
     copy::kAfterCloseOnRefusal,
     copy::kAfterRead,
     copy::kAfterWrite,

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,7 @@
 namespace descfix {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::kTitleRow;
 using testing::PlainScreen;
 using testing::ProgramResult;
@@ -394,6 +397,107 @@ TEST_F(ListCheckTest, CutsItsHunksAsDiffDoes) {
     ASSERT_NE(std::system(command.c_str()), -1);
     EXPECT_EQ(result.standardOutput,
               "--- FILES.BBS\t\n+++ FILES.BBS\t\n" + ReadBytes(Path("hunks")));
+  }
+}
+
+// --- A refusal foreseen ------------------------------------------------------------------------
+
+struct ForeseenCase {
+  std::string name;
+  // Makes what a conversion of FILES.BBS would refuse, in the directory or at one call.
+  std::function<void(const std::string& directory, testing::FaultyFileSystem&)> arrange;
+  std::string message;
+  friend std::ostream& operator<<(std::ostream& out, const ForeseenCase& c) {
+    return out << c.name;
+  }
+};
+
+class ForeseenRefusalTest : public ListCheckTest,
+                            public ::testing::WithParamInterface<ForeseenCase> {};
+
+// What a conversion would refuse before it writes anything, the check refuses alike: the same
+// message on its screen and in the summary, no diff, status 2, and nothing touched.
+TEST_P(ForeseenRefusalTest, RefusesTheListAsAConversionWould) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  WriteBytes(Path("FILES.BBS"), " - a\r\n");
+  WriteBytes(Path("OTHER.BBS"), " - b\r\n");
+  testing::FaultyFileSystem files;
+  GetParam().arrange(work_.Root(), files);
+  const std::vector<std::string> before = Entries();
+  const ProgramResult result =
+      testing::RunInProcess({"--check", "FILES.BBS", "OTHER.BBS"}, work_.Root(), files);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardOutput.find("FILES.BBS"), std::string::npos) << result.standardOutput;
+  const std::string screen = PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}});
+  EXPECT_EQ(result.standardError.rfind(screen, 0), 0u) << result.standardError;
+  EXPECT_NE(result.standardError.find("\n  FILES.BBS: " + GetParam().message + "\n"),
+            std::string::npos)
+      << result.standardError;
+  EXPECT_EQ(Entries(), before);
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, ForeseenRefusalTest,
+    ::testing::Values(
+        ForeseenCase{"ReadOnly",
+                     [](const std::string& directory, testing::FaultyFileSystem&) {
+                       fs::permissions(directory + "/FILES.BBS", fs::perms::owner_read);
+                     },
+                     "FILES.BBS is read-only.. list not changed!"},
+        ForeseenCase{"BackupNameIsADirectory",
+                     [](const std::string& directory, testing::FaultyFileSystem&) {
+                       fs::create_directory(directory + "/FILES.BAK");
+                     },
+                     "Error Making Backup!"},
+        ForeseenCase{"BackupNameIsALink",
+                     [](const std::string& directory, testing::FaultyFileSystem&) {
+                       fs::create_symlink("OTHER.BBS", directory + "/FILES.BAK");
+                     },
+                     "Error Making Backup!"},
+        ForeseenCase{"BackupNameIsReadOnly",
+                     [](const std::string& directory, testing::FaultyFileSystem&) {
+                       WriteBytes(directory + "/FILES.BAK", "old");
+                       fs::permissions(directory + "/FILES.BAK", fs::perms::owner_read);
+                     },
+                     "Error Making Backup!"},
+        // The current directory is asked first, for the temporary file, then as the backup's.
+        ForeseenCase{"NoRoomForTheBackupsCopy",
+                     [](const std::string&, testing::FaultyFileSystem& files) {
+                       files.FailAt(testing::Call::kMayCreateIn, 2, EACCES, ".");
+                     },
+                     "Error Making Backup!"},
+        ForeseenCase{"MarkOfAnUnfinishedRun",
+                     [](const std::string& directory, testing::FaultyFileSystem&) {
+                       WriteBytes(directory + "/FILES.BBS.descfix-unfinished", "");
+                     },
+                     "FILES.BBS is left half-written by an unfinished run.. check it and its "
+                     ".BAK!"}),
+    [](const auto& info) { return info.param.name; });
+
+// A leftover temporary file, or a current directory that cannot take one, would refuse the
+// whole run: the check refuses every list with its message.
+TEST_F(ListCheckTest, RefusesEveryListWhereTheRunCouldNotStart) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  WriteBytes(Path("FILES.BBS"), " - a\r\n");
+  const std::string left =
+      " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!";
+  const std::string noRoom = " DESCFIX.$$$ cannot be made in the current directory!";
+  for (const bool leftover : {true, false}) {
+    SCOPED_TRACE(leftover ? "a leftover" : "no room");
+    testing::FaultyFileSystem files;
+    if (leftover) {
+      WriteBytes(Path("DESCFIX.$$$"), "half");
+    } else {
+      fs::remove(Path("DESCFIX.$$$"));
+      files.FailAt(testing::Call::kMayCreateIn, 1, EACCES, ".");
+    }
+    const ProgramResult result =
+        testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, leftover ? left : noRoom}}));
+    EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   }
 }
 

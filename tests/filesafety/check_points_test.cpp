@@ -237,6 +237,11 @@ const std::vector<Reach>& EveryReach() {
                 kList),
       CallFails("SurveyRead", cp::survey::kAfterReadForTheSurvey, "161", Call::kRead, 1, kList),
       CallFails("SurveyClose", cp::survey::kAfterCloseForTheSurvey, "162", Call::kClose, 1, kList),
+      // The look at a leftover temporary file gives up its lock on the directory again.
+      AlsoArranging(
+          CallFails("ReleaseLookAtTheLeftover", cp::conversion::kAfterReleaseLookAtTheLeftover,
+                    "162", Call::kClose, 1, kTemporaryNameLock),
+          [](Faults& faults) { testing::WriteBytes(faults.work.Path(kTemporary), ""); }),
       // Anything but a regular file left at the temporary file's name.
       LeftAtTheTemporaryName("LookAtLeftTemporary", cp::conversion::kAfterLookAtLeftTemporary),
       // The mark beside the list: removed once the list is whole, and that put on the disk apart
