@@ -831,6 +831,78 @@ INSTANTIATE_TEST_SUITE_P(Signals, CopyBackStopTest,
                                            StopCase{"Kill", SIGKILL, -1, SIGKILL}),
                          [](const auto& info) { return info.param.name; });
 
+// A run killed in the copy back leaves its temporary file where it was started, and a mark beside
+// the list: a run from the list's own directory, or from any other, refuses the list untouched.
+TEST_F(RunFailureTest, AListLeftHalfWrittenIsFoundFromAnyDirectory) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const std::string list = LargeList();
+  for (const char* directory : {"area1", "cron", "third"}) {
+    fs::create_directory(Path(directory));
+  }
+  WriteBytes(Path("area1/FILES.BBS"), list);
+  FaultyFileSystem files;
+  files.BeforeCall(Call::kWrite, 1, "../area1/FILES.BBS", [] { raise(SIGKILL); });
+  const ProgramResult killed = testing::RunInProcess({"../area1/FILES.BBS"}, Path("cron"), files);
+  ASSERT_EQ(killed.signal, SIGKILL);
+  ASSERT_TRUE(Exists("cron/DESCFIX.$$$"));
+  const std::string halfWritten = Read("area1/FILES.BBS");
+  const std::vector<std::string> area = testing::DirectoryEntries(Path("area1"));
+  EXPECT_EQ(area,
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "FILES.BBS.descfix-unfinished"}));
+  const struct {
+    std::string directory;
+    std::string list;
+  } runs[] = {{"area1", "FILES.BBS"}, {"third", "../area1/FILES.BBS"}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.directory);
+    std::string shown = run.list;
+    std::transform(shown.begin(), shown.end(), shown.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    const ProgramResult again = testing::RunDescfix({run.list}, Path(run.directory));
+    // The screen's row holds 80 columns of the message.
+    const std::string message =
+        " " + shown + " is left half-written by an unfinished run.. check it and its .BAK!";
+    ExpectEnd(again, 1, "", {{3, kTitleRow}, {5, message.substr(0, 80)}});
+    EXPECT_EQ(testing::DirectoryEntries(Path("area1")), area);
+    EXPECT_TRUE(SameBytes(Read("area1/FILES.BBS"), halfWritten));
+    EXPECT_TRUE(SameBytes(Read("area1/FILES.BAK"), list));
+  }
+  EXPECT_TRUE(testing::DirectoryEntries(Path("third")).empty());
+}
+
+// The night's run over three lists is killed at the third; DESCFIX.$$$ is deleted as its message
+// says, and the run is given again: the first two lists, converted already, are left alone with
+// their backups, the originals, as they were, and the third is refused until it is looked at.
+TEST_F(RunFailureTest, ARunKilledAtItsThirdListAndRunAgainKeepsTheFirstTwoBackups) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const std::string list = LargeList();
+  for (const char* name : {"A.BBS", "B.BBS", "C.BBS"}) {
+    WriteBytes(Path(name), list);
+  }
+  FaultyFileSystem files;
+  files.BeforeCall(Call::kWrite, 1, "C.BBS", [] { raise(SIGKILL); });
+  ASSERT_EQ(testing::RunInProcess({"A.BBS", "B.BBS", "C.BBS"}, work_.Root(), files).signal,
+            SIGKILL);
+  fs::remove(Path(kTemporary));
+  const auto backupA = fs::last_write_time(Path("A.BAK"));
+  const auto backupB = fs::last_write_time(Path("B.BAK"));
+  const ProgramResult again = testing::RunDescfix({"A.BBS", "B.BBS", "C.BBS"}, work_.Root());
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.standardError.find("2 of 3 lists converted.\n  C.BBS: C.BBS is left "
+                                     "half-written by an unfinished run.. check it and its .BAK!"),
+            std::string::npos)
+      << again.standardError;
+  for (const char* name : {"A", "B"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(SameBytes(Read(std::string(name) + ".BBS"), Converted(list)));
+    EXPECT_TRUE(SameBytes(Read(std::string(name) + ".BAK"), list));
+  }
+  EXPECT_EQ(fs::last_write_time(Path("A.BAK")), backupA);
+  EXPECT_EQ(fs::last_write_time(Path("B.BAK")), backupB);
+  EXPECT_TRUE(SameBytes(Read("C.BAK"), list));
+  EXPECT_TRUE(Exists("C.BBS.descfix-unfinished"));
+}
+
 TEST_F(RunFailureTest, ATerminationWhileTheListIsRewrittenTakesEffectOnceItIsConverted) {
   SKIP_FOR_WINDOWS_PROGRAM("Windows has no SIGTERM; its closed console needs a console window");
   const std::string list = VeryLargeList();

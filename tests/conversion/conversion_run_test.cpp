@@ -1,6 +1,7 @@
 #include "conversion/conversion_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
@@ -121,6 +122,13 @@ TEST_F(ConversionRunTest, ConvertingTwiceLeavesTheListAndItsBackupAsTheyWere) {
   ASSERT_EQ(Run({"FILES.BBS"}).status, 0);
   const auto listTime = fs::last_write_time(Path("FILES.BBS"));
   const auto backupTime = fs::last_write_time(Path("FILES.BAK"));
+  const auto inodeOf = [this](const char* name) {
+    struct stat status {};
+    EXPECT_EQ(stat(Path(name).c_str(), &status), 0);
+    return status.st_ino;
+  };
+  const ino_t listInode = inodeOf("FILES.BBS");
+  const ino_t backupInode = inodeOf("FILES.BAK");
   const ProgramResult again = Run({"FILES.BBS"});
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.standardError,
@@ -132,6 +140,8 @@ TEST_F(ConversionRunTest, ConvertingTwiceLeavesTheListAndItsBackupAsTheyWere) {
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
   EXPECT_EQ(fs::last_write_time(Path("FILES.BBS")), listTime);
   EXPECT_EQ(fs::last_write_time(Path("FILES.BAK")), backupTime);
+  EXPECT_EQ(inodeOf("FILES.BBS"), listInode);
+  EXPECT_EQ(inodeOf("FILES.BAK"), backupInode);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 

@@ -236,6 +236,43 @@ INSTANTIATE_TEST_SUITE_P(
                                            }}),
     [](const auto& info) { return info.param.name; });
 
+// --- A current directory that cannot take the temporary file --------------------------------
+
+// A cron job started in a directory its account may not write: the whole command line is refused
+// before any list is touched, with no file made anywhere.
+TEST_F(SharedDirectoryTest, AnUnwritableCurrentDirectoryRefusesTheRunBeforeAnyList) {
+  SKIP_FOR_WINDOWS_PROGRAM("the second account is Linux's");
+  if (!RunsAsRoot()) {
+    GTEST_SKIP() << "only root may run descfix as another account";
+  }
+  fs::create_directory(Path("cron"));
+  fs::permissions(work_.Root(), fs::perms::owner_all | fs::perms::group_exec |
+                                    fs::perms::others_exec | fs::perms::group_read |
+                                    fs::perms::others_read);
+  std::vector<std::string> lists;
+  for (const char* area : {"a1", "a2", "a3"}) {
+    fs::create_directory(Path(area));
+    WriteBytes(Path(std::string(area) + "/FILES.BBS"), kList);
+    for (const std::string& path : {Path(area), Path(std::string(area) + "/FILES.BBS")}) {
+      EXPECT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+    }
+    lists.push_back("../" + std::string(area) + "/FILES.BBS");
+  }
+  testing::RunOptions asNobody;
+  asNobody.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  const ProgramResult result = testing::RunDescfix(lists, Path("cron"), asNobody);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(
+      result.standardError,
+      PlainScreen({{3, kTitleRow}, {5, " DESCFIX.$$$ cannot be made in the current directory!"}}));
+  EXPECT_TRUE(DirectoryEntries(Path("cron")).empty());
+  for (const char* area : {"a1", "a2", "a3"}) {
+    EXPECT_EQ(DirectoryEntries(Path(area)), std::vector<std::string>{"FILES.BBS"}) << area;
+    EXPECT_EQ(ReadBytes(Path(std::string(area) + "/FILES.BBS")), kList);
+  }
+}
+
 // --- Private lists ----------------------------------------------------------------------------
 
 TEST_F(SharedDirectoryTest, APrivateListOfAnotherAccountHasCopiesAsPrivateAsItself) {
