@@ -88,6 +88,8 @@ inline constexpr CodeLocation kAfterRewindBackupToRestore{0x0006, 0x0070};
 inline constexpr CodeLocation kAfterRestoredClose{0x0006, 0x0080};
 inline constexpr CodeLocation kAfterRewindToCompare{0x0006, 0x0090};
 inline constexpr CodeLocation kAfterReadToCompare{0x0006, 0x00A0};
+inline constexpr CodeLocation kAfterCloseCompared{0x0006, 0x00B0};
+inline constexpr CodeLocation kAfterCloseConvertedCopy{0x0006, 0x00C0};
 }  // namespace copy_back
 
 inline constexpr std::array kEveryCheckPoint = {
@@ -140,6 +142,8 @@ inline constexpr std::array kEveryCheckPoint = {
     copy_back::kAfterRestoredClose,
     copy_back::kAfterRewindToCompare,
     copy_back::kAfterReadToCompare,
+    copy_back::kAfterCloseCompared,
+    copy_back::kAfterCloseConvertedCopy,
     survey::kAfterOpenForTheSurvey,
     survey::kAfterReadForTheSurvey,
     survey::kAfterCloseForTheSurvey,

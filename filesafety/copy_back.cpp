@@ -52,14 +52,10 @@ CopyResult RestoreFromBackup(const ListFile& list, Backup& backup) {
   return restored;
 }
 
-// Where no writer could be kept out, one may have written after the run's last write: what the
-// list holds is read back and compared with what was written.
-bool HoldsWhatWasWritten(BlockFile& list, BlockFile& converted) {
+// Whether `list` holds, from where it stands to its end, exactly the bytes of `converted`.
+bool SameBytes(BlockFile& list, BlockFile& converted) {
   std::array<char, kCopyBlockSize> held;
   std::array<char, kCopyBlockSize> written;
-  dos::SeekBlockFile(list, 0);
-  dos::SeekBlockFile(converted, 0);
-  StopOnIoError(kAfterRewindToCompare);
   for (;;) {
     const std::size_t expected = dos::ReadBlock(converted, written.data(), written.size());
     std::size_t got = 0;
@@ -81,9 +77,24 @@ bool HoldsWhatWasWritten(BlockFile& list, BlockFile& converted) {
   }
 }
 
+// Where no writer could be kept out, one may have written after the run's last write: what the
+// list holds is read back, through an open file of its own, and compared with what was written.
+bool HoldsWhatWasWritten(const ListFile& opened, const BlockFile& converted) {
+  BlockFile list;
+  BlockFile written;
+  dos::ReopenBlockFile(list, opened.file, FileSystem::Access::kRead);
+  dos::ReopenBlockFile(written, converted.Underlying(), FileSystem::Access::kRead);
+  StopOnIoError(kAfterRewindToCompare);
+  const bool same = SameBytes(list, written);
+  dos::CloseBlockFile(written);
+  dos::CloseBlockFile(list);
+  StopOnIoError(kAfterCloseCompared);
+  return same;
+}
+
 }  // namespace
 
-CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize, const ListFile& list,
+CopiedBack CopyBack(const BlockFile& converted, std::uint64_t convertedSize, const ListFile& list,
                     Backup& backup) {
   if (!list.StillNamed()) {
     return CopiedBack::kChanged;
@@ -100,9 +111,14 @@ CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize, const Lis
   const bool room = convertedSize <= backup.list.size || dos::ExtendBlockFile(out, convertedSize);
   StopOnIoError(kAfterExtend);
   const std::uint64_t end = std::max(convertedSize, backup.list.size);
-  dos::SeekBlockFile(converted, 0);
+  // Read through an open file of its own, from its start: a FUSE file system such as fusefat
+  // gives back what was just written only to another open file.
+  BlockFile source;
+  dos::ReopenBlockFile(source, converted.Underlying(), FileSystem::Access::kRead);
   StopOnIoError(kAfterRewind);
-  CopyResult copied = room && CopyBlocks(converted, out) ? CopyDone : CopyShortWrite;
+  CopyResult copied = room && CopyBlocks(source, out) ? CopyDone : CopyShortWrite;
+  dos::CloseBlockFile(source);
+  StopOnIoError(kAfterCloseConvertedCopy);
   const bool changed = copied == CopyDone && (LengthNow(out) > end || !dos::WritersKeptOut(out));
   if (changed) {
     copied = RestoreWithAppended(out, backup, end) ? CopyDone : CopyShortWrite;
@@ -114,7 +130,7 @@ CopiedBack CopyBack(BlockFile& converted, std::uint64_t convertedSize, const Lis
   }
   const bool overwritten =
       copied == CopyDone && !changed &&
-      (renamedAway || (!writersKeptOut && !HoldsWhatWasWritten(out, converted)) ||
+      (renamedAway || (!writersKeptOut && !HoldsWhatWasWritten(list, converted)) ||
        !list.StillNamed());
   dos::CloseBlockFile(out);
   StopOnIoError(kAfterListClose);

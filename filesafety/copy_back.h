@@ -27,7 +27,7 @@ enum class CopiedBack {
 // Copies the converted text, the whole of `converted` from its start, `convertedSize` bytes, over
 // the list, through its open file, whose backup is `backup`. A failed read or write ends the run
 // with the run-time error report instead of returning.
-CopiedBack CopyBack(dos::BlockFile& converted, std::uint64_t convertedSize, const ListFile& list,
-                    Backup& backup);
+CopiedBack CopyBack(const dos::BlockFile& converted, std::uint64_t convertedSize,
+                    const ListFile& list, Backup& backup);
 
 }  // namespace descfix

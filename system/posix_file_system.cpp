@@ -60,14 +60,30 @@ int CutAtWrittenEnd(int fd) {
   return 0;
 }
 
+// The errors of a file system that keeps no owners or modes of its own (FAT; NTFS without a user
+// mapping), or of a change the process may not make.
+bool IsRefusedChange(int error) {
+  return error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
+}
+
 // A file that lets the process give it the list's permission bits and, where it may, the list's
-// owner: a file of another account, that the process may write but not change, is refused.
+// owner: a file of another account, that the process may write but not change, is refused. Where
+// the file system refuses the change, the file is kept as long as it is no more readable or
+// writable than the list: it then has what it was to have, or what the list has on that same file
+// system.
 int TakeOwnerAndPermissions(int fd, const FileSystem::Status& like) {
-  if (fchown(fd, like.owner, like.group) != 0 && errno != EPERM) {
+  if (fchown(fd, like.owner, like.group) != 0 && !IsRefusedChange(errno)) {
     return LastError();
   }
-  if (fchmod(fd, like.permissions & kPermissionBits) != 0) {
-    return LastError();
+  const mode_t wanted = like.permissions & kPermissionBits;
+  if (fchmod(fd, wanted) == 0) {
+    return 0;
+  }
+  const int refused = LastError();
+  struct stat made {};
+  if (!IsRefusedChange(refused) || fstat(fd, &made) != 0 ||
+      (made.st_mode & kPermissionBits & ~wanted) != 0) {
+    return refused;
   }
   return 0;
 }
@@ -212,6 +228,32 @@ int PosixFileSystem::Open(const char* path, Access access, Links links, int& han
   return 0;
 }
 
+namespace {
+
+// A new open file of the same file, through the process's own table of open files and never a
+// name: it has a place of its own in the file, as a FUSE file system such as fusefat needs, which
+// keeps one for each open file whatever a read or write asks. Where /proc is not mounted, a
+// duplicate shares the place instead.
+int ReopenThroughProc(int handle, int flags) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", handle);
+  const int fd = OpenRetrying(path, flags);
+  if (fd < 0) {
+    return errno == ENOENT ? fcntl(handle, F_DUPFD_CLOEXEC, 0) : -1;
+  }
+  struct stat reopened {};
+  struct stat original {};
+  if (fstat(fd, &reopened) != 0 || fstat(handle, &original) != 0 ||
+      reopened.st_dev != original.st_dev || reopened.st_ino != original.st_ino) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 int PosixFileSystem::Duplicate(int handle, Access access, int& copy) {
   const int flags = fcntl(handle, F_GETFL);
   if (flags < 0) {
@@ -226,7 +268,7 @@ int PosixFileSystem::Duplicate(int handle, Access access, int& copy) {
       return EACCES;
     }
   }
-  const int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  const int fd = ReopenThroughProc(handle, access == Access::kRead ? O_RDONLY : O_RDWR);
   if (fd < 0) {
     return LastError();
   }
@@ -234,11 +276,20 @@ int PosixFileSystem::Duplicate(int handle, Access access, int& copy) {
   return 0;
 }
 
-// A duplicate shares the open file's place in it, which the reads before moved.
+// Through a duplicate of the lock's own open file, the one open file there is, which a lease
+// needs; it is never read through, so that its place in the file is its start.
 int PosixFileSystem::RewriteInPlace(int handle, int& rewritten) {
-  int fd = -1;
-  if (const int duplicated = Duplicate(handle, Access::kReadWrite, fd); duplicated != 0) {
-    return duplicated;
+  const int flags = fcntl(handle, F_GETFL);
+  struct stat status {};
+  if (flags < 0 || fstat(handle, &status) != 0) {
+    return LastError();
+  }
+  if ((flags & O_ACCMODE) != O_RDWR || IsReadOnly(status)) {
+    return EACCES;
+  }
+  const int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    return LastError();
   }
   if (lseek(fd, 0, SEEK_SET) < 0) {
     return Refused(fd, LastError());

@@ -283,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{"DeleteTemporary", Call::kRemove, 1, kTemporary, EIO, 162,
                  Report("162", "0001:0080"), Rows(kEveryLine), ListLeft::kConverted,
                  BackupLeft::kComplete, TemporaryLeft::kComplete},
-        SeamCase{"CloseRemovedTemporary", Call::kClose, 1, kTemporary, EIO, 162,
+        // The copy back's own open file of the temporary file is closed first.
+        SeamCase{"CloseRemovedTemporary", Call::kClose, 2, kTemporary, EIO, 162,
                  Report("162", "0001:0110"), Rows(kEveryLine), ListLeft::kConverted,
                  BackupLeft::kComplete, TemporaryLeft::kAbsent},
         SeamCase{"SyncTemporaryRemoval", Call::kSyncDirectory, 2, kTemporary, EIO, 160,

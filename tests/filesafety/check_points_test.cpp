@@ -169,8 +169,11 @@ const std::vector<Reach>& EveryReach() {
                 kTemporary),
       CallFails("DeleteTemporary", cp::conversion::kAfterDeleteTemporary, "162", Call::kRemove, 1,
                 kTemporary),
+      // The copy back reads the temporary file through an open file of its own, closed first.
+      CallFails("CloseConvertedCopy", cp::copy_back::kAfterCloseConvertedCopy, "162", Call::kClose,
+                1, kTemporary),
       CallFails("CloseRemovedTemporary", cp::conversion::kAfterCloseRemovedTemporary, "162",
-                Call::kClose, 1, kTemporary),
+                Call::kClose, 2, kTemporary),
       CallFails("SyncTemporaryRemoval", cp::conversion::kAfterSyncTemporaryRemoval, "160",
                 Call::kSyncDirectory, 2, kTemporary),
       // The look before the backup closes the list once, the backup's copy once, the conversion
@@ -252,6 +255,10 @@ const std::vector<Reach>& EveryReach() {
                 Call::kSyncDirectory, 1, kMark, EIO, "A.ZIP\n - b\n"),
       UnleasedCallFails("ReadToCompare", cp::copy_back::kAfterReadToCompare, "161", Call::kRead, 3,
                         kTemporary, "A.ZIP\r\n - a\r\n"),
+      // The read-back's own open file of the list closes after those of the look before the
+      // backup, the backup's copy and the conversion.
+      UnleasedCallFails("CloseCompared", cp::copy_back::kAfterCloseCompared, "162", Call::kClose, 4,
+                        kList),
   };
   return reaches;
 }
