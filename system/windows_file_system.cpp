@@ -176,9 +176,9 @@ int NewFile(const WideName& name, const Creation& creation, PrivateAccess& acces
   return 0;
 }
 
-// An existing file is checked before it is emptied, so that a refused create leaves it as it was.
-int ExistingFile(const WideName& name, int& handle) {
-  const HANDLE file = OpenInPlace(name, OPEN_EXISTING);
+// An open file to be rewritten is checked before it is emptied, so that a refused one is left as
+// it was.
+int EmptiedForRewriting(HANDLE file, int& handle) {
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
@@ -191,6 +191,10 @@ int ExistingFile(const WideName& name, int& handle) {
   }
   handle = HandleNumber(file);
   return 0;
+}
+
+int ExistingFile(const WideName& name, int& handle) {
+  return EmptiedForRewriting(OpenInPlace(name, OPEN_EXISTING), handle);
 }
 
 // Through the handle, so that the file removed is the one the run made, whatever another has
@@ -290,9 +294,12 @@ int WindowsFileSystem::Duplicate(int handle, Access access, int& copy) {
       (!GetFileInformationByHandle(HandleOf(handle), &information) || IsReadOnly(information))) {
     return ERROR_ACCESS_DENIED;
   }
+  // Every sharing, so that the open files the run holds already, a file it made and may delete
+  // among them, do not refuse it; a locked list's own handle still keeps others from renaming or
+  // deleting it.
   const HANDLE file = ReOpenFile(
       HandleOf(handle), access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE,
-      FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_FLAG_SEQUENTIAL_SCAN);
+      kShareAll, FILE_FLAG_SEQUENTIAL_SCAN);
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
@@ -303,20 +310,8 @@ int WindowsFileSystem::Duplicate(int handle, Access access, int& copy) {
 // Others may go on reading the file, but a writer that holds it open makes this a sharing
 // violation, and none may open it to write until the handle is closed.
 int WindowsFileSystem::RewriteInPlace(int handle, int& rewritten) {
-  const HANDLE file =
-      ReOpenFile(HandleOf(handle), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0);
-  if (file == INVALID_HANDLE_VALUE) {
-    return LastError();
-  }
-  BY_HANDLE_FILE_INFORMATION information{};
-  if (!IsRegularFile(file, information) || IsReadOnly(information)) {
-    return Refused(file, ERROR_ACCESS_DENIED);
-  }
-  if (const int emptied = EmptyFile(file); emptied != 0) {
-    return Refused(file, emptied);
-  }
-  rewritten = HandleNumber(file);
-  return 0;
+  return EmptiedForRewriting(
+      ReOpenFile(HandleOf(handle), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0), rewritten);
 }
 
 int WindowsFileSystem::Create(const char* path, const Creation& creation, int& handle) {
