@@ -62,7 +62,7 @@ bool ListScan::Take(std::string_view bytes) {
       case At::kLine: {
         const std::size_t end = Find(bytes, at, kCarriageReturn);
         // A conversion drops an end mark, and the line model refuses text after one.
-        if (Holds(bytes.substr(at, end - at), dos::kEndOfText)) {
+        if (Holds({bytes.data() + at, end - at}, dos::kEndOfText)) {
           return Changed();
         }
         at = end == bytes.size() ? end : end + 1;
@@ -99,7 +99,7 @@ Surveyed SurveyList(const dos::File& list) {
 void TextEndWatch::See(std::string_view block) {
   if (!endSeen_) {
     const std::size_t mark = Find(block, 0, dos::kEndOfText);
-    const std::string_view text = block.substr(0, mark);
+    const std::string_view text(block.data(), mark);
     if (!sawCarriageReturn_) {
       sawCarriageReturn_ = Holds(text, kCarriageReturn);
       sawLineFeed_ = sawLineFeed_ || Holds(text, kLineFeed);

@@ -87,10 +87,13 @@ SystemOption SystemOptionName(std::string_view argument) {
   if (argument == "/?" || argument == "-?") {
     return SystemOption::kHelp;
   }
-  if (argument.size() < 2 || argument.front() != '/' || !AllLetters(argument.substr(1))) {
+  if (argument.size() < 2 || argument.front() != '/') {
     return SystemOption::kNone;
   }
-  const std::string_view name = argument.substr(1);
+  const std::string_view name(argument.data() + 1, argument.size() - 1);
+  if (!AllLetters(name)) {
+    return SystemOption::kNone;
+  }
   if (SameLetters(name, "H") || SameLetters(name, "HELP")) {
     return SystemOption::kHelp;
   }
