@@ -154,6 +154,20 @@ Text LeaveMark(UnfinishedMark& mark, const ListFile& list, const Text& ListName)
   return Text();
 }
 
+// The message that refuses a list beside which an unfinished run left its mark; empty when none.
+Text MarkFault(const ListFile& list, const Text& ListName) {
+  return dos::EntryExists(MarkPathOf(list.path).CString()) ? ListName + Text(kLeftHalfWritten)
+                                                           : Text();
+}
+
+// The message that refuses the run where the current directory cannot take the temporary file;
+// empty when it can.
+Text RoomFault() {
+  return dos::MayCreateIn(kTemporaryFileDirectory)
+             ? Text()
+             : Text(kTemporaryFileName) + Text(kCannotBeMadeHere);
+}
+
 // Once the list is whole again: gone, through its open file, and gone from the disk once
 // `putOnDisk` or the temporary file's removal is put there.
 void RemoveMark(UnfinishedMark& mark, bool putOnDisk) {
@@ -321,22 +335,20 @@ Text TemporaryFileFault() {
     case Leftover::kNone:
       break;
   }
-  return dos::MayCreateIn(kTemporaryFileDirectory)
-             ? Text()
-             : Text(kTemporaryFileName) + Text(kCannotBeMadeHere);
+  return RoomFault();
 }
 
 Text ForeseenRefusal(const ListFile& list, const Text& ListName) {
-  if (dos::EntryExists(MarkPathOf(list.path).CString())) {
-    return ListName + Text(kLeftHalfWritten);
+  if (const Text fault = MarkFault(list, ListName); !fault.IsEmpty()) {
+    return fault;
   }
   return BackupWouldBeRefused(list) ? Text(kErrorMakingBackup) : Text();
 }
 
 void RefuseCurrentDirectoryWithoutRoom() {
-  if (!dos::MayCreateIn(kTemporaryFileDirectory)) {
+  if (const Text fault = RoomFault(); !fault.IsEmpty()) {
     ShowTitle();
-    RefuseRun(kRefusalRow, Text(kTemporaryFileName) + Text(kCannotBeMadeHere));
+    RefuseRun(kRefusalRow, fault);
   }
 }
 
@@ -365,8 +377,8 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   if (refusal.IsEmpty()) {
     refusal = files.ConflictWith(argument);
   }
-  if (refusal.IsEmpty() && dos::EntryExists(MarkPathOf(list.path).CString())) {
-    refusal = ListName + Text(kLeftHalfWritten);
+  if (refusal.IsEmpty()) {
+    refusal = MarkFault(list, ListName);
   }
   if (refusal.IsEmpty()) {
     if (const Surveyed surveyed = SurveyList(list.file); surveyed.unchanged) {

@@ -252,20 +252,23 @@ int ReopenThroughProc(int handle, int flags) {
   return fd;
 }
 
+// 0 when the file open as `handle` may be written through it: opened to write, and not
+// read-only, whoever asks.
+int WritableThrough(int handle) {
+  const int flags = fcntl(handle, F_GETFL);
+  struct stat status {};
+  if (flags < 0 || fstat(handle, &status) != 0) {
+    return LastError();
+  }
+  return (flags & O_ACCMODE) == O_RDWR && !IsReadOnly(status) ? 0 : EACCES;
+}
+
 }  // namespace
 
 int PosixFileSystem::Duplicate(int handle, Access access, int& copy) {
-  const int flags = fcntl(handle, F_GETFL);
-  if (flags < 0) {
-    return LastError();
-  }
   if (access == Access::kReadWrite) {
-    struct stat status {};
-    if (fstat(handle, &status) != 0) {
-      return LastError();
-    }
-    if ((flags & O_ACCMODE) != O_RDWR || IsReadOnly(status)) {
-      return EACCES;
+    if (const int refused = WritableThrough(handle); refused != 0) {
+      return refused;
     }
   }
   const int fd = ReopenThroughProc(handle, access == Access::kRead ? O_RDONLY : O_RDWR);
@@ -279,13 +282,8 @@ int PosixFileSystem::Duplicate(int handle, Access access, int& copy) {
 // Through a duplicate of the lock's own open file, the one open file there is, which a lease
 // needs; it is never read through, so that its place in the file is its start.
 int PosixFileSystem::RewriteInPlace(int handle, int& rewritten) {
-  const int flags = fcntl(handle, F_GETFL);
-  struct stat status {};
-  if (flags < 0 || fstat(handle, &status) != 0) {
-    return LastError();
-  }
-  if ((flags & O_ACCMODE) != O_RDWR || IsReadOnly(status)) {
-    return EACCES;
+  if (const int refused = WritableThrough(handle); refused != 0) {
+    return refused;
   }
   const int fd = fcntl(handle, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) {
