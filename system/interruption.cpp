@@ -14,6 +14,7 @@ std::atomic<int> stopCome = kNoStop;
 static_assert(std::atomic<int>::is_always_lock_free);
 void (*stopAction)(Stop) = nullptr;
 int stopsHeld = 0;
+bool released = false;
 
 }  // namespace
 
@@ -29,7 +30,11 @@ void CatchStops(void (*onStop)(Stop)) {
 
 void ReleaseStops() {
   stopAction = nullptr;
-  ReleaseStopNotices();
+  released = true;
+}
+
+bool GivesUpBrokenCalls() {
+  return released && stopCome.load() != kNoStop;
 }
 
 void ActOnStop() {

@@ -13,9 +13,15 @@ enum class Stop { kInterrupt, kTermination };
 // that meet them fail instead.
 void CatchStops(void (*onStop)(Stop));
 
-// Gives the stops back the handling they had before CatchStops; no action runs after it.
-// SIGPIPE and SIGXFSZ stay ignored until the process ends.
+// From here on no action runs: what is left is the run's last writes, for a run whose status is
+// already set. A stop that comes now is caught all the same, so that it cannot end the process
+// with another status; it only gives up a call that it breaks, so that a write that blocks cannot
+// keep the process from ending. SIGPIPE and SIGXFSZ stay ignored until the process ends.
 void ReleaseStops();
+
+// Whether a call that a signal broke is to be given up rather than made again: a stop that came
+// once the stops were released.
+bool GivesUpBrokenCalls();
 
 // Runs the action once when a stop has come and none is held.
 void ActOnStop();

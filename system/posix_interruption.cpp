@@ -13,8 +13,6 @@ struct Catch {
   int signal;
   // Where the stop is marked, or SIG_IGN for a signal that is not a stop.
   void (*handler)(int);
-  struct sigaction previous;
-  bool taken;
 };
 
 volatile std::sig_atomic_t stopSignal = 0;
@@ -26,18 +24,18 @@ extern "C" void MarkStopSignal(int signal) {
   MarkStop(signal == SIGINT ? Stop::kInterrupt : Stop::kTermination);
 }
 
-Catch catches[] = {{SIGINT, MarkStopSignal, {}, false},
-                   {SIGTERM, MarkStopSignal, {}, false},
-                   {SIGHUP, MarkStopSignal, {}, false},
-                   {SIGPIPE, SIG_IGN, {}, false},
-                   {SIGXFSZ, SIG_IGN, {}, false}};
+const Catch catches[] = {{SIGINT, MarkStopSignal},
+                         {SIGTERM, MarkStopSignal},
+                         {SIGHUP, MarkStopSignal},
+                         {SIGPIPE, SIG_IGN},
+                         {SIGXFSZ, SIG_IGN}};
 
 bool LeftIgnored(int signal) {
   struct sigaction current {};
   return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN;
 }
 
-void Take(Catch& entry) {
+void Take(const Catch& entry) {
   if (entry.handler == MarkStopSignal && LeftIgnored(entry.signal)) {
     return;
   }
@@ -49,7 +47,7 @@ void Take(Catch& entry) {
   for (const Catch& other : catches) {
     sigaddset(&handling.sa_mask, other.signal);
   }
-  entry.taken = sigaction(entry.signal, &handling, &entry.previous) == 0;
+  sigaction(entry.signal, &handling, nullptr);
 }
 
 // Ends the process as the signal's default action does.
@@ -67,18 +65,8 @@ void Take(Catch& entry) {
 }  // namespace
 
 void CatchStopNotices() {
-  for (Catch& entry : catches) {
+  for (const Catch& entry : catches) {
     Take(entry);
-  }
-}
-
-void ReleaseStopNotices() {
-  for (Catch& entry : catches) {
-    // The last of the screen is still to be written, and may find no reader.
-    if (entry.taken && entry.handler == MarkStopSignal) {
-      sigaction(entry.signal, &entry.previous, nullptr);
-      entry.taken = false;
-    }
   }
 }
 

@@ -8,8 +8,7 @@ namespace descfix::system {
 // on another thread. Only the first stop counts.
 void MarkStop(Stop stop);
 
-// The operating system's own part of CatchStops and ReleaseStops.
+// The operating system's own part of CatchStops: its notices stay caught until the process ends.
 void CatchStopNotices();
-void ReleaseStopNotices();
 
 }  // namespace descfix::system

@@ -39,10 +39,6 @@ void CatchStopNotices() {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-void ReleaseStopNotices() {
-  SetConsoleCtrlHandler(OnConsoleEvent, FALSE);
-}
-
 void EndProcessByStopSignal() {
   // At once, as EndProcess does (windows_process.cpp), with the status of its own.
   TerminateProcess(GetCurrentProcess(), kEndedByConsole);

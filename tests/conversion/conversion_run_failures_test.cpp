@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -943,6 +944,28 @@ TEST_F(RunFailureTest, ARunStartedWithCtrlCIgnoredGoesOnThroughOne) {
   EXPECT_EQ(result.status, 0);
   EXPECT_NE(result.standardError.find("Finished"), std::string::npos);
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+}
+
+// Off a terminal the screen is written once the list is converted and its files closed: a stop
+// that comes while that write waits for its reader changes nothing of how the run ends.
+TEST_F(RunFailureTest, AStopWhileTheLastScreenIsWrittenLeavesTheStatusOfTheRun) {
+  SKIP_FOR_WINDOWS_PROGRAM("where wine's process waits is not where descfix.exe writes");
+  const std::string list = LargeList();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    WriteBytes(Path(kList), list);
+    fs::remove(Path(kBackup));
+    testing::RunOptions options;
+    options.standardError = testing::RunOptions::StandardError::kFullPipe;
+    options.interruptWhenWriteBlocks = true;
+    options.stopSignal = signal;
+    const ProgramResult result = testing::RunDescfix({kList}, work_.Root(), options);
+    EXPECT_EQ(result.status, 0) << strsignal(signal);
+    EXPECT_EQ(result.signal, 0) << strsignal(signal);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+    EXPECT_TRUE(SameBytes(Read(kBackup), list));
+    EXPECT_FALSE(Exists(kTemporary));
+  }
 }
 
 TEST_F(RunFailureTest, AScreenThatNobodyReadsDoesNotStopTheRun) {

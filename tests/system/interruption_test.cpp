@@ -43,6 +43,28 @@ TEST(StopTest, BreaksACallThatBlocks) {
       ::testing::ExitedWithCode(20), "");
 }
 
+// Once the run's status is set and its files are closed, a stop can no longer change how it
+// ends: it is caught, ends nothing, and gives up the write that it breaks.
+TEST(StopTest, AfterTheReleaseIsCaughtAndGivesUpTheCallItBreaks) {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_EXIT(
+        {
+          CatchStops(ExitWithTheStop);
+          ReleaseStops();
+          raise(signal);
+          int calls = 0;
+          const int result = Retrying([&] {
+            ++calls;
+            errno = EINTR;
+            return -1;
+          });
+          ActOnStop();
+          _exit(result == -1 && calls == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
 TEST(StopTest, WaitsWhileHeldAndTakesEffectWhenReleased) {
   EXPECT_EXIT(
       {

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <memory>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 #include "conversion/program.h"
 #include "testing/scratch_directory.h"
@@ -35,11 +37,47 @@ int PipeWithoutReader() {
   return ends[1];
 }
 
-int StandardErrorFor(const RunOptions& options, const std::string& err) {
+// A pipe filled up to its capacity: the reading end, and how much it holds.
+std::pair<int, std::size_t> FullPipe(int& writingEnd) {
+  int ends[2];
+  if (pipe(ends) != 0) {
+    return {-1, 0};
+  }
+  fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::string block(4096, 'x');
+  std::size_t filled = 0;
+  for (ssize_t written = 0; (written = write(ends[1], block.data(), block.size())) > 0;) {
+    filled += static_cast<std::size_t>(written);
+  }
+  fcntl(ends[1], F_SETFL, 0);
+  writingEnd = ends[1];
+  return {ends[0], filled};
+}
+
+// What the program wrote into the full pipe once the test's own filling is read off.
+std::string EmptyFullPipe(int readingEnd, std::size_t filled) {
+  std::string bytes;
+  char block[4096];
+  for (ssize_t got = 0; (got = read(readingEnd, block, sizeof block)) > 0;) {
+    bytes.append(block, static_cast<std::size_t>(got));
+  }
+  close(readingEnd);
+  return bytes.substr(std::min(filled, bytes.size()));
+}
+
+// Whether the process waits in a write to a pipe, as the kernel names where it sleeps.
+bool BlockedInAPipeWrite(pid_t child) {
+  return ReadBytes("/proc/" + std::to_string(child) + "/wchan").find("pipe_write") !=
+         std::string::npos;
+}
+
+int StandardErrorFor(const RunOptions& options, const std::string& err, int fullPipe) {
   switch (options.standardError) {
     case RunOptions::StandardError::kCaptured:
     case RunOptions::StandardError::kClosed:
       break;
+    case RunOptions::StandardError::kFullPipe:
+      return fullPipe;
     case RunOptions::StandardError::kPipeWithoutReader:
       return PipeWithoutReader();
   }
@@ -61,10 +99,10 @@ int StandardOutputFor(const RunOptions& options, const std::string& out) {
 // Points the standard streams at /dev/null and the two capture files, or where the options say,
 // sets the limits and signals the options ask for, then enters `directory`.
 void PrepareChild(const std::string& directory, const std::string& out, const std::string& err,
-                  const RunOptions& options) {
+                  const RunOptions& options, int fullPipe) {
   const int input = open("/dev/null", O_RDONLY);
   const int output = StandardOutputFor(options, out);
-  const int error = StandardErrorFor(options, err);
+  const int error = StandardErrorFor(options, err, fullPipe);
   if (input < 0 || output < 0 || error < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
       dup2(error, 2) < 0 || chdir(directory.c_str()) != 0) {
     _exit(127);
@@ -149,6 +187,12 @@ void InterruptWhenAsked(pid_t child, const RunOptions& options) {
     }
     kill(child, options.stopSignal);
   }
+  if (options.interruptWhenWriteBlocks) {
+    while (StillRunning(child) && !BlockedInAPipeWrite(child)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(child, options.stopSignal);
+  }
 }
 
 // Forks and lets `child` run in the new process with its streams captured.
@@ -158,11 +202,19 @@ StartedProgram StartChild(const std::string& directory, const RunOptions& option
   started.streams = std::make_unique<ScratchDirectory>();
   const std::string out = started.streams->Path("stdout");
   const std::string err = started.streams->Path("stderr");
+  int fullPipe = -1;
+  if (options.standardError == RunOptions::StandardError::kFullPipe) {
+    std::tie(started.fullPipe, started.filled) = FullPipe(fullPipe);
+  }
   started.started = Clock::now();
   started.pid = fork();
   if (started.pid == 0) {
-    PrepareChild(directory, out, err, options);
+    close(started.fullPipe);
+    PrepareChild(directory, out, err, options, fullPipe);
     child();
+  }
+  if (fullPipe >= 0) {
+    close(fullPipe);
   }
   return started;
 }
@@ -171,7 +223,15 @@ template <typename Child>
 ProgramResult RunChild(const std::string& directory, const RunOptions& options, Child child) {
   StartedProgram started = StartChild(directory, options, child);
   InterruptWhenAsked(started.pid, options);
-  return WaitFor(started);
+  std::string written;
+  if (started.fullPipe >= 0) {
+    written = EmptyFullPipe(started.fullPipe, started.filled);
+  }
+  ProgramResult result = WaitFor(started);
+  if (started.fullPipe >= 0) {
+    result.standardError = written;
+  }
+  return result;
 }
 
 }  // namespace

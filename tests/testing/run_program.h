@@ -30,14 +30,19 @@ struct RunOptions {
   double interruptAfterSeconds = 0;
   // Sends `stopSignal` as soon as this holds, polled every millisecond while the program runs.
   std::function<bool()> interruptWhen;
+  // Sends `stopSignal` as soon as the program waits in a write to a pipe: with kFullPipe, the
+  // first write of its screen.
+  bool interruptWhenWriteBlocks = false;
   int stopSignal = SIGINT;
   // Starts the program with SIGINT ignored, as a shell starts a job in the background.
   bool interruptIgnored = false;
   // Caps the size of the files the program writes, when not 0. SIGXFSZ is left at its default,
   // which ends a program that does not see to it.
   std::uint64_t fileSizeLimit = 0;
-  // How the program finds its standard error, instead of a capture file.
-  enum class StandardError { kCaptured, kClosed, kPipeWithoutReader };
+  // How the program finds its standard error, instead of a capture file; kFullPipe is a pipe that
+  // is full before the program starts, so that its every write blocks until the test empties it,
+  // once the program has ended or been sent `stopSignal` (what it wrote is then captured).
+  enum class StandardError { kCaptured, kClosed, kPipeWithoutReader, kFullPipe };
   StandardError standardError = StandardError::kCaptured;
   // How the program finds its standard output, instead of a capture file: a disk that is full
   // (/dev/full), or a pipe whose reader is gone.
@@ -82,6 +87,9 @@ ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std:
 struct StartedProgram {
   int pid = -1;
   std::unique_ptr<ScratchDirectory> streams;
+  // The reading end of a kFullPipe standard error, and how much of it the test filled.
+  int fullPipe = -1;
+  std::size_t filled = 0;
   std::chrono::steady_clock::time_point started;
 };
 
