@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/text_utilities.h"
 #include "system/process.h"
 
 namespace descfix {
@@ -35,7 +36,15 @@ std::size_t PutOptionsFirst(std::span<const char*> arguments) {
   return options;
 }
 
-// What one option asks for; kConvert for "--".
+constexpr std::string_view kFilesFrom = "--files-from=";
+
+bool IsQuiet(std::string_view option) {
+  return option == "-q" || option == "--quiet" ||
+         system::SystemOptionName(option) == system::SystemOption::kQuiet;
+}
+
+// What one option asks for; kConvert for "--" and for the options that only change how a run
+// goes.
 Request RequestOf(std::string_view option) {
   switch (system::SystemOptionName(option)) {
     case system::SystemOption::kHelp:
@@ -46,8 +55,13 @@ Request RequestOf(std::string_view option) {
       return Request::kVersion;
     case system::SystemOption::kUnknown:
       return Request::kUnknownOption;
+    case system::SystemOption::kQuiet:
+      return Request::kConvert;
     case system::SystemOption::kNone:
       break;
+  }
+  if (IsQuiet(option) || (option.starts_with(kFilesFrom) && option.size() > kFilesFrom.size())) {
+    return Request::kConvert;
   }
   if (option == "--help" || option == "-h") {
     return Request::kHelp;
@@ -67,12 +81,17 @@ CommandLine ReadCommandLine(std::span<const char*> arguments) {
   const std::size_t options = PutOptionsFirst(arguments);
   CommandLine command;
   for (std::size_t index = 0; index < options; ++index) {
-    switch (const Request request = RequestOf(arguments[index])) {
+    const std::string_view option = arguments[index];
+    command.quiet = command.quiet || IsQuiet(option);
+    if (option.starts_with(kFilesFrom)) {
+      command.filesFrom = Slice(option, kFilesFrom.size());
+    }
+    switch (const Request request = RequestOf(option)) {
       case Request::kHelp:
       case Request::kVersion:
-        return {request, {}, {}};
+        return {request, {}, {}, false, {}};
       case Request::kUnknownOption:
-        return {request, {}, arguments[index]};
+        return {request, {}, option, false, {}};
       case Request::kCheck:
         command.request = Request::kCheck;
         break;

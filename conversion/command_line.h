@@ -12,11 +12,16 @@ struct CommandLine {
   std::span<const char* const> lists;
   // For kUnknownOption: the option that is not one.
   std::string_view unknownOption;
+  // -q or --quiet: no screen and no alert; a line on standard error for each list not converted.
+  bool quiet = false;
+  // --files-from=FILE: the file that names more lists, "-" for standard input; empty for none.
+  std::string_view filesFrom;
 };
 
 // The arguments after the program's name, read as GNU getopt reads them: an option may stand
-// anywhere before "--", in any order (--help or -h, --version and --check, and the system's own
-// form of an option, such as "/CHECK" on Windows), and every other argument is a list, "-" alone
+// anywhere before "--", in any order (--help or -h, --version, --check, -q or --quiet,
+// --files-from=FILE, and the system's own form of an option, such as "/CHECK" or "/Q" on
+// Windows), and every other argument is a list, "-" alone
 // included; from "--" on every argument is a list, so that "descfix -- -x.BBS" reaches a list
 // named -x.BBS. The arguments are put in order as getopt does, the options first. The first of
 // --help and --version is answered whatever follows it; an unknown option is an error. All of it

@@ -21,9 +21,11 @@
 #include "filesafety/screen_messages.h"
 #include "filesafety/screen_rows.h"
 #include "screen/console.h"
+#include "screen/row_text.h"
 #include "screen/screen_writer.h"
 #include "support/decimal_counter.h"
 #include "support/text_utilities.h"
+#include "system/error_numbers.h"
 #include "system/interruption.h"
 #include "system/path_name.h"
 #include "system/process.h"
@@ -38,21 +40,21 @@ using namespace check_point::conversion;
 // file, which the run uses from then on. The message that refuses the list when another run
 // holds one of them, or when its name no longer leads to the file it led to at the first look;
 // empty once both are held.
-Text HoldTheRunsLocks(ListFile& list, dos::File& temporaryName, const Text& ListName) {
+Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName) {
   switch (dos::TakeLock(list.file, list.path.CString(), list.links)) {
     case dos::Locked::kByAnother:
-      return ListName + Text(kInUseByAnotherRun);
+      return ListRefusal(kInUseByAnotherRun);
     case dos::Locked::kGone:
-      return ListName + Text(kChangedDuringTheRun);
+      return ListRefusal(kChangedDuringTheRun);
     case dos::Locked::kYes:
       break;
   }
   StopOnIoError(kAfterLockList);
   if (dos::TakeLock(temporaryName, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
-    return Text(kTemporaryFileName) + Text(kInUseByAnotherRun);
+    return WholeRefusal(Text(kTemporaryFileName) + Text(kInUseByAnotherRun));
   }
   StopOnIoError(kAfterLockTemporaryName);
-  return Text();
+  return {};
 }
 
 void ReleaseTheRunsLocks(ListFile& list, dos::File& temporaryName) {
@@ -77,9 +79,9 @@ bool OpenedThroughAFollowedLink(const ListFile& list, const system::FileSystem::
 }
 
 // The list is refused, and the run goes on with the next.
-Text Refused(std::uint8_t row, const Text& message) {
-  RefuseList(row, message);
-  return message;
+Refusal Refused(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+  RefuseList(row, ListName, refusal);
+  return refusal;
 }
 
 struct Conversion {
@@ -109,8 +111,8 @@ void RemoveTemporary(Conversion& run) {
 
 // The message that refuses a list that the line model cannot carry over whole, which is left as
 // it is; empty once every line is converted.
-Text ConvertLines(Conversion& run, const Text& ListName) {
-  return WalkList(run.list, ListName, run.LineCount, {kAfterAtTextEnd, kAfterReadLine},
+Refusal ConvertLines(Conversion& run) {
+  return WalkList(run.list, run.LineCount, {kAfterAtTextEnd, kAfterReadLine},
                   [&](const LineRead& line) {
                     if (ConvertLine(line, run.list, run.temporary)) {
                       ++run.RewrittenCount;
@@ -138,34 +140,34 @@ system::PathName MarkPathOf(const system::PathName& listPath) {
 // goes on the disk with the mark's before the list is first written. Until the copy back begins
 // the list is whole, and the mark goes at every end. The message that refuses the list when the
 // mark cannot be made; empty once it is.
-Text LeaveMark(UnfinishedMark& mark, const ListFile& list, const Text& ListName) {
+Refusal LeaveMark(UnfinishedMark& mark, const ListFile& list) {
   mark.path = MarkPathOf(list.path);
   if (dos::CreateNewFile(mark.file, mark.path.CString(),
                          {system::FileSystem::Creation::Kind::kPrivate, {}}) ==
       dos::Made::kNameTaken) {
-    return ListName + Text(kLeftHalfWritten);
+    return ListRefusal(kLeftHalfWritten);
   }
   if (dos::TakeIoError() != 0) {
-    return Text(kErrorMakingBackup);
+    return WholeRefusal(Text(kErrorMakingBackup), dos::IoErrorCause().error);
   }
   DiscardAtTheEnd(mark.file, mark.path.CString());
   const system::PathName listDirectory = system::DirectoryOf(list.path.View());
   mark.besideTheTemporaryFile = dos::SameFile(listDirectory.CString(), kTemporaryFileDirectory);
-  return Text();
+  return {};
 }
 
 // The message that refuses a list beside which an unfinished run left its mark; empty when none.
-Text MarkFault(const ListFile& list, const Text& ListName) {
-  return dos::EntryExists(MarkPathOf(list.path).CString()) ? ListName + Text(kLeftHalfWritten)
-                                                           : Text();
+Refusal MarkFault(const ListFile& list) {
+  return dos::EntryExists(MarkPathOf(list.path).CString()) ? ListRefusal(kLeftHalfWritten)
+                                                           : Refusal();
 }
 
 // The message that refuses the run where the current directory cannot take the temporary file;
 // empty when it can.
-Text RoomFault() {
+Refusal RoomFault() {
   return dos::MayCreateIn(kTemporaryFileDirectory)
-             ? Text()
-             : Text(kTemporaryFileName) + Text(kCannotBeMadeHere);
+             ? Refusal()
+             : WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere), dos::LastFailure());
 }
 
 // Once the list is whole again: gone, through its open file, and gone from the disk once
@@ -199,9 +201,9 @@ bool ChangedSince(const ListFile& list, const system::FileSystem::Status& before
 // stop that comes meanwhile waits until the list is whole and the temporary file is gone. The
 // message that refuses the list when it is whole but not converted; empty once it is converted.
 // A list that is not whole ends the run.
-Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListName, Backup& backup,
-                       UnfinishedMark& mark) {
-  const Text changed = ListName + Text(kChangedDuringTheRun);
+Refusal CopyBackConverted(Conversion& run, const ListFile& list, std::string_view ListName,
+                          Backup& backup, UnfinishedMark& mark) {
+  const Refusal changed = ListRefusal(kChangedDuringTheRun);
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
   dos::PutOnDisk(temporary, kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporary);
@@ -214,11 +216,11 @@ Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListNa
   const system::StopsHeld held;
   const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), list, backup);
   if (copied == CopiedBack::kFailed) {
-    RefuseRun(kNoticeRow, Text(kCopyBackNotRestored));
+    RefuseRun(kNoticeRow, ListName, WholeRefusal(Text(kCopyBackNotRestored), dos::LastFailure()));
   }
   // The backup and the converted text stay on the disk beside a list that may hold neither.
   if (copied == CopiedBack::kOverwritten) {
-    RefuseRun(kNoticeRow, ListName + Text(kChangedAfterItWasWritten));
+    RefuseRun(kNoticeRow, ListName, ListRefusal(kChangedAfterItWasWritten));
   }
   // The list is whole: the mark goes first, so that a leftover temporary file is all that a failed
   // removal can leave, and stops the next run.
@@ -231,19 +233,20 @@ Text CopyBackConverted(Conversion& run, const ListFile& list, const Text& ListNa
     case CopiedBack::kChanged:
       return changed;
     case CopiedBack::kRestored:
-      return Text(kCopyBackRestored);
+      return WholeRefusal(Text(kCopyBackRestored), system::error_number::kNoSpace);
     case CopiedBack::kConverted:
     case CopiedBack::kFailed:
     case CopiedBack::kOverwritten:
       break;
   }
-  return Text();
+  return {};
 }
 
 // A list that a conversion would leave byte for byte as it is gets no backup and no write: its
 // bytes, times and backup stay as they were, and it counts as converted.
-Text LeaveAlone(ListFile& list, dos::File& temporaryName, const Text& ListName, std::uint32_t lines,
-                const char* argument, FilesOfTheRun& files) {
+Refusal LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines,
+                   const char* argument, FilesOfTheRun& files) {
+  const std::string_view ListName = argument;
   ShowProcessingRows(ListName);
   if (lines != 0) {
     screen::ShowMessage(kCountColumn, kLineRow, IntToText(lines));
@@ -256,7 +259,7 @@ Text LeaveAlone(ListFile& list, dos::File& temporaryName, const Text& ListName, 
   if (looked) {
     files.AddLeftAlone(argument, open.identity);
   }
-  return Text();
+  return {};
 }
 
 Text ClosingNotice(const Conversion& run) {
@@ -274,16 +277,16 @@ system::FileSystem::Links HowTheListIsNamed(const system::PathName& listPath) {
              : system::FileSystem::Links::kRefuse;
 }
 
-Text OpenListFault(const ListFile& list, const Text& ListName) {
+Refusal OpenListFault(const ListFile& list) {
   system::FileSystem::Status open;
   if (!dos::LookAtOpenFile(list.file, open) || open.kind != system::FileSystem::Kind::kRegular) {
-    return ListName + Text(kNotARegularFile);
+    return ListRefusal(kNotARegularFile);
   }
   if (!list.StillNamed() || !OpenedThroughAFollowedLink(list, open)) {
-    return ListName + Text(kChangedDuringTheRun);
+    return ListRefusal(kChangedDuringTheRun);
   }
   // Its owner meant a list that lets nobody write it to stay as it is.
-  return (open.permissions & 0222) == 0 ? ListName + Text(kIsReadOnly) : Text();
+  return (open.permissions & 0222) == 0 ? ListRefusal(kIsReadOnly) : Refusal();
 }
 
 void ShowTitle() {
@@ -291,8 +294,9 @@ void ShowTitle() {
   screen::ShowMessage(kMessageColumn, kTitleRow, Text(kTitleText));
 }
 
-void ShowProcessingRows(const Text& ListName) {
-  screen::ShowMessage(kMessageColumn, kFileRow, Text(kProcessingFile) + ListName);
+void ShowProcessingRows(std::string_view ListName) {
+  screen::ShowMessage(kMessageColumn, kFileRow,
+                      screen::RowText(kMessageColumn, {{kProcessingFile}, screen::Name(ListName)}));
   screen::ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
 }
 
@@ -323,32 +327,33 @@ void RefuseLeftTemporaryFile() {
   if (left == Leftover::kOther) {
     EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
   }
-  RefuseRun(kRefusalRow, Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun));
+  RefuseRun(kRefusalRow, {},
+            WholeRefusal(Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun)));
 }
 
-Text TemporaryFileFault() {
+Refusal TemporaryFileFault() {
   switch (LeftTemporaryFile()) {
     case Leftover::kRegularFile:
-      return Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun);
+      return WholeRefusal(Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun));
     case Leftover::kOther:
-      return Text(kTemporaryFileName) + Text(kCannotBeMadeHere);
+      return WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere));
     case Leftover::kNone:
       break;
   }
   return RoomFault();
 }
 
-Text ForeseenRefusal(const ListFile& list, const Text& ListName) {
-  if (const Text fault = MarkFault(list, ListName); !fault.IsEmpty()) {
+Refusal ForeseenRefusal(const ListFile& list) {
+  if (Refusal fault = MarkFault(list); !fault.IsEmpty()) {
     return fault;
   }
-  return BackupWouldBeRefused(list) ? Text(kErrorMakingBackup) : Text();
+  return BackupWouldBeRefused(list);
 }
 
 void RefuseCurrentDirectoryWithoutRoom() {
-  if (const Text fault = RoomFault(); !fault.IsEmpty()) {
+  if (const Refusal fault = RoomFault(); !fault.IsEmpty()) {
     ShowTitle();
-    RefuseRun(kRefusalRow, fault);
+    RefuseRun(kRefusalRow, {}, fault);
   }
 }
 
@@ -358,36 +363,36 @@ void ShowUsage() {
   EndRun(kSuccessStatus);
 }
 
-Text ConvertList(const char* argument, FilesOfTheRun& files) {
+Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
   ShowTitle();
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
-  const Text ListName = UpperText(Text(argument));
+  const std::string_view ListName = argument;
   if (dos::SameFile(list.path.CString(), kTemporaryFileName)) {
-    return Refused(kRefusalRow, ListName + Text(kIsTheTemporaryFile));
+    return Refused(kRefusalRow, ListName, ListRefusal(kIsTheTemporaryFile));
   }
-  if (const Text fault = ListFileFault(list.path, ListName); !fault.IsEmpty()) {
-    return Refused(kRefusalRow, fault);
+  if (const Refusal fault = ListFileFault(list.path); !fault.IsEmpty()) {
+    return Refused(kRefusalRow, ListName, fault);
   }
   list.links = HowTheListIsNamed(list.path);
   dos::File temporaryName;
-  Text refusal = HoldTheRunsLocks(list, temporaryName, ListName);
+  Refusal refusal = HoldTheRunsLocks(list, temporaryName);
   if (refusal.IsEmpty()) {
-    refusal = OpenListFault(list, ListName);
+    refusal = OpenListFault(list);
   }
   if (refusal.IsEmpty()) {
     refusal = files.ConflictWith(argument);
   }
   if (refusal.IsEmpty()) {
-    refusal = MarkFault(list, ListName);
+    refusal = MarkFault(list);
   }
   if (refusal.IsEmpty()) {
     if (const Surveyed surveyed = SurveyList(list.file); surveyed.unchanged) {
-      return LeaveAlone(list, temporaryName, ListName, surveyed.lines, argument, files);
+      return LeaveAlone(list, temporaryName, surveyed.lines, argument, files);
     }
   }
   UnfinishedMark mark;
   if (refusal.IsEmpty()) {
-    refusal = LeaveMark(mark, list, ListName);
+    refusal = LeaveMark(mark, list);
   }
   Backup backup;
   TextEndWatch watch;
@@ -396,22 +401,22 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
       case BackupMade::kYes:
         break;
       case BackupMade::kFailed:
-        refusal = Text(kErrorMakingBackup);
+        refusal = WholeRefusal(Text(kErrorMakingBackup), dos::LastFailure());
         break;
       case BackupMade::kRefused:
-        refusal = watch.Refusal(ListName);
+        refusal = watch.WhatRefuses();
         break;
     }
   }
   // The list is read only through the file that was copied, and only while its name leads there.
   if (refusal.IsEmpty() && !list.StillNamed()) {
     CloseBackup(backup);
-    refusal = ListName + Text(kChangedDuringTheRun);
+    refusal = ListRefusal(kChangedDuringTheRun);
   }
   if (!refusal.IsEmpty()) {
     RemoveMark(mark, true);
     ReleaseTheRunsLocks(list, temporaryName);
-    return Refused(kRefusalRow, refusal);
+    return Refused(kRefusalRow, ListName, refusal);
   }
 
   Conversion run;
@@ -419,7 +424,7 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   StopOnIoError(kAfterOpenList);
   CreateTemporary(run);
   ShowProcessingRows(ListName);
-  refusal = ConvertLines(run, ListName);
+  refusal = ConvertLines(run);
   dos::CloseTextInput(run.list);
   StopOnIoError(kAfterCloseList);
   if (refusal.IsEmpty()) {
@@ -436,10 +441,10 @@ Text ConvertList(const char* argument, FilesOfTheRun& files) {
   CloseBackup(backup);
   ReleaseTheRunsLocks(list, temporaryName);
   if (!refusal.IsEmpty()) {
-    return Refused(kNoticeRow, refusal);
+    return Refused(kNoticeRow, ListName, refusal);
   }
   files.AddConverted(argument, backup);
-  return Text();
+  return {};
 }
 
 }  // namespace descfix

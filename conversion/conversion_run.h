@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "filesafety/backup.h"
+#include "filesafety/refusal.h"
 #include "screen/console.h"
 #include "support/text.h"
 
@@ -24,13 +25,13 @@ system::FileSystem::Links HowTheListIsNamed(const system::PathName& listPath);
 // not a regular file, or no longer the file its name leads to, or opened through a link that an
 // account put there that may not lead the run to it, or one whose permission bits let nobody
 // write it (on Windows, the read-only mark). Empty when it is.
-Text OpenListFault(const ListFile& list, const Text& ListName);
+Refusal OpenListFault(const ListFile& list);
 
 // The screen cleared, with the title on it.
 void ShowTitle();
 
 // " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
-void ShowProcessingRows(const Text& ListName);
+void ShowProcessingRows(std::string_view ListName);
 
 // Runs `action` with each list named, as the argument that names it, in order, each on a screen of
 // its own: the screen of the list before is completed first (screen/console.h). An empty argument
@@ -64,12 +65,12 @@ Leftover LeftTemporaryFile();
 
 // For a check that foresees a conversion's refusals: the message that a conversion in this
 // directory would refuse the whole run with, for its temporary file; empty when none.
-Text TemporaryFileFault();
+Refusal TemporaryFileFault();
 
 // For a check: the message that a conversion would refuse the open list with before writing
 // anything for it, beyond what its first look finds: the mark of an unfinished run beside it, a
 // backup that would be refused; empty when none.
-Text ForeseenRefusal(const ListFile& list, const Text& ListName);
+Refusal ForeseenRefusal(const ListFile& list);
 
 // Refuses the run, before any list is touched, when the current directory cannot take the
 // temporary file: one the process may not write, or on a read-only file system. Nothing is
@@ -84,6 +85,6 @@ void RefuseCurrentDirectoryWithoutRoom();
 // closing notice shown, with the list and its backup added to `files`; or once it is refused,
 // whole and untouched, with the alert and the message, which it returns. A list that may not be
 // whole, a run-time error and a stop end the run.
-Text ConvertList(const char* argument, FilesOfTheRun& files);
+Refusal ConvertList(const char* argument, FilesOfTheRun& files);
 
 }  // namespace descfix

@@ -6,7 +6,8 @@ namespace descfix {
 namespace {
 
 // The usage with every option, for the help and for a command line that is wrong.
-constexpr std::string_view kSynopsis = "Usage: descfix [--check] [--] <filename>...\n";
+constexpr std::string_view kSynopsis =
+    "Usage: descfix [--check] [-q] [--files-from=FILE] [--] <filename>...\n";
 
 constexpr std::string_view kHelpText =
     "\n"
@@ -49,6 +50,14 @@ void WriteHelp() {
 
 void WriteVersion() {
   system::WriteStandardOutput(kVersion);
+}
+
+void WriteUnreadableNames(std::string_view path, int error) {
+  system::WriteStandardError("descfix: ");
+  system::WriteStandardError(path == "-" ? std::string_view("standard input") : path);
+  system::WriteStandardError(": ");
+  system::WriteStandardError(system::ErrorText(error));
+  system::WriteStandardError("\n");
 }
 
 void WriteUnknownOption(std::string_view option) {

@@ -13,6 +13,9 @@ void WriteHelp();
 // "descfix" and the version, on standard output.
 void WriteVersion();
 
+// "descfix: FILE: reason" on standard error, for a file of names that cannot be read.
+void WriteUnreadableNames(std::string_view path, int error);
+
 // One line that names the option, then the usage, on standard error.
 void WriteUnknownOption(std::string_view option);
 

@@ -29,7 +29,7 @@ using namespace check_point::check;
 
 // How the check of a list ended: refused with the message, shown on its screen, or read whole.
 struct ListChecked {
-  Text refusal;
+  Refusal refusal;
   // The lines that a conversion would rewrite.
   std::uint32_t rewritten = 0;
   // A conversion would change a byte of the list: a line rewritten, a line end, the end mark.
@@ -47,22 +47,22 @@ bool WouldBeRewritten(const LineRead& line, dos::TextInput& list) {
 
 // Reads the whole list once: it must be one that converts whole. The count of lines read is on
 // the screen.
-ListChecked CountLines(const ListFile& opened, const Text& ListName) {
+ListChecked CountLines(const ListFile& opened, std::string_view ListName) {
   dos::TextInput list;
   dos::ReopenTextInput(list, opened.file);
   StopOnIoError(kAfterOpenList);
   ShowProcessingRows(ListName);
   DecimalCounter lineCount;
   ListChecked checked;
-  checked.refusal = WalkList(list, ListName, lineCount, {kAfterAtTextEnd, kAfterReadLine},
-                             [&](const LineRead& line) {
-                               checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
-                               StopOnIoError(kAfterReadLine);
-                             });
+  checked.refusal =
+      WalkList(list, lineCount, {kAfterAtTextEnd, kAfterReadLine}, [&](const LineRead& line) {
+        checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
+        StopOnIoError(kAfterReadLine);
+      });
   dos::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);
   if (!checked.refusal.IsEmpty()) {
-    RefuseList(kNoticeRow, checked.refusal);
+    RefuseList(kNoticeRow, ListName, checked.refusal);
     return checked;
   }
   screen::ShowMessage(kMessageColumn, kNoticeRow,
@@ -73,20 +73,20 @@ ListChecked CountLines(const ListFile& opened, const Text& ListName) {
 
 // The message that refuses the list, opened once for both of its reads as a conversion opens it,
 // when it cannot be checked; empty once it is open.
-Text OpenForTheCheck(ListFile& list, const Text& ListName) {
-  if (const Text fault = ListFileFault(list.path, ListName); !fault.IsEmpty()) {
+Refusal OpenForTheCheck(ListFile& list) {
+  if (Refusal fault = ListFileFault(list.path); !fault.IsEmpty()) {
     return fault;
   }
   list.links = HowTheListIsNamed(list.path);
   if (dos::OpenNamedFile(list.file, list.path.CString(), system::FileSystem::Access::kRead,
                          list.links) == dos::Found::kGone) {
-    return ListName + Text(kChangedDuringTheRun);
+    return ListRefusal(kChangedDuringTheRun);
   }
   StopOnIoError(kAfterOpenListOnce);
-  if (const Text fault = OpenListFault(list, ListName); !fault.IsEmpty()) {
+  if (Refusal fault = OpenListFault(list); !fault.IsEmpty()) {
     return fault;
   }
-  return ForeseenRefusal(list, ListName);
+  return ForeseenRefusal(list);
 }
 
 void CloseForTheCheck(ListFile& list) {
@@ -98,17 +98,17 @@ void CloseForTheCheck(ListFile& list) {
 
 // A list that cannot be checked, or that a conversion would refuse before writing anything for it
 // (`runFault` refuses every list), is refused, and the check goes on with the next.
-ListChecked CheckList(std::string_view argument, const Text& ListName, const Text& runFault,
-                      DiffOutput& out) {
+ListChecked CheckList(std::string_view argument, const Refusal& runFault, DiffOutput& out) {
+  const std::string_view ListName = argument;
   ShowTitle();
   if (!runFault.IsEmpty()) {
-    RefuseList(kRefusalRow, runFault);
+    RefuseList(kRefusalRow, ListName, runFault);
     return {runFault};
   }
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
-  if (const Text fault = OpenForTheCheck(list, ListName); !fault.IsEmpty()) {
+  if (const Refusal fault = OpenForTheCheck(list); !fault.IsEmpty()) {
     CloseForTheCheck(list);
-    RefuseList(kRefusalRow, fault);
+    RefuseList(kRefusalRow, ListName, fault);
     return {fault};
   }
   ListChecked checked = CountLines(list, ListName);
@@ -126,12 +126,11 @@ void CheckLists(std::span<const char* const> lists) {
   RunSummary summary("checked");
   bool anyChanged = false;
   DiffOutput out;
-  const Text runFault = TemporaryFileFault();
+  const Refusal runFault = TemporaryFileFault();
   ForEachList(lists, [&](const char* list) {
-    const Text ListName = UpperText(Text(list));
-    const ListChecked checked = CheckList(list, ListName, runFault, out);
+    const ListChecked checked = CheckList(list, runFault, out);
     anyChanged = anyChanged || checked.changed;
-    summary.Add(ListName, checked.refusal);
+    summary.Add(list, checked.refusal);
   });
   std::uint8_t status = anyChanged ? kSomethingToChangeStatus : kNothingToChangeStatus;
   if (!summary.AllDone()) {

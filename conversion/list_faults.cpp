@@ -10,23 +10,19 @@ namespace {
 
 using namespace check_point::list_end;
 
-Text UnixLineEnds(const Text& ListName) {
-  return ListName + Text(kUnixLineEnds);
-}
-
 }  // namespace
 
-Text EndFault(dos::TextInput& list, const Text& ListName) {
+Refusal EndFault(dos::TextInput& list) {
   if (HasUnixLineEnds(list)) {
-    return UnixLineEnds(ListName);
+    return ListRefusal(kUnixLineEnds);
   }
   // The text after a 1Ah would be lost with the next run's backup.
   const bool textFollows = TextFollowsTheEnd(list);
   StopOnIoError(kAfterReadPastTextEnd);
   if (textFollows) {
-    return ListName + Text(kTextAfterTheEndMark);
+    return ListRefusal(kTextAfterTheEndMark);
   }
-  return Text();
+  return {};
 }
 
 }  // namespace descfix

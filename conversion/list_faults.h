@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dos/text_file.h"
-#include "support/text.h"
+#include "filesafety/refusal.h"
 
 namespace descfix {
 
@@ -10,6 +10,6 @@ namespace descfix {
 
 // At the end of the list's text: lines that end in LF alone, or text after the end-of-file mark
 // that would be left out. Reads the rest of the file.
-Text EndFault(dos::TextInput& list, const Text& ListName);
+Refusal EndFault(dos::TextInput& list);
 
 }  // namespace descfix

@@ -114,8 +114,8 @@ void TextEndWatch::See(std::string_view block) {
       textAfterTheEnd_ || block.find_first_not_of(dos::kEndOfText) != std::string_view::npos;
 }
 
-Text TextEndWatch::Refusal(const Text& ListName) const {
-  return ListName + Text(UnixLineEnds() ? kUnixLineEnds : kTextAfterTheEndMark);
+Refusal TextEndWatch::WhatRefuses() const {
+  return ListRefusal(UnixLineEnds() ? kUnixLineEnds : kTextAfterTheEndMark);
 }
 
 }  // namespace descfix

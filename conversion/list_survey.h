@@ -8,6 +8,7 @@
 
 #include "dos/file_services.h"
 #include "filesafety/copy_file_blocks.h"
+#include "filesafety/refusal.h"
 #include "support/text.h"
 
 namespace descfix {
@@ -51,8 +52,8 @@ class TextEndWatch final : public CopyWatch {
  public:
   void See(std::string_view block) override;
   bool Refuses() const override { return UnixLineEnds() || textAfterTheEnd_; }
-  // The message that refuses the list, as the conversion's would.
-  Text Refusal(const Text& ListName) const;
+  // What refuses the list, as the conversion would.
+  Refusal WhatRefuses() const;
 
  private:
   bool UnixLineEnds() const { return sawLineFeed_ && !sawCarriageReturn_; }

@@ -46,8 +46,7 @@ struct WalkPoints {
 // a text. Returns the message that refuses a list that the line model cannot carry over whole
 // (EndFault), read to its end; empty when it can.
 template <typename Take>
-Text WalkList(dos::TextInput& list, const Text& ListName, DecimalCounter& count, WalkPoints points,
-              Take take) {
+Refusal WalkList(dos::TextInput& list, DecimalCounter& count, WalkPoints points, Take take) {
   ShowLineCount(count);
   for (;;) {
     const bool atEnd = AtTextEnd(list);
@@ -61,7 +60,7 @@ Text WalkList(dos::TextInput& list, const Text& ListName, DecimalCounter& count,
     take(line);
   }
   StopShowingLineCount();
-  return EndFault(list, ListName);
+  return EndFault(list);
 }
 
 }  // namespace descfix

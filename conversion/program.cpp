@@ -4,6 +4,7 @@
 #include "conversion/conversion_run.h"
 #include "conversion/information_request.h"
 #include "conversion/list_check.h"
+#include "conversion/list_names.h"
 #include "conversion/run_summary.h"
 #include "filesafety/backup.h"
 #include "filesafety/exit_statuses.h"
@@ -12,7 +13,7 @@
 #include "filesafety/screen_rows.h"
 #include "screen/console.h"
 #include "screen/screen_writer.h"
-#include "support/text_utilities.h"
+#include "system/process.h"
 
 namespace descfix {
 namespace {
@@ -33,20 +34,42 @@ bool NamesAList(std::span<const char* const> lists) {
 [[noreturn]] void ConvertLists(std::span<const char* const> lists) {
   RefuseLeftTemporaryFile();
   RefuseCurrentDirectoryWithoutRoom();
-  if (const Text conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
+  if (const Refusal conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
     ShowTitle();
-    RefuseRun(kRefusalRow, conflict);
+    RefuseRun(kRefusalRow, {}, conflict);
   }
   FilesOfTheRun files;
   RunSummary summary("converted");
-  ForEachList(lists, [&](const char* list) {
-    summary.Add(UpperText(Text(list)), ConvertList(list, files));
-  });
+  ForEachList(lists, [&](const char* list) { summary.Add(list, ConvertList(list, files)); });
   const std::uint8_t status = summary.AllDone() ? kSuccessStatus : kRefusedStatus;
   if (summary.Lists() < 2) {
     EndRun(status);
   }
   EndRun(status, summary);
+}
+
+// A diff on the terminal is read there: the check's screen would be drawn over it.
+bool ScreenShown(const CommandLine& command) {
+  return !command.quiet &&
+         !(command.request == CommandLine::Request::kCheck && system::StandardOutputIsATerminal());
+}
+
+// The alert is for someone at the run's terminal.
+bool AlertHeard() {
+  return system::StandardOutputIsATerminal() || system::StandardErrorIsATerminal();
+}
+
+// The lists named, with those of the file of names where one is given; a file that cannot be
+// read ends the run as a wrong command line does.
+std::span<const char* const> ListsNamed(const CommandLine& command, ListNames& names) {
+  if (command.filesFrom.empty()) {
+    return command.lists;
+  }
+  if (const int error = names.ReadFrom(command.filesFrom, command.lists); error != 0) {
+    WriteUnreadableNames(command.filesFrom, error);
+    EndRun(kCommandLineErrorStatus);
+  }
+  return names.All();
 }
 
 }  // namespace
@@ -68,15 +91,19 @@ void RunProgram(std::span<const char*> arguments) {
     case CommandLine::Request::kCheck:
       break;
   }
-  screen::StartConsole();
+  ListNames names;
+  const std::span<const char* const> lists = ListsNamed(command, names);
+  const bool shown = ScreenShown(command);
+  screen::StartConsole(shown);
   screen::InitScreenWriter();
-  if (!NamesAList(command.lists)) {
+  TellRefusals(!shown, AlertHeard());
+  if (!NamesAList(lists)) {
     ShowUsage();
   }
   if (command.request == CommandLine::Request::kCheck) {
-    CheckLists(command.lists);
+    CheckLists(lists);
   }
-  ConvertLists(command.lists);
+  ConvertLists(lists);
 }
 
 }  // namespace descfix

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "filesafety/refusal.h"
 #include "filesafety/run_end.h"
 #include "support/growing_array.h"
 #include "support/text.h"
@@ -10,24 +11,27 @@
 namespace descfix {
 
 // How each list of a run ended, told once the run is over: "2 of 5 lists converted." (or
-// checked, as `done` says) and a line for each list that was not, with its name as its screen
-// shows it and the message it got.
+// checked, as `done` says) and, for a run told on the screen, a line for each list that was not,
+// with its name whole and the message it got; a run told off the screen has told those already.
 class RunSummary final : public Epilogue {
  public:
   explicit RunSummary(const char* done) : done_(done) {}
 
-  // `refusal` is empty for a list that was converted, or checked.
-  void Add(const Text& ListName, const Text& refusal);
+  // `refusal` is empty for a list that was converted, or checked. `ListName` is the argument
+  // that named it, which lives as long as the run.
+  void Add(const char* ListName, const Refusal& refusal);
   std::size_t Lists() const { return lists_; }
   bool AllDone() const { return refused_.Size() == 0; }
   void Write() const override;
 
  private:
+  // A refusal's message is a text, which is copied as a text copies itself, not as bytes.
   struct Refused {
-    char name[Text::kCapacity];
+    const char* name;
     char message[Text::kCapacity];
-    std::uint8_t nameLength;
     std::uint8_t messageLength;
+    bool aboutTheList;
+    int reason;
   };
 
   const char* done_;

@@ -21,10 +21,18 @@ bool Ready() {
   return PendingIoError() == 0;
 }
 
-void Record(int error, IoAction action) {
+void Record(int error, IoAction action, const char* file) {
   if (error != 0) {
-    RecordIoError(IoCodeFor(error, action));
+    RecordIoError(IoCodeFor(error, action), error, file);
   }
+}
+
+// A failure that is the caller's result rather than a recorded error.
+bool Succeeded(int error) {
+  if (error != 0) {
+    NoteFailure(error);
+  }
+  return error == 0;
 }
 
 struct EntryName {
@@ -45,7 +53,8 @@ void OpenFile(File& file, const char* path, FileSystem::Access access, FileSyste
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Open(path, access, links, file.handle), IoAction::kOther);
+  file.name = path;
+  Record(Installed<FileSystem>().Open(path, access, links, file.handle), IoAction::kOther, path);
 }
 
 namespace {
@@ -61,11 +70,13 @@ Found OpenNamedFile(File& file, const char* path, FileSystem::Access access,
   if (!Ready()) {
     return Found::kYes;
   }
+  file.name = path;
   const int error = Installed<FileSystem>().Open(path, access, links, file.handle);
   if (IsGone(error)) {
+    NoteFailure(error);
     return Found::kGone;
   }
-  Record(error, IoAction::kOther);
+  Record(error, IoAction::kOther, path);
   return Found::kYes;
 }
 
@@ -74,9 +85,10 @@ void ReopenFile(File& copy, const File& file, FileSystem::Access access) {
     return;
   }
   FileSystem& files = Installed<FileSystem>();
-  Record(files.Duplicate(file.handle, access, copy.handle), IoAction::kOther);
+  copy.name = file.name;
+  Record(files.Duplicate(file.handle, access, copy.handle), IoAction::kOther, file.name);
   if (Ready()) {
-    Record(files.Seek(copy.handle, 0), IoAction::kOther);
+    Record(files.Seek(copy.handle, 0), IoAction::kOther, file.name);
   }
 }
 
@@ -84,7 +96,8 @@ void CreateFile(File& file, const char* path, const FileSystem::Creation& creati
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Create(path, creation, file.handle), IoAction::kOther);
+  file.name = path;
+  Record(Installed<FileSystem>().Create(path, creation, file.handle), IoAction::kOther, path);
 }
 
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
@@ -92,7 +105,8 @@ std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
     return 0;
   }
   std::size_t delivered = 0;
-  Record(Installed<FileSystem>().Read(file.handle, buffer, size, delivered), IoAction::kRead);
+  Record(Installed<FileSystem>().Read(file.handle, buffer, size, delivered), IoAction::kRead,
+         file.name);
   return delivered;
 }
 
@@ -103,9 +117,10 @@ std::size_t WriteBlock(File& file, const void* buffer, std::size_t size) {
     const int error = Installed<FileSystem>().Write(
         file.handle, static_cast<const char*>(buffer) + total, size - total, taken);
     if (IsOutOfSpace(error) || (error == 0 && taken == 0)) {
+      NoteFailure(error != 0 ? error : system::error_number::kNoSpace);
       break;
     }
-    Record(error, IoAction::kWrite);
+    Record(error, IoAction::kWrite, file.name);
     total += taken;
   }
   return total;
@@ -115,7 +130,7 @@ void CloseFile(File& file) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Close(file.handle), IoAction::kOther);
+  Record(Installed<FileSystem>().Close(file.handle), IoAction::kOther, file.name);
   file.handle = File::kClosed;
 }
 
@@ -141,11 +156,12 @@ Made CreateNewFile(File& file, const char* path, const FileSystem::Creation& cre
   if (!Ready()) {
     return Made::kYes;
   }
+  file.name = path;
   const int error = Installed<FileSystem>().Create(path, creation, file.handle);
   if (error == system::error_number::kExists) {
     return Made::kNameTaken;
   }
-  Record(error, IoAction::kOther);
+  Record(error, IoAction::kOther, path);
   return Made::kYes;
 }
 
@@ -161,11 +177,12 @@ Locked RewriteBlockFile(BlockFile& file, const File& open) {
   if (!Ready()) {
     return Locked::kYes;
   }
+  file.file_.name = open.name;
   const int error = Installed<FileSystem>().RewriteInPlace(open.handle, file.file_.handle);
   if (IsHeldByAnother(error)) {
     return Locked::kByAnother;
   }
-  Record(error, IoAction::kOther);
+  Record(error, IoAction::kOther, open.name);
   return Locked::kYes;
 }
 
@@ -220,7 +237,7 @@ void CloseBlockFile(BlockFile& file) {
 
 void SeekFile(File& file, std::uint64_t offset) {
   if (Ready()) {
-    Record(Installed<FileSystem>().Seek(file.handle, offset), IoAction::kOther);
+    Record(Installed<FileSystem>().Seek(file.handle, offset), IoAction::kOther, file.name);
   }
 }
 
@@ -236,11 +253,11 @@ bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to) {
     if (!Ready()) {
       return false;
     }
-    Record(files.Seek(file.file_.handle, from), IoAction::kOther);
+    Record(files.Seek(file.file_.handle, from), IoAction::kOther, file.file_.name);
     const std::size_t delivered =
         ReadBlock(file.file_, file.buffer_.data(), BlockFile::kBufferSize);
     if (Ready()) {
-      Record(files.Seek(file.file_.handle, to), IoAction::kOther);
+      Record(files.Seek(file.file_.handle, to), IoAction::kOther, file.file_.name);
     }
     if (delivered == 0 || PendingIoError() != 0) {
       return PendingIoError() == 0;
@@ -259,9 +276,10 @@ bool ExtendBlockFile(BlockFile& file, std::uint64_t size) {
   }
   const int error = Installed<FileSystem>().Extend(file.file_.handle, size);
   if (IsOutOfSpace(error)) {
+    NoteFailure(error);
     return false;
   }
-  Record(error, IoAction::kWrite);
+  Record(error, IoAction::kWrite, file.file_.name);
   return error == 0;
 }
 
@@ -269,7 +287,7 @@ void DeleteFile(File& file, const char* path) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Remove(path, file.handle), IoAction::kOther);
+  Record(Installed<FileSystem>().Remove(path, file.handle), IoAction::kOther, path);
 }
 
 void DeleteBlockFile(BlockFile& file, const char* path) {
@@ -289,13 +307,17 @@ bool WritersKeptOut(BlockFile& file) {
 }
 
 bool NameCopy(BlockFile& file, const char* from, const char* to) {
-  return Ready() && Installed<FileSystem>().Rename(file.file_.handle, from, to) == 0;
+  if (!Ready() || !Succeeded(Installed<FileSystem>().Rename(file.file_.handle, from, to))) {
+    return false;
+  }
+  file.file_.name = to;
+  return true;
 }
 
 namespace {
 
 Synced SyncedAs(int error) {
-  if (error == 0) {
+  if (Succeeded(error)) {
     return Synced::kYes;
   }
   return IsOutOfSpace(error) ? Synced::kOutOfSpace : Synced::kFailed;
@@ -326,7 +348,7 @@ void PutOnDisk(BlockFile& file, const char* path) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Sync(file.file_.handle), IoAction::kWrite);
+  Record(Installed<FileSystem>().Sync(file.file_.handle), IoAction::kWrite, path);
   PutEntryOnDisk(path);
 }
 
@@ -334,37 +356,39 @@ void PutEntryOnDisk(const char* path) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().SyncDirectory(path), IoAction::kWrite);
+  Record(Installed<FileSystem>().SyncDirectory(path), IoAction::kWrite, path);
 }
 
 Locked TakeLock(File& lock, const char* path, FileSystem::Links links) {
   if (!Ready()) {
     return Locked::kYes;
   }
+  lock.name = path;
   const int error = Installed<FileSystem>().Lock(path, links, lock.handle);
   if (IsHeldByAnother(error)) {
     return Locked::kByAnother;
   }
   if (IsGone(error)) {
+    NoteFailure(error);
     return Locked::kGone;
   }
-  Record(error, IoAction::kOther);
+  Record(error, IoAction::kOther, path);
   return Locked::kYes;
 }
 
 bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status) {
-  return Installed<FileSystem>().Inspect(path, links, status) == 0;
+  return Succeeded(Installed<FileSystem>().Inspect(path, links, status));
 }
 
 void InspectOpenFile(const File& file, FileSystem::Status& status) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().InspectOpen(file.handle, status), IoAction::kOther);
+  Record(Installed<FileSystem>().InspectOpen(file.handle, status), IoAction::kOther, file.name);
 }
 
 bool LookAtOpenFile(const File& file, FileSystem::Status& status) {
-  return Installed<FileSystem>().InspectOpen(file.handle, status) == 0;
+  return Succeeded(Installed<FileSystem>().InspectOpen(file.handle, status));
 }
 
 bool StillNamed(const char* path, FileSystem::Links links, const File& file) {
@@ -375,7 +399,7 @@ bool StillNamed(const char* path, FileSystem::Links links, const File& file) {
 }
 
 bool MayCreateIn(const char* directory) {
-  return Installed<FileSystem>().MayCreateIn(directory) == 0;
+  return Succeeded(Installed<FileSystem>().MayCreateIn(directory));
 }
 
 bool EntryExists(const char* path) {

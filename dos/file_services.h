@@ -9,10 +9,12 @@
 
 namespace descfix::dos {
 
-// An open file; kClosed when it is not open.
+// An open file; kClosed when it is not open. `name` is the path it was opened or made at, for the
+// report of a failure: the caller's, which lives as long as the file is open.
 struct File {
   static constexpr int kClosed = -1;
   int handle = kClosed;
+  const char* name = "";
 };
 
 // Each service does nothing while an I/O error is pending; a failure records its code as the
@@ -179,8 +181,9 @@ bool KeepOutWriters(BlockFile& file);
 // False when writers were kept out of the file and one may since have come in.
 bool WritersKeptOut(BlockFile& file);
 
-// Gives the copy in the making at `from` (FileSystem::Creation::Kind::kCopyOf) the name `to`;
-// false when that is refused or fails. It records nothing.
+// Gives the copy in the making at `from` (FileSystem::Creation::Kind::kCopyOf) the name `to`,
+// which the file is known by from then on; false when that is refused or fails. It records
+// nothing.
 bool NameCopy(BlockFile& file, const char* from, const char* to);
 
 // Puts the file as written so far through `file` on the disk, where a power cut cannot take it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace descfix::dos {
 
@@ -46,6 +47,27 @@ inline std::uint16_t PendingIoError() {
   return detail::pendingIoError;
 }
 void RecordIoError(std::uint16_t code);
+
+// The system's own account of a call that failed: its error number, and the name of the file it
+// was made on (empty where it is not known).
+struct FailedCall {
+  int error = 0;
+  std::string_view file;
+};
+
+// RecordIoError, with the failed call behind it, for the report of the run-time error.
+void RecordIoError(std::uint16_t code, int error, std::string_view file);
+
+// The failed call behind the pending I/O error, or behind the last one taken; error 0 where the
+// code came from no call of the system.
+FailedCall IoErrorCause();
+
+// Every call of the system that fails, recorded or not: the last one, for the reason given beside
+// the refusal that it causes.
+// LastFailure is 0 until the next failure after ForgetFailure.
+void NoteFailure(int error);
+int LastFailure();
+void ForgetFailure();
 
 // Reads the pending code and clears it, for the caller that takes a failure as its result.
 std::uint16_t TakeIoError();

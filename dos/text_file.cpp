@@ -4,9 +4,9 @@ namespace descfix::dos {
 namespace {
 
 // A text file has no use for a partial line on disk: bytes that do not all fit are a failure.
-void FailUnlessAllFit(bool fit) {
+void FailUnlessAllFit(bool fit, const BlockFile& file) {
   if (!fit && PendingIoError() == 0) {
-    RecordIoError(dos_code::kDiskFull);
+    RecordIoError(dos_code::kDiskFull, LastFailure(), file.Underlying().name);
   }
 }
 
@@ -58,12 +58,13 @@ void CreateTextOutput(TextOutput& output, const char* path) {
 
 void PutOutputSlowly(TextOutput& output, std::string_view bytes) {
   if (PendingIoError() == 0) {
-    FailUnlessAllFit(WriteBlock(output.blocks_, bytes.data(), bytes.size()) == bytes.size());
+    FailUnlessAllFit(WriteBlock(output.blocks_, bytes.data(), bytes.size()) == bytes.size(),
+                     output.blocks_);
   }
 }
 
 void FinishTextOutput(TextOutput& output) {
-  FailUnlessAllFit(FlushBlocks(output.blocks_));
+  FailUnlessAllFit(FlushBlocks(output.blocks_), output.blocks_);
 }
 
 BlockFile& WrittenFile(TextOutput& output) {

@@ -10,6 +10,7 @@
 #include "filesafety/run_end.h"
 #include "filesafety/screen_messages.h"
 #include "filesafety/screen_rows.h"
+#include "screen/row_text.h"
 #include "screen/screen_writer.h"
 #include "support/text_utilities.h"
 
@@ -31,39 +32,41 @@ namespace {
 
 using namespace check_point::backup;
 
-Text Shown(std::string_view path) {
-  return UpperText(Text(path));
-}
+using screen::Name;
 
 // The messages that refuse two lists that would harm each other, with the names as the screen
-// shows them.
-Text OneFile(const Text& first, const Text& second) {
-  return first + Text(kAnd) + second + Text(kAreOneFile);
+// shows them, fitted to its row.
+Refusal OneFile(std::string_view first, std::string_view second) {
+  return WholeRefusal(
+      screen::RowText(kMessageColumn, {Name(first), {kAnd}, Name(second), {kAreOneFile}}));
 }
-Text BackupOf(const Text& backup, const Text& list) {
-  return backup + Text(kIsTheBackupOf) + list + Text(kEndOfMessage);
+Refusal BackupOf(std::string_view backup, std::string_view list) {
+  return WholeRefusal(screen::RowText(
+      kMessageColumn, {Name(backup), {kIsTheBackupOf}, Name(list), {kEndOfMessage}}));
 }
-Text SharedBackup(const Text& first, const Text& second, const Text& backup) {
-  return first + Text(kAnd) + second + Text(kWouldShareTheBackup) + backup + Text(kEndOfMessage);
+Refusal SharedBackup(std::string_view first, std::string_view second, std::string_view backup) {
+  return WholeRefusal(screen::RowText(
+      kMessageColumn,
+      {Name(first), {kAnd}, Name(second), {kWouldShareTheBackup}, Name(backup), {kEndOfMessage}}));
 }
 
 // The message that refuses the two lists, or an empty one when they may be converted together.
-Text Conflict(const char* first, const char* second) {
+Refusal Conflict(const char* first, const char* second) {
   if (dos::SameEntry(first, second)) {
-    return OneFile(Shown(first), Shown(second));
+    return OneFile(first, second);
   }
   const system::PathName firstBackup = BackupName(first);
   const system::PathName secondBackup = BackupName(second);
   if (dos::SameEntry(second, firstBackup.CString())) {
-    return BackupOf(Shown(second), Shown(first));
+    return BackupOf(second, first);
   }
   if (dos::SameEntry(first, secondBackup.CString())) {
-    return BackupOf(Shown(first), Shown(second));
+    return BackupOf(first, second);
   }
   if (dos::SameEntry(firstBackup.CString(), secondBackup.CString())) {
-    return SharedBackup(Shown(first), Shown(second), Shown(firstBackup.View()));
+    return SharedBackup(first, second, firstBackup.View());
   }
-  return Text();
+  return {};
 }
 
 // A list's name or its backup's, keyed so that two names can be one entry only where their keys
@@ -110,7 +113,7 @@ EntryKey KeyOf(std::string_view path, std::uint32_t list) {
 
 // Keyed and sorted, so that only names that may be one entry are compared: a run over thousands
 // of lists costs a few looks at each, not a look at every pair.
-Text ConflictBetweenLists(std::span<const char* const> lists) {
+Refusal ConflictBetweenLists(std::span<const char* const> lists) {
   GrowingArray<EntryKey> keys;
   for (std::uint32_t list = 0; list < lists.size(); ++list) {
     if (*lists[list] != '\0' && !(keys.Add(KeyOf(lists[list], list)) &&
@@ -133,43 +136,47 @@ Text ConflictBetweenLists(std::span<const char* const> lists) {
         if (first == second) {
           continue;
         }
-        if (const Text conflict = Conflict(lists[first], lists[second]); !conflict.IsEmpty()) {
+        if (Refusal conflict = Conflict(lists[first], lists[second]); !conflict.IsEmpty()) {
           return conflict;
         }
       }
     }
     run = end;
   }
-  return Text();
+  return {};
 }
 
-Text ListFileFault(const system::PathName& listPath, const Text& ListName) {
+Refusal ListFileFault(const system::PathName& listPath) {
   if (!FileExists(listPath)) {
-    return ListName + Text(kDoesNotExist);
+    return ListRefusal(kDoesNotExist, dos::LastFailure());
   }
   // A FIFO or a device would block the copy or never end it, and a directory cannot be copied.
   if (!dos::LeadsToRegularFile(listPath.CString())) {
-    return ListName + Text(kNotARegularFile);
+    return ListRefusal(kNotARegularFile);
   }
-  return Text();
+  return {};
 }
 
 using system::FileSystem;
 
-BackupMade MakeBackup(const ListFile& list, const Text& ListName, Backup& backup,
+BackupMade MakeBackup(const ListFile& list, std::string_view ListName, Backup& backup,
                       CopyWatch& watch) {
   backup.path = BackupName(list.path.View());
   screen::ShowMessage(
       kMessageColumn, kBackupRow,
-      Text(kMakingBackup) + ListName + Text(kBackupArrow) + UpperText(Text(backup.path.View())));
+      screen::RowText(kMessageColumn,
+                      {{kMakingBackup}, Name(ListName), {kBackupArrow}, Name(backup.path.View())}));
   // Taken before the copy, so that a change while it runs is a change since the backup.
   dos::InspectOpenFile(list.file, backup.list);
   StopOnIoError(kAfterListStatus);
   // A backup at the list's own name would take that name from the list. A list that cannot be
-  // rewritten gets no backup to replace the one before.
+  // rewritten gets no backup to replace the one before. A failure from here on is the reason
+  // the backup fails, and the look at a backup that is not there yet is none.
+  dos::ForgetFailure();
   if (dos::StillNamed(backup.path.CString(), FileSystem::Links::kFollow, list.file)) {
     return BackupMade::kFailed;
   }
+  dos::ForgetFailure();
   switch (CopyFileBlocks(list.file, FileSystem::Access::kReadWrite, backup.path.CString(),
                          backup.list, backup.file, &watch)) {
     case CopyDone:
@@ -189,18 +196,22 @@ BackupMade MakeBackup(const ListFile& list, const Text& ListName, Backup& backup
   return BackupMade::kYes;
 }
 
-bool BackupWouldBeRefused(const ListFile& list) {
+Refusal BackupWouldBeRefused(const ListFile& list) {
+  const Refusal refused = WholeRefusal(Text(kErrorMakingBackup));
   const system::PathName backup = BackupName(list.path.View());
   if (dos::StillNamed(backup.CString(), FileSystem::Links::kFollow, list.file)) {
-    return true;
+    return refused;
   }
   FileSystem::Status standing;
   if (dos::InspectEntry(backup.CString(), FileSystem::Links::kRefuse, standing) &&
       (standing.kind != FileSystem::Kind::kRegular || (standing.permissions & 0222) == 0 ||
        standing.names != 1)) {
-    return true;
+    return refused;
   }
-  return !dos::MayCreateIn(system::DirectoryOf(backup.View()).CString());
+  if (!dos::MayCreateIn(system::DirectoryOf(backup.View()).CString())) {
+    return WholeRefusal(Text(kErrorMakingBackup), dos::LastFailure());
+  }
+  return {};
 }
 
 void CloseBackup(Backup& backup) {
@@ -220,18 +231,16 @@ const FilesOfTheRun::File* FilesOfTheRun::Find(const char* path) const {
   return nullptr;
 }
 
-Text FilesOfTheRun::ConflictWith(const char* list) const {
-  const Text ListName = Shown(list);
+Refusal FilesOfTheRun::ConflictWith(const char* list) const {
   if (const File* const same = Find(list); same != nullptr) {
-    return same->isBackup ? BackupOf(ListName, Shown(same->list))
-                          : OneFile(Shown(same->list), ListName);
+    return same->isBackup ? BackupOf(list, same->list) : OneFile(same->list, list);
   }
   const system::PathName backupPath = BackupName(list);
   if (const File* const backup = Find(backupPath.CString()); backup != nullptr) {
-    return backup->isBackup ? SharedBackup(Shown(backup->list), ListName, Shown(backupPath.View()))
-                            : BackupOf(Shown(backup->list), ListName);
+    return backup->isBackup ? SharedBackup(backup->list, list, backupPath.View())
+                            : BackupOf(backup->list, list);
   }
-  return Text();
+  return {};
 }
 
 void FilesOfTheRun::AddConverted(const char* list, const Backup& backup) {

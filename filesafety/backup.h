@@ -6,6 +6,7 @@
 
 #include "dos/file_services.h"
 #include "filesafety/copy_file_blocks.h"
+#include "filesafety/refusal.h"
 #include "support/growing_array.h"
 #include "support/text.h"
 #include "system/file_system.h"
@@ -48,7 +49,7 @@ class FilesOfTheRun {
  public:
   // The message that refuses the list named by `list`, when it or its backup's name is such a
   // file; empty when it may be converted.
-  Text ConflictWith(const char* list) const;
+  Refusal ConflictWith(const char* list) const;
   // The list named by `list`, an argument that lives as long as the run, is converted.
   void AddConverted(const char* list, const Backup& backup);
   // The list named by `list`, the file of that identity, is in the converted form already.
@@ -70,11 +71,11 @@ class FilesOfTheRun {
 // The message that refuses the lists when two of them would harm each other: one named twice, by
 // any name; two that would share one backup, so that the second backup destroyed the first; or
 // one that is another's backup. Empty when they may be converted one after the other.
-Text ConflictBetweenLists(std::span<const char* const> lists);
+Refusal ConflictBetweenLists(std::span<const char* const> lists);
 
-// The message that refuses the list at `listPath`, shown as `ListName`, unless it exists and is a
-// regular file, itself or through a symbolic link the run may follow; empty when it is.
-Text ListFileFault(const system::PathName& listPath, const Text& ListName);
+// What refuses the list at `listPath` unless it exists and is a regular file, itself or through
+// a symbolic link the run may follow; empty when it is.
+Refusal ListFileFault(const system::PathName& listPath);
 
 // Copies the list, through its open file, to its backup name, showing `ListName` on the screen,
 // into `backup`, whose file is then left open (CloseBackup). kYes once the backup is complete and
@@ -85,13 +86,14 @@ Text ListFileFault(const system::PathName& listPath, const Text& ListName);
 // A `watch` sees the list's bytes as they are copied; a backup it refuses is not made
 // (kRefused).
 enum class BackupMade { kYes, kFailed, kRefused };
-BackupMade MakeBackup(const ListFile& list, const Text& ListName, Backup& backup, CopyWatch& watch);
+BackupMade MakeBackup(const ListFile& list, std::string_view ListName, Backup& backup,
+                      CopyWatch& watch);
 
-// Whether MakeBackup would refuse the list's backup before copying a byte, as far as it can be
-// told without making anything: the backup's name leads to the list, or to what a backup may not
+// What refuses the list's backup in MakeBackup before it copies a byte, as far as it can be told
+// without making anything: the backup's name leads to the list, or to what a backup may not
 // replace (anything but a regular file that may be written and has that one name), or the
-// backup's directory cannot take its copy in the making.
-bool BackupWouldBeRefused(const ListFile& list);
+// backup's directory cannot take its copy in the making. Empty where nothing does.
+Refusal BackupWouldBeRefused(const ListFile& list);
 
 // Closes the backup's file once the list is done with.
 void CloseBackup(Backup& backup);

@@ -33,6 +33,7 @@ inline constexpr CodeLocation kAfterRemoveMark{0x0001, 0x0140};
 inline constexpr CodeLocation kAfterCloseMark{0x0001, 0x0150};
 inline constexpr CodeLocation kAfterSyncMarkRemoval{0x0001, 0x0160};
 inline constexpr CodeLocation kAfterReleaseLookAtTheLeftover{0x0001, 0x0170};
+inline constexpr CodeLocation kAfterGrowingTheNames{0x0001, 0x0180};
 }  // namespace conversion
 
 // 0002: the copy of a whole file.
@@ -114,6 +115,7 @@ inline constexpr std::array kEveryCheckPoint = {
     conversion::kAfterCloseMark,
     conversion::kAfterSyncMarkRemoval,
     conversion::kAfterReleaseLookAtTheLeftover,
+    conversion::kAfterGrowingTheNames,
     copy::kAfterCloseOnRefusal,
     copy::kAfterRead,
     copy::kAfterWrite,

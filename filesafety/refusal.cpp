@@ -4,17 +4,80 @@
 #include "filesafety/exit_statuses.h"
 #include "filesafety/run_end.h"
 #include "filesafety/screen_rows.h"
+#include "screen/row_text.h"
 #include "screen/screen_writer.h"
 
 namespace descfix {
-void RefuseList(std::uint8_t row, const Text& message) {
-  AlertTone();
-  screen::ShowMessage(kMessageColumn, row, message);
+namespace {
+
+bool offTheScreen = false;
+// The alert is for someone at the run's terminal, who needs it once to turn round.
+bool alertDue = false;
+
+void SoundAlertOnce() {
+  if (alertDue) {
+    alertDue = false;
+    AlertTone();
+  }
 }
 
-void RefuseRun(std::uint8_t row, const Text& message) {
-  RefuseList(row, message);
+void ShowRefusal(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+  if (refusal.aboutTheList) {
+    screen::ShowMessage(
+        kMessageColumn, row,
+        screen::RowText(kMessageColumn, {screen::Name(ListName), {refusal.message.View()}}));
+  } else {
+    screen::ShowMessage(kMessageColumn, row, refusal.message);
+  }
+}
+
+void TellOffTheScreen(std::string_view ListName, const Refusal& refusal) {
+  ErrorLines out;
+  PutRefusalLine(out, ListName, refusal);
+  out.Flush();
+}
+
+}  // namespace
+
+void TellRefusals(bool screenNotShown, bool alertHeard) {
+  offTheScreen = screenNotShown;
+  alertDue = !screenNotShown && alertHeard;
+}
+
+bool ToldOffTheScreen() {
+  return offTheScreen;
+}
+
+void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+  if (offTheScreen) {
+    TellOffTheScreen(ListName, refusal);
+    return;
+  }
+  SoundAlertOnce();
+  ShowRefusal(row, ListName, refusal);
+}
+
+void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+  RefuseList(row, ListName, refusal);
   EndRun(kRefusedStatus);
+}
+
+void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& refusal) {
+  if (ListName.empty()) {
+    out.Put("descfix");
+  }
+  for (const char ch : ListName) {
+    const char shown = screen::ShownNameChar(ch);
+    out.Put({&shown, 1});
+  }
+  out.Put(refusal.aboutTheList ? ":" : ": ");
+  out.Put(refusal.message.View());
+  if (refusal.reason != 0) {
+    out.Put(" (");
+    out.Put(system::ErrorText(refusal.reason));
+    out.Put(")");
+  }
+  out.Put("\n");
 }
 
 }  // namespace descfix

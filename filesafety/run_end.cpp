@@ -29,6 +29,24 @@ struct Discarded {
 };
 std::array<Discarded, 2> discarded;
 
+class FailedCallLine final : public Epilogue {
+ public:
+  explicit FailedCallLine(const dos::FailedCall& call) : call_(call) {}
+  void Write() const override {
+    if (call_.error == 0) {
+      return;
+    }
+    system::WriteStandardError("descfix: ");
+    system::WriteStandardError(call_.file);
+    system::WriteStandardError(": ");
+    system::WriteStandardError(system::ErrorText(call_.error));
+    system::WriteStandardError("\n");
+  }
+
+ private:
+  dos::FailedCall call_;
+};
+
 // The report goes out at the cursor, which the screen never moves, and so lands on the first
 // row; only then is the cursor put below the screen's messages.
 [[noreturn]] void Finish(std::uint8_t status, const Text* report, Ending ending,
@@ -95,7 +113,8 @@ void EndRun(std::uint8_t status, const Epilogue& epilogue) {
 
 void EndRun(const RunTimeError& error) {
   const Text report = ErrorReport(error.code, error.where);
-  Finish(static_cast<std::uint8_t>(error.code), &report, Ending::kStatus);
+  const FailedCallLine failedCall(error.cause);
+  Finish(static_cast<std::uint8_t>(error.code), &report, Ending::kStatus, &failedCall);
 }
 
 Text ErrorReport(std::uint16_t code, CodeLocation where) {

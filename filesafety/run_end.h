@@ -18,10 +18,12 @@ struct CodeLocation {
   friend constexpr bool operator==(const CodeLocation&, const CodeLocation&) = default;
 };
 
-// A failed file operation that ends the run, or a request for memory that cannot be met.
+// A failed file operation that ends the run, or a request for memory that cannot be met; `cause`
+// is the system's call that failed, where one did.
 struct RunTimeError {
   std::uint16_t code;
   CodeLocation where;
+  dos::FailedCall cause{};
 };
 
 // The run time's own code for a request for memory that cannot be met.
@@ -46,7 +48,8 @@ class Epilogue {
 };
 
 // The single exit path of the program. A run-time error ends with its code as the status, after
-// the run-time error report on standard output.
+// the run-time error report on standard output; below the screen, "descfix: NAME: reason" then
+// names the file whose operation failed and the system's reason.
 [[noreturn]] void EndRun(std::uint8_t status);
 [[noreturn]] void EndRun(std::uint8_t status, const Epilogue& epilogue);
 [[noreturn]] void EndRun(const RunTimeError& error);
@@ -56,7 +59,7 @@ class Epilogue {
 // line passes a few, so the test is inline.
 inline void StopOnIoError(CodeLocation where) {
   if (const std::uint16_t code = dos::PendingIoError(); code != 0) [[unlikely]] {
-    EndRun(RunTimeError{code, where});
+    EndRun(RunTimeError{code, where, dos::IoErrorCause()});
   }
 }
 

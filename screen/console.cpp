@@ -13,6 +13,7 @@ namespace descfix::screen {
 namespace {
 
 bool live = false;
+bool hidden = false;
 void (*deferredWrite)() = nullptr;
 
 void WriteDeferred() {
@@ -22,6 +23,9 @@ void WriteDeferred() {
 }
 
 void WritePlainText() {
+  if (hidden) {
+    return;
+  }
   WriteDeferred();
   static std::array<char, kRenderedScreenSize> text;
   system::WriteStandardError({text.data(), RenderPlainText(Screen(), text.data())});
@@ -29,8 +33,9 @@ void WritePlainText() {
 
 }  // namespace
 
-void StartConsole() {
-  live = live_display::Start();
+void StartConsole(bool shown) {
+  hidden = !shown;
+  live = shown && live_display::Start();
   system::SetRedrawAtSafePoints(RefreshConsole);
   system::SetBell(RingTerminalBell);
 }

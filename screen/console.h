@@ -4,8 +4,9 @@ namespace descfix::screen {
 
 // The console on which the emulated screen is shown, on standard error. On a terminal the screen
 // is drawn live, at most about 20 times a second; anywhere else nothing is drawn until the end,
-// when the screen's content is written out as plain text.
-void StartConsole();
+// when the screen's content is written out as plain text. A screen that is not `shown` is kept
+// as ever, and nothing of it is drawn or written.
+void StartConsole(bool shown);
 
 // Every cell becomes a blank in the console's text colour and the cursor goes to the top-left
 // corner, where it stays: nothing in the program moves it.

@@ -73,6 +73,20 @@ std::uint64_t UnpredictableNumber() {
          (static_cast<std::uint64_t>(getpid()) << 44);
 }
 
+int ReadStandardInput(void* buffer, std::size_t size, std::size_t& delivered) {
+  const ssize_t got = Retrying([&] { return read(STDIN_FILENO, buffer, size); });
+  delivered = got > 0 ? static_cast<std::size_t>(got) : 0;
+  return got < 0 ? errno : 0;
+}
+
+bool StandardOutputIsATerminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
+
+bool StandardErrorIsATerminal() {
+  return isatty(STDERR_FILENO) == 1;
+}
+
 int WriteStandardOutput(std::string_view bytes) {
   return WriteAll(STDOUT_FILENO, bytes);
 }

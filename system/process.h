@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -24,12 +25,19 @@ bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
 // What an argument in the system's own form of an option names: on Windows "/" and letters in any
 // case, or "/?", and "-?" (kNone for anything else); elsewhere always kNone, where "/CHECK" names a
 // file.
-enum class SystemOption { kNone, kHelp, kCheck, kVersion, kUnknown };
+enum class SystemOption { kNone, kHelp, kCheck, kVersion, kQuiet, kUnknown };
 SystemOption SystemOptionName(std::string_view argument);
 
 // A number no other process can foresee, from the system's random source: what another run made,
 // in this process's id namespace or another, never predicts it.
 std::uint64_t UnpredictableNumber();
+
+// Up to `size` bytes of standard input; 0 delivered at its end. The system's error number, else 0.
+int ReadStandardInput(void* buffer, std::size_t size, std::size_t& delivered);
+
+// Whether standard output, or standard error, is a terminal, where someone may be watching.
+bool StandardOutputIsATerminal();
+bool StandardErrorIsATerminal();
 
 // Write the bytes unbuffered, in full unless the stream fails: the system's error number then,
 // else 0.

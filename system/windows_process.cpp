@@ -103,6 +103,9 @@ SystemOption SystemOptionName(std::string_view argument) {
   if (SameLetters(name, "VERSION")) {
     return SystemOption::kVersion;
   }
+  if (SameLetters(name, "Q")) {
+    return SystemOption::kQuiet;
+  }
   return SystemOption::kUnknown;
 }
 
@@ -114,6 +117,37 @@ std::uint64_t UnpredictableNumber() {
            std::uint64_t{reinterpret_cast<std::uintptr_t>(&halves)};
   }
   return (std::uint64_t{halves[0]} << 32) | halves[1];
+}
+
+int ReadStandardInput(void* buffer, std::size_t size, std::size_t& delivered) {
+  DWORD got = 0;
+  delivered = 0;
+  const DWORD asked = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, asked, &got, nullptr)) {
+    // A pipe whose writer has closed it is at its end.
+    const DWORD error = GetLastError();
+    return error == ERROR_BROKEN_PIPE ? 0 : static_cast<int>(error);
+  }
+  delivered = got;
+  return 0;
+}
+
+namespace {
+
+// A console, where Windows shows a program's streams to someone.
+bool IsConsole(DWORD stream) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(stream), &mode) != 0;
+}
+
+}  // namespace
+
+bool StandardOutputIsATerminal() {
+  return IsConsole(STD_OUTPUT_HANDLE);
+}
+
+bool StandardErrorIsATerminal() {
+  return IsConsole(STD_ERROR_HANDLE);
 }
 
 int WriteStandardOutput(std::string_view bytes) {

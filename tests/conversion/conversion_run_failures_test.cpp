@@ -39,6 +39,7 @@ using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::Report;
 using testing::SameBytes;
+using testing::Shown;
 using testing::VeryLargeList;
 using testing::WriteBytes;
 
@@ -103,11 +104,12 @@ class RunFailureTest : public ::testing::Test {
   std::string Read(const std::string& name) const { return ReadBytes(Path(name)); }
   bool Exists(const std::string& name) const { return testing::Exists(Path(name)); }
 
+  // `failedCall` follows the screen of a run that a failed call ended (FailedCallLine).
   void ExpectEnd(const ProgramResult& result, int status, const std::string& report,
-                 const std::map<int, std::string>& rows) {
+                 const std::map<int, std::string>& rows, const std::string& failedCall = "") {
     EXPECT_EQ(result.status, status);
     EXPECT_EQ(result.standardOutput, report);
-    EXPECT_EQ(result.standardError, PlainScreen(rows));
+    EXPECT_EQ(result.standardError, PlainScreen(rows) + failedCall);
   }
 
   testing::ScratchDirectory work_;
@@ -148,7 +150,11 @@ TEST_P(SeamFaultTest, LeavesTheFilesAsTheEndRequires) {
   FaultyFileSystem files;
   files.FailAt(c.call, c.nth, c.error, c.path);
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, c.status, c.report, c.rows);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.standardOutput, c.report);
+  // A run-time error names the file whose call failed, and why.
+  const std::string failed = c.report.empty() ? "" : testing::FailedCallLine(c.path, c.error);
+  EXPECT_EQ(testing::WithTheCopysNameHidden(result.standardError), PlainScreen(c.rows) + failed);
 
   const std::map<ListLeft, std::string> lists = {{ListLeft::kUntouched, list},
                                                  {ListLeft::kConverted, Converted(list)},
@@ -265,10 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
                  ListLeft::kUntouched,
                  BackupLeft::kAbsent,
                  TemporaryLeft::kAbsent},
+        // The lock on the temporary file's name is taken on its directory.
         SeamCase{"LockTemporaryName",
                  Call::kLock,
-                 2,
-                 "",
+                 1,
+                 ".",
                  EIO,
                  162,
                  Report("162", "0001:00C0"),
@@ -318,7 +325,8 @@ TEST_F(RunFailureTest, AFailedCloseAfterARefusedBackupEndsTheRunWithItsReport) {
   // The look through the list before its backup closes its own handle first.
   files.FailAt(Call::kClose, 2, EIO, kList);
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 162, Report("162", "0002:0010"), Rows("", false));
+  ExpectEnd(result, 162, Report("162", "0002:0010"), Rows("", false),
+            testing::FailedCallLine(kList, EIO));
   EXPECT_TRUE(SameBytes(Read(kList), list));
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{kList});
 }
@@ -418,8 +426,8 @@ TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
   WriteBytes(disk.Path("UPLOAD.ZIP"), std::string(16 * 1024, 'u'));
   const std::map<int, std::string> rows = {
       {3, kTitleRow},
-      {6, "  Making Backup: DISK/FILES.BBS --> DISK/FILES.BAK"},
-      {8, "  Processing File: DISK/FILES.BBS"},
+      {6, "  Making Backup: " + Shown("disk/FILES.BBS") + " --> " + Shown("disk/FILES.BAK")},
+      {8, "  Processing File: " + Shown("disk/FILES.BBS")},
       {9, "  Processing Line:  10000"}};
   ProgramResult result = testing::RunDescfix({"disk/" + kList}, work_.Root());
   ExpectEnd(result, 1, "",
@@ -673,7 +681,8 @@ TEST_F(RunFailureTest, ATemporaryFileSwappedBeforeTheCopyBackIsNeverReadByName) 
   });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   // What stands at the temporary file's name is not the run's, and is left.
-  ExpectEnd(result, 5, Report("005", "0001:0080"), Rows(kEveryLine));
+  ExpectEnd(result, 5, Report("005", "0001:0080"), Rows(kEveryLine),
+            testing::FailedCallLine(kTemporary, EACCES));
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_EQ(Read("TARGET"), "root:x:0:0:a file the run must never read\n");
@@ -857,14 +866,14 @@ TEST_F(RunFailureTest, AListLeftHalfWrittenIsFoundFromAnyDirectory) {
   } runs[] = {{"area1", "FILES.BBS"}, {"third", "../area1/FILES.BBS"}};
   for (const auto& run : runs) {
     SCOPED_TRACE(run.directory);
-    std::string shown = run.list;
-    std::transform(shown.begin(), shown.end(), shown.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     const ProgramResult again = testing::RunDescfix({run.list}, Path(run.directory));
-    // The screen's row holds 80 columns of the message.
+    // A name too long for the message's row shows its last part, and the row its whole message.
     const std::string message =
-        " " + shown + " is left half-written by an unfinished run.. check it and its .BAK!";
-    ExpectEnd(again, 1, "", {{3, kTitleRow}, {5, message.substr(0, 80)}});
+        " is left half-written by an unfinished run.. check it and its .BAK!";
+    const std::size_t room = 79 - message.size();
+    const std::string shown =
+        run.list.size() > room ? "..." + run.list.substr(run.list.size() - (room - 3)) : run.list;
+    ExpectEnd(again, 1, "", {{3, kTitleRow}, {5, " " + Shown(shown) + message}});
     EXPECT_EQ(testing::DirectoryEntries(Path("area1")), area);
     EXPECT_TRUE(SameBytes(Read("area1/FILES.BBS"), halfWritten));
     EXPECT_TRUE(SameBytes(Read("area1/FILES.BAK"), list));
@@ -890,7 +899,7 @@ TEST_F(RunFailureTest, ARunKilledAtItsThirdListAndRunAgainKeepsTheFirstTwoBackup
   const auto backupB = fs::last_write_time(Path("B.BAK"));
   const ProgramResult again = testing::RunDescfix({"A.BBS", "B.BBS", "C.BBS"}, work_.Root());
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.standardError.find("2 of 3 lists converted.\n  C.BBS: C.BBS is left "
+  EXPECT_NE(again.standardError.find("2 of 3 lists converted.\n  C.BBS: is left "
                                      "half-written by an unfinished run.. check it and its .BAK!"),
             std::string::npos)
       << again.standardError;

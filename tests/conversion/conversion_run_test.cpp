@@ -20,6 +20,7 @@ using testing::DirectoryEntries;
 using testing::PlainScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::Shown;
 using testing::WriteBytes;
 
 using testing::kTitleRow;
@@ -94,7 +95,7 @@ TEST_F(ConversionRunTest, ConvertsEveryKindOfLine) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows("FILES.BBS", "FILES.BAK", "17",
+            PlainScreen(SuccessRows(Shown("files.bbs"), Shown("files.BAK"), "17",
                                     "  Finished: 17 lines read, 7 rewritten.")));
   EXPECT_EQ(ReadBytes(Path("files.bbs")), kConverted);
   EXPECT_EQ(ReadBytes(Path("files.BAK")), kList);
@@ -110,7 +111,7 @@ TEST_F(ConversionRunTest, ANameWithControlCharactersShowsThemAsGlyphs) {
   const ProgramResult result = Run({name});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows("FILES←[2J•◙ FINISHED.BBS", "FILES←[2J•◙ FINISHED.BAK", "1",
+            PlainScreen(SuccessRows("files←[2J•◙ Finished.bbs", "files←[2J•◙ Finished.BAK", "1",
                                     "  Finished: 1 line read, 1 rewritten.")));
   EXPECT_EQ(ReadBytes(Path(name)), "+x\r\n");
 }
@@ -158,12 +159,13 @@ TEST_F(ConversionRunTest, WithoutAnArgumentShowsTheUsage) {
   }
 }
 
-TEST_F(ConversionRunTest, AMissingListIsReportedAfterTheAlert) {
+// Off a terminal the alert is neither sounded nor waited for.
+TEST_F(ConversionRunTest, AMissingListIsReportedByItsNameAsGiven) {
   const ProgramResult result = Run({"files.bbs"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " FILES.BBS Dosen't Exist!"}}));
-  EXPECT_GE(result.seconds, 1.4) << "the alert comes before the message";
+  EXPECT_EQ(result.standardError,
+            PlainScreen({{3, kTitleRow}, {5, " " + Shown("files.bbs") + " Dosen't Exist!"}}));
   EXPECT_TRUE(Entries().empty());
 }
 
@@ -332,7 +334,7 @@ TEST_F(ConversionRunTest, ConvertsALowerCaseListInAnotherDirectory) {
   const ProgramResult result = Run({"bbs/area1/files.bbs"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows("BBS/AREA1/FILES.BBS", "BBS/AREA1/FILES.BAK", "2",
+            PlainScreen(SuccessRows(Shown("bbs/area1/files.bbs"), Shown("bbs/area1/files.BAK"), "2",
                                     "  Finished: 2 lines read, 1 rewritten.")));
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.bbs")), "A.ZIP\r\n+b\r\n");
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.BAK")), "A.ZIP\r\n | b\r\n");
@@ -403,21 +405,6 @@ TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
   EXPECT_EQ(ReadBytes(Path("precious")), "keep me");
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - x\r\n");
   EXPECT_FALSE(testing::Exists(Path("FILES.BAK")));
-}
-
-TEST_F(ConversionRunTest, CtrlCEndsTheRunWithStatus255) {
-  // The alert for a missing list lasts 1.4 seconds: the interruption comes during it.
-  testing::RunOptions options;
-  // descfix.exe has still to load its libraries once wine has started it.
-  options.interruptAfterSeconds = testing::RunsWindowsProgram() ? 0.7 : 0.4;
-  const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root(), options);
-  EXPECT_EQ(result.status, 255);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}}));
-  // wine's start counts in the time of descfix.exe; the screen shows the alert was cut short.
-  if (!testing::RunsWindowsProgram()) {
-    EXPECT_LT(result.seconds, 1.4);
-  }
 }
 
 }  // namespace

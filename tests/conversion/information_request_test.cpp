@@ -24,7 +24,9 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
   testing::WriteBytes(work_.Path("FILES.BBS"), " - x\r\n");
   const testing::ProgramResult help = Run({"--help", "FILES.BBS"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.standardOutput.rfind("Usage: descfix [--check] [--] <filename>...\n\n", 0), 0u);
+  EXPECT_EQ(help.standardOutput.rfind(
+                "Usage: descfix [--check] [-q] [--files-from=FILE] [--] <filename>...\n\n", 0),
+            0u);
   EXPECT_NE(help.standardOutput.find("\n      --check    change nothing"), std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n  -h, --help     show this help and exit\n"),
             std::string::npos);
@@ -62,8 +64,9 @@ TEST_F(InformationRequestTest, AnUnknownOptionIsNamedAndTouchesNothing) {
     const testing::ProgramResult result = Run({option, "FILES.BBS"});
     EXPECT_EQ(result.status, 2) << option;
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, std::string("descfix: unknown option ") + option +
-                                        "\nUsage: descfix [--check] [--] <filename>...\n");
+    EXPECT_EQ(result.standardError,
+              std::string("descfix: unknown option ") + option +
+                  "\nUsage: descfix [--check] [-q] [--files-from=FILE] [--] <filename>...\n");
   }
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
   EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), " - x\r\n");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -407,6 +408,8 @@ struct ForeseenCase {
   // Makes what a conversion of FILES.BBS would refuse, in the directory or at one call.
   std::function<void(const std::string& directory, testing::FaultyFileSystem&)> arrange;
   std::string message;
+  // The system's reason the summary gives beside the message, where a failed call caused it.
+  std::string reason = "";
   friend std::ostream& operator<<(std::ostream& out, const ForeseenCase& c) {
     return out << c.name;
   }
@@ -430,9 +433,14 @@ TEST_P(ForeseenRefusalTest, RefusesTheListAsAConversionWould) {
   EXPECT_EQ(result.standardOutput.find("FILES.BBS"), std::string::npos) << result.standardOutput;
   const std::string screen = PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}});
   EXPECT_EQ(result.standardError.rfind(screen, 0), 0u) << result.standardError;
-  EXPECT_NE(result.standardError.find("\n  FILES.BBS: " + GetParam().message + "\n"),
-            std::string::npos)
-      << result.standardError;
+  // The summary names the list once.
+  const std::string& message = GetParam().message;
+  const std::string named = "FILES.BBS ";
+  const std::string summary =
+      "\n  FILES.BBS" +
+      (message.rfind(named, 0) == 0 ? ":" + message.substr(named.size() - 1) : ": " + message) +
+      (GetParam().reason.empty() ? "" : " (" + GetParam().reason + ")") + "\n";
+  EXPECT_NE(result.standardError.find(summary), std::string::npos) << result.standardError;
   EXPECT_EQ(Entries(), before);
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
 }
@@ -466,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](const std::string&, testing::FaultyFileSystem& files) {
                        files.FailAt(testing::Call::kMayCreateIn, 2, EACCES, ".");
                      },
-                     "Error Making Backup!"},
+                     "Error Making Backup!", std::strerror(EACCES)},
         ForeseenCase{"MarkOfAnUnfinishedRun",
                      [](const std::string& directory, testing::FaultyFileSystem&) {
                        WriteBytes(directory + "/FILES.BBS.descfix-unfinished", "");
@@ -527,8 +535,9 @@ TEST_F(ListCheckTest, LeavesTheRestCheckedWhenAListCannotBeAndEndsWith2) {
                 PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
                 CheckScreen("GOOD.BBS", "1", "  Checked: 1 line read, 1 would be rewritten.") +
                 "1 of 3 lists checked.\n"
-                "  UNIX.BBS: UNIX.BBS has Unix line ends.. list not changed!\n"
-                "  MISSING.BBS: MISSING.BBS Dosen't Exist!\n");
+                "  UNIX.BBS: has Unix line ends.. list not changed!\n"
+                "  MISSING.BBS: Dosen't Exist! (" +
+                testing::Reason(ENOENT) + ")\n");
   EXPECT_EQ(StateOf(Path("UNIX.BBS")), before);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"GOOD.BBS", "UNIX.BBS"}));
 }

@@ -19,6 +19,7 @@ using testing::kTitleRow;
 using testing::PlainScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::Shown;
 using testing::WriteBytes;
 
 std::string Screen(const std::string& list, const std::string& backup, const std::string& count,
@@ -52,16 +53,16 @@ TEST_F(SeveralListsTest, ConvertsEachInTurnWithItsOwnBackupAndScreen) {
   const ProgramResult result = Run({"area1/FILES.BBS", "area2/FILES.BBS", "area2/NEW.BBS"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(
-      result.standardError,
-      Screen("AREA1/FILES.BBS", "AREA1/FILES.BAK", "2", "  Finished: 2 lines read, 1 rewritten.") +
-          Screen("AREA2/FILES.BBS", "AREA2/FILES.BAK", "1",
-                 "  Finished: 1 line read, 1 rewritten.") +
-          PlainScreen({{3, kTitleRow},
-                       {8, "  Processing File: AREA2/NEW.BBS"},
-                       {9, "  Processing Line:  1"},
-                       {11, "  Finished: 1 line read, 0 rewritten.. list left as it was."}}) +
-          "3 of 3 lists converted.\n");
+  EXPECT_EQ(result.standardError,
+            Screen(Shown("area1/FILES.BBS"), Shown("area1/FILES.BAK"), "2",
+                   "  Finished: 2 lines read, 1 rewritten.") +
+                Screen(Shown("area2/FILES.BBS"), Shown("area2/FILES.BAK"), "1",
+                       "  Finished: 1 line read, 1 rewritten.") +
+                PlainScreen({{3, kTitleRow},
+                             {8, "  Processing File: " + Shown("area2/NEW.BBS")},
+                             {9, "  Processing Line:  1"},
+                             {11, "  Finished: 1 line read, 0 rewritten.. list left as it was."}}) +
+                "3 of 3 lists converted.\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BBS")), "A.ZIP\r\n+a\r\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BAK")), "A.ZIP\r\n - a\r\n");
   EXPECT_EQ(ReadBytes(Path("area2/FILES.BBS")), "+b\r\n");
@@ -91,8 +92,10 @@ TEST_F(SeveralListsTest, GoesOnPastTheListsThatAreRefusedAndSumsUp) {
                              {6, "  Making Backup: UNIX.BBS --> UNIX.BAK"}}) +
                 Screen("E.BBS", "E.BAK", "1", converted) +
                 "3 of 5 lists converted.\n"
-                "  MISSING.BBS: MISSING.BBS Dosen't Exist!\n"
-                "  UNIX.BBS: UNIX.BBS has Unix line ends.. list not changed!\n");
+                "  MISSING.BBS: Dosen't Exist! (" +
+                testing::Reason(ENOENT) +
+                ")\n"
+                "  UNIX.BBS: has Unix line ends.. list not changed!\n");
   for (const char* name : {"A.BBS", "C.BBS", "E.BBS"}) {
     EXPECT_EQ(ReadBytes(Path(name)), "+a\r\n") << name;
   }
@@ -116,7 +119,7 @@ TEST_F(SeveralListsTest, ARunTimeErrorEndsTheRunAtOnce) {
   EXPECT_EQ(result.standardOutput, testing::Report("161", "0007:0020"));
   EXPECT_EQ(result.standardError,
             Screen("A.BBS", "A.BAK", "1", "  Finished: 1 line read, 1 rewritten.") +
-                PlainScreen({{3, kTitleRow}}));
+                PlainScreen({{3, kTitleRow}}) + testing::FailedCallLine("B.BBS", EIO));
   EXPECT_EQ(ReadBytes(Path("B.BBS")), " - a\r\n");
   EXPECT_EQ(ReadBytes(Path("C.BBS")), " - a\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"A.BAK", "A.BBS", "B.BBS", "C.BBS"}));

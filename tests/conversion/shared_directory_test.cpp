@@ -95,12 +95,9 @@ TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
   const ProgramResult result = testing::RunDescfix({list}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  std::string upper = list;
-  for (char& ch : upper) {
-    ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-  }
-  EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitleRow}, {5, " " + upper + " is not a regular file!"}}));
+  EXPECT_EQ(
+      result.standardError,
+      PlainScreen({{3, kTitleRow}, {5, " " + testing::Shown(list) + " is not a regular file!"}}));
   EXPECT_EQ(DirectoryEntries(work_.Root()), before);
   EXPECT_FALSE(testing::Exists("/dev/null.BAK"));
   if (testing::Exists(Path("TARGET"))) {
@@ -513,8 +510,9 @@ TEST_F(TwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
   const ProgramResult second = SecondRunWhileTheFirstIsHeld(
       {"../area/FILES.BBS"}, Path("one"), {"../area/./FILES.BBS"}, Path("two"), first);
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.standardError,
-            PlainScreen({{3, kTitleRow}, {5, " ../AREA/./FILES.BBS is in use by another run!"}}));
+  EXPECT_EQ(second.standardError, PlainScreen({{3, kTitleRow},
+                                               {5, " " + testing::Shown("../area/./FILES.BBS") +
+                                                       " is in use by another run!"}}));
   EXPECT_TRUE(DirectoryEntries(Path("two")).empty());
   EXPECT_EQ(first.status, 0);
   EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), firstConverted_));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -80,8 +81,75 @@ TEST_F(TerminalRunTest, TheSummaryOfSeveralListsFollowsTheLastScreen) {
   EXPECT_EQ(rows[2], testing::kTitleRow);
   EXPECT_EQ(rows[4], " MISSING.BBS Dosen't Exist!");
   EXPECT_EQ(rows[5], "1 of 2 lists converted.");
-  EXPECT_EQ(rows[6], "  MISSING.BBS: MISSING.BBS Dosen't Exist!");
+  EXPECT_EQ(rows[6], "  MISSING.BBS: Dosen't Exist! (No such file or directory)");
   EXPECT_EQ(rows[7], "EXIT=1");
+}
+
+// A run that waits for the test to say go, so that the terminal's output is recorded from its
+// first byte.
+class RecordedTerminalRunTest : public TerminalRunTest {
+ protected:
+  std::string Command(const std::string& arguments) const {
+    return "while [ ! -e " + outside_.Path("go") + " ]; do sleep 0.05; done; cd " + work_.Root() +
+           " && " + DESCFIX_BINARY + " " + arguments + "; echo EXIT=$?; sleep 30";
+  }
+  void Go(TerminalSession& terminal) const {
+    terminal.Record(outside_.Path("terminal"));
+    testing::WriteBytes(outside_.Path("go"), "");
+  }
+  std::string Recorded() const { return testing::ReadBytes(outside_.Path("terminal")); }
+
+  testing::ScratchDirectory outside_;
+};
+
+// The alert is for someone at the terminal, who needs it once to turn round: a run that refuses
+// two lists sounds it before the first refusal only.
+TEST_F(RecordedTerminalRunTest, TheFirstRefusalOfARunSoundsTheAlertAndNoOtherDoes) {
+  if (std::filesystem::exists("/dev/input/by-path/platform-pcspkr-event-spkr")) {
+    GTEST_SKIP() << "this machine's PC speaker sounds the alert, not the terminal's bell";
+  }
+  TerminalSession terminal(Command("A.BBS B.BBS"));
+  Go(terminal);
+  const std::vector<std::string> rows = Rows(terminal.WaitFor("EXIT=", 20));
+  EXPECT_EQ(rows[4], " B.BBS Dosen't Exist!");
+  EXPECT_EQ(rows[5], "0 of 2 lists converted.");
+  EXPECT_EQ(rows[8], "EXIT=1");
+  const std::string recorded = Recorded();
+  EXPECT_EQ(std::count(recorded.begin(), recorded.end(), '\a'), 1);
+}
+
+// Ctrl-C during the alert: the alert stops, and so does the run, before its message.
+TEST_F(RecordedTerminalRunTest, CtrlCDuringTheAlertEndsTheRunWithStatus255) {
+  TerminalSession terminal(Command("MISSING.BBS"));
+  Go(terminal);
+  terminal.WaitFor(testing::kTitleRow, 20);
+  terminal.Press("C-c");
+  const std::vector<std::string> rows = Rows(terminal.WaitFor("EXIT=", 20));
+  EXPECT_EQ(rows[2], testing::kTitleRow);
+  EXPECT_EQ(rows[3], "EXIT=255");
+  EXPECT_EQ(Recorded().find("Dosen't Exist!"), std::string::npos);
+}
+
+// A diff on the terminal is read there: no screen is drawn over it, a list that cannot be checked
+// has its line, and the summary follows the diff.
+TEST_F(RecordedTerminalRunTest, ACheckAtTheTerminalShowsTheDiffAndNoScreen) {
+  testing::WriteBytes(work_.Path("FILES.BBS"), "A.ZIP\r\n - b\r\n");
+  TerminalSession terminal(Command("--check FILES.BBS MISSING.BBS"));
+  Go(terminal);
+  const std::vector<std::string> rows = Rows(terminal.WaitFor("EXIT=", 20));
+  const std::vector<std::string> expected = {
+      "--- FILES.BBS",
+      "+++ FILES.BBS",
+      "@@ -1,2 +1,2 @@",
+      " A.ZIP",
+      "- - b",
+      "++b",
+      "MISSING.BBS: Dosen't Exist! (No such file or directory)",
+      "1 of 2 lists checked.",
+      "EXIT=2"};
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9), expected);
+  EXPECT_EQ(Recorded().find("DESCFIX - Rewrites"), std::string::npos);
+  EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), "A.ZIP\r\n - b\r\n");
 }
 
 TEST_F(TerminalRunTest, TheRuntimeErrorReportLandsOnTheFirstRow) {

@@ -151,7 +151,8 @@ TEST_F(WindowsProgramTest, ReadsTheSystemsFormOfAnOption) {
   const ProgramResult unknown = testing::RunDescfix({"/X", "FILES.BBS"}, work_.Root());
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.standardError,
-            "descfix: unknown option /X\nUsage: descfix [--check] [--] <filename>...\n");
+            "descfix: unknown option /X\nUsage: descfix [--check] [-q] [--files-from=FILE] [--] "
+            "<filename>...\n");
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
 }

@@ -56,6 +56,10 @@ struct Reach {
   std::vector<std::string> arguments;
   std::string list;
   std::function<void(Faults&)> arrange;
+  // The file of the call that fails and its error, which the report's line below the screen
+  // names; none for a request for memory.
+  std::string failedFile;
+  int error = 0;
   friend std::ostream& operator<<(std::ostream& out, const Reach& r) { return out << r.name; }
 };
 
@@ -68,9 +72,14 @@ std::string Shown(CodeLocation point) {
 // The `nth` call of `call` on `path` fails with `error` in a conversion of `list`.
 Reach CallFails(std::string name, CodeLocation point, std::string code, Call call, int nth,
                 std::string path, int error = EIO, std::string list = MarkedList()) {
-  return {std::move(name), point,
-          std::move(code), {kList},
-          std::move(list), [=](Faults& faults) { faults.files.FailAt(call, nth, error, path); }};
+  return {std::move(name),
+          point,
+          std::move(code),
+          {kList},
+          std::move(list),
+          [=](Faults& faults) { faults.files.FailAt(call, nth, error, path); },
+          path,
+          error};
 }
 
 // The same in a check of the list.
@@ -84,8 +93,14 @@ Reach CheckCallFails(std::string name, CodeLocation point, std::string code, Cal
 // exists.
 Reach MemoryRunsOut(std::string name, CodeLocation point, int nth,
                     std::vector<std::string> arguments) {
-  return {std::move(name),      point,        "203",
-          std::move(arguments), MarkedList(), [=](Faults& faults) { faults.memory.FailAt(nth); }};
+  return {std::move(name),
+          point,
+          "203",
+          std::move(arguments),
+          MarkedList(),
+          [=](Faults& faults) { faults.memory.FailAt(nth); },
+          "",
+          0};
 }
 
 // `reach` with more faults arranged beside its own.
@@ -131,9 +146,14 @@ Reach UnleasedCallFails(std::string name, CodeLocation point, std::string code, 
 
 // Something that is not a regular file stands at the temporary file's name before the run.
 Reach LeftAtTheTemporaryName(std::string name, CodeLocation point) {
-  return {std::move(name), point, "005", {kList}, MarkedList(), [](Faults& faults) {
-            std::filesystem::create_directory(faults.work.Path(kTemporary));
-          }};
+  return {std::move(name),
+          point,
+          "005",
+          {kList},
+          MarkedList(),
+          [](Faults& faults) { std::filesystem::create_directory(faults.work.Path(kTemporary)); },
+          "",
+          0};
 }
 
 // The backup's copy cannot be made, and the close of the list it was to copy fails as well: the
@@ -186,6 +206,11 @@ const std::vector<Reach>& EveryReach() {
       // FILES.BBS, the third the refusal of the list that is not there.
       MemoryRunsOut("GrowTheSummary", cp::conversion::kAfterGrowingTheSummary, 3,
                     {kList, "MISSING.BBS"}),
+      // The file of names is read into memory a byte at a time, from its first.
+      AlsoArranging(
+          MemoryRunsOut("GrowTheNames", cp::conversion::kAfterGrowingTheNames, 1,
+                        {"--files-from=AREAS.TXT"}),
+          [](Faults& faults) { testing::WriteBytes(faults.work.Path("AREAS.TXT"), kList + "\n"); }),
       // The copy of a whole file, as the backup is made.
       BackupRefusedAndCloseFails("CloseOnRefusal", cp::copy::kAfterCloseOnRefusal),
       CallFails("CopyRead", cp::copy::kAfterRead, "161", Call::kRead, 2, kList),
@@ -298,6 +323,12 @@ TEST_P(ReachedCheckPointTest, EndsTheRunWithItsReport) {
   const std::string& out = result.standardOutput;
   EXPECT_TRUE(out.size() >= report.size() && out.substr(out.size() - report.size()) == report)
       << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+  if (reach.error != 0) {
+    const std::string line = testing::FailedCallLine(reach.failedFile, reach.error);
+    const std::string err = testing::WithTheCopysNameHidden(result.standardError);
+    EXPECT_TRUE(err.size() >= line.size() && err.substr(err.size() - line.size()) == line)
+        << err.substr(err.size() > 200 ? err.size() - 200 : 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCheckPoint, ReachedCheckPointTest, ::testing::ValuesIn(EveryReach()),

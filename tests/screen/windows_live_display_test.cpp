@@ -31,7 +31,7 @@ TEST(WindowsConsoleTest, DrawsTheScreenInTheConsolesOwnCells) {
     ASSERT_EQ(std::getenv("DESCFIX_NEEDS_CONSOLE"), nullptr) << "standard error is not a console";
     GTEST_SKIP() << "standard error is not a console";
   }
-  StartConsole();
+  StartConsole(true);
   ClearScreen();
   const COORD origin = ConsoleState(console).dwCursorPosition;
   Screen().Store(0, 0x1FB0);                         // a light shade, white on blue

@@ -1,6 +1,11 @@
 #include "testing/list_files.h"
 
+#include <cerrno>
+#include <cstring>
+#include <regex>
+
 #include "conversion/rewrite_line.h"
+#include "testing/run_program.h"
 
 namespace descfix::testing {
 
@@ -61,6 +66,30 @@ std::string Converted(const std::string& list) {
 
 std::string Report(const std::string& code, const std::string& location) {
   return "Runtime error " + code + " at " + location + ".\r\n";
+}
+
+std::string Reason(int error) {
+  // wine's words for the Windows errors that stand for these.
+  if (RunsWindowsProgram()) {
+    switch (error) {
+      case ENOENT:
+        return "File not found";
+      case EACCES:
+        return "Access denied";
+      default:
+        break;
+    }
+  }
+  return std::strerror(error);
+}
+
+std::string FailedCallLine(const std::string& file, int error) {
+  return "descfix: " + file + ": " + std::strerror(error) + "\n";
+}
+
+std::string WithTheCopysNameHidden(std::string text) {
+  static const std::regex drawn(R"(\.descfix-[0-9a-f]{8}\.part)");
+  return std::regex_replace(text, drawn, ".descfix-*");
 }
 
 }  // namespace descfix::testing

@@ -32,4 +32,16 @@ std::string Converted(const std::string& list);
 // "Runtime error 005 at 0001:0010." and CR LF.
 std::string Report(const std::string& code, const std::string& location);
 
+// The system's text for the error number, as the program under test gives it: descfix.exe gives
+// Windows' own for the error it meets there.
+std::string Reason(int error);
+
+// What follows the screen of a run that a failed call ended: "descfix: FILE: reason" and a line
+// end, with the system's text for `error`.
+std::string FailedCallLine(const std::string& file, int error);
+
+// The text with the part of the backup in the making's name that is drawn at random shown as
+// "*": "FILES.BAK.descfix-*".
+std::string WithTheCopysNameHidden(std::string text);
+
 }  // namespace descfix::testing

@@ -295,6 +295,15 @@ void Release(const std::string& marker) {
   WriteBytes(marker + ".released", "");
 }
 
+std::string Shown(std::string name) {
+  if (RunsWindowsProgram()) {
+    for (char& ch : name) {
+      ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+  }
+  return name;
+}
+
 std::string PlainScreen(const std::map<int, std::string>& rows) {
   std::string screen;
   int row = 0;

@@ -113,6 +113,10 @@ void Release(const std::string& marker);
 inline const std::string kTitleRow =
     " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
 
+// A name as the program under test shows it: as given on Linux, in upper case on descfix.exe, as
+// DOS showed it.
+std::string Shown(std::string name);
+
 // The plain screen that descfix writes to standard error when it is not a terminal: row r is
 // line r, and the rows after the last given one are left out.
 std::string PlainScreen(const std::map<int, std::string>& rows);

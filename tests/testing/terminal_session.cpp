@@ -51,6 +51,14 @@ std::string TerminalSession::WaitFor(const std::string& text, double timeoutSeco
   return screen;
 }
 
+void TerminalSession::Record(const std::string& path) {
+  Tmux("pipe-pane -o -t run " + Quoted("cat >> " + Quoted(path)));
+}
+
+void TerminalSession::Press(const std::string& keys) {
+  Tmux("send-keys -t run " + keys);
+}
+
 std::string TerminalSession::Tmux(const std::string& arguments) const {
   const std::string command = "TERM=xterm tmux -L " + socket_ + " " + arguments + " 2>/dev/null";
   std::string output;

@@ -17,6 +17,13 @@ class TerminalSession {
   // The visible screen once `text` shows on it, or after the timeout.
   std::string WaitFor(const std::string& text, double timeoutSeconds);
 
+  // From now on every byte the terminal is sent is also appended to the file at `path`, control
+  // characters such as the bell included.
+  void Record(const std::string& path);
+
+  // Types the keys, in tmux's names ("C-c" for Ctrl-C).
+  void Press(const std::string& keys);
+
  private:
   std::string Tmux(const std::string& arguments) const;
 

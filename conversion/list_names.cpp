@@ -1,0 +1,86 @@
+#include "conversion/list_names.h"
+
+#include "dos/file_services.h"
+#include "dos/io_error.h"
+#include "filesafety/check_points.h"
+#include "filesafety/run_end.h"
+#include "system/path_name.h"
+#include "system/process.h"
+
+namespace descfix {
+namespace {
+
+using namespace check_point::conversion;
+
+constexpr std::size_t kBlockSize = 64 * 1024;
+
+// From standard input, or from the file; the system's error number where a read fails, else 0.
+// `take` is given each block read.
+template <typename Take>
+int ReadEach(std::string_view path, Take take) {
+  static char block[kBlockSize];
+  if (path == "-") {
+    for (;;) {
+      std::size_t delivered = 0;
+      if (const int error = system::ReadStandardInput(block, sizeof block, delivered);
+          error != 0 || delivered == 0) {
+        return error;
+      }
+      take(std::string_view(block, delivered));
+    }
+  }
+  const system::PathName name(path);
+  dos::File file;
+  dos::OpenFile(file, name.CString(), system::FileSystem::Access::kRead);
+  for (std::size_t delivered = 0; (delivered = dos::ReadBlock(file, block, sizeof block)) != 0;) {
+    take(std::string_view(block, delivered));
+  }
+  if (file.handle != dos::File::kClosed) {
+    dos::CloseFile(file);
+  }
+  return dos::TakeIoError() != 0 ? dos::IoErrorCause().error : 0;
+}
+
+}  // namespace
+
+int ListNames::ReadBytes(std::string_view path) {
+  return ReadEach(path, [&](std::string_view block) {
+    for (const char byte : block) {
+      if (!bytes_.Add(byte)) {
+        EndRun(RunTimeError{kOutOfMemoryCode, kAfterGrowingTheNames});
+      }
+    }
+  });
+}
+
+int ListNames::ReadFrom(std::string_view path, std::span<const char* const> typed) {
+  if (const int error = ReadBytes(path); error != 0) {
+    return error;
+  }
+  // Each line end becomes the end of its name, in place, once the bytes no longer move.
+  if (bytes_.Size() != 0 && *(bytes_.end() - 1) != '\n' && !bytes_.Add('\n')) {
+    EndRun(RunTimeError{kOutOfMemoryCode, kAfterGrowingTheNames});
+  }
+  char* start = bytes_.begin();
+  for (char* byte = bytes_.begin(); byte != bytes_.end(); ++byte) {
+    if (*byte != '\n') {
+      continue;
+    }
+    *byte = '\0';
+    if (byte != start && *(byte - 1) == '\r') {
+      *(byte - 1) = '\0';
+    }
+    if (!names_.Add(start)) {
+      EndRun(RunTimeError{kOutOfMemoryCode, kAfterGrowingTheNames});
+    }
+    start = byte + 1;
+  }
+  for (const char* name : typed) {
+    if (!names_.Add(name)) {
+      EndRun(RunTimeError{kOutOfMemoryCode, kAfterGrowingTheNames});
+    }
+  }
+  return 0;
+}
+
+}  // namespace descfix
