@@ -49,9 +49,13 @@ bool NamesAList(std::span<const char* const> lists) {
 }
 
 // A diff on the terminal is read there: the check's screen would be drawn over it.
-bool ScreenShown(const CommandLine& command) {
-  return !command.quiet &&
-         !(command.request == CommandLine::Request::kCheck && system::StandardOutputIsATerminal());
+Telling HowToTell(const CommandLine& command) {
+  if (command.quiet) {
+    return Telling::kQuietly;
+  }
+  return command.request == CommandLine::Request::kCheck && system::StandardOutputIsATerminal()
+             ? Telling::kOffTheScreen
+             : Telling::kOnTheScreen;
 }
 
 // The alert is for someone at the run's terminal.
@@ -93,10 +97,10 @@ void RunProgram(std::span<const char*> arguments) {
   }
   ListNames names;
   const std::span<const char* const> lists = ListsNamed(command, names);
-  const bool shown = ScreenShown(command);
-  screen::StartConsole(shown);
+  const Telling telling = HowToTell(command);
+  screen::StartConsole(telling == Telling::kOnTheScreen);
   screen::InitScreenWriter();
-  TellRefusals(!shown, AlertHeard());
+  TellRefusals(telling, AlertHeard());
   if (!NamesAList(lists)) {
     ShowUsage();
   }

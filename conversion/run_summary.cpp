@@ -29,6 +29,10 @@ void RunSummary::Add(const char* ListName, const Refusal& refusal) {
 }
 
 void RunSummary::Write() const {
+  const Telling telling = HowRefusalsAreTold();
+  if (telling == Telling::kQuietly && AllDone()) {
+    return;
+  }
   ErrorLines out;
   out.Put(IntToText(static_cast<std::int64_t>(lists_ - refused_.Size())).View());
   out.Put(" of ");
@@ -36,7 +40,7 @@ void RunSummary::Write() const {
   out.Put(" lists ");
   out.Put(done_);
   out.Put(".\n");
-  if (!ToldOffTheScreen()) {
+  if (telling == Telling::kOnTheScreen) {
     for (const Refused& entry : refused_) {
       out.Put("  ");
       PutRefusalLine(

@@ -10,7 +10,7 @@
 namespace descfix {
 namespace {
 
-bool offTheScreen = false;
+Telling telling = Telling::kOnTheScreen;
 // The alert is for someone at the run's terminal, who needs it once to turn round.
 bool alertDue = false;
 
@@ -39,17 +39,17 @@ void TellOffTheScreen(std::string_view ListName, const Refusal& refusal) {
 
 }  // namespace
 
-void TellRefusals(bool screenNotShown, bool alertHeard) {
-  offTheScreen = screenNotShown;
-  alertDue = !screenNotShown && alertHeard;
+void TellRefusals(Telling how, bool alertHeard) {
+  telling = how;
+  alertDue = how == Telling::kOnTheScreen && alertHeard;
 }
 
-bool ToldOffTheScreen() {
-  return offTheScreen;
+Telling HowRefusalsAreTold() {
+  return telling;
 }
 
 void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
-  if (offTheScreen) {
+  if (telling != Telling::kOnTheScreen) {
     TellOffTheScreen(ListName, refusal);
     return;
   }

@@ -33,10 +33,12 @@ inline Refusal WholeRefusal(const Text& message, int reason = 0) {
 }
 
 // How the rest of the run tells its refusals: on the screen, with the alert before the first of
-// them only and only where `alertHeard`; or, for a run whose screen is not shown, each by its
-// line on standard error as it comes (PutRefusalLine), and with no alert.
-void TellRefusals(bool offTheScreen, bool alertHeard);
-bool ToldOffTheScreen();
+// them only and only where it is heard; or, for a run whose screen is not shown, each by its line
+// on standard error as it comes (PutRefusalLine), with no alert. A quiet run also says nothing
+// of how many lists it converted or checked when it refused none.
+enum class Telling { kOnTheScreen, kOffTheScreen, kQuietly };
+void TellRefusals(Telling telling, bool alertHeard);
+Telling HowRefusalsAreTold();
 
 // Refuses one list, named `ListName` as it was given, while the run goes on with the next.
 void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refusal);

@@ -41,6 +41,10 @@ TEST(CommandLineTest, TakesTheOptionsWhereverTheyStandBeforeTheEndOfThem) {
       {{"--bogus", "--help"}, Request::kUnknownOption, {}, "--bogus"},
       {{"-help"}, Request::kUnknownOption, {}, "-help"},
       {{"--HELP"}, Request::kUnknownOption, {}, "--HELP"},
+      // A file of names needs its name after "=".
+      {{"--files-from", "A.BBS"}, Request::kUnknownOption, {}, "--files-from"},
+      {{"--files-from="}, Request::kUnknownOption, {}, "--files-from="},
+      {{"-qx"}, Request::kUnknownOption, {}, "-qx"},
   };
   for (const CommandLineCase& c : cases) {
     std::string shown;
@@ -53,6 +57,34 @@ TEST(CommandLineTest, TakesTheOptionsWhereverTheyStandBeforeTheEndOfThem) {
     EXPECT_EQ(command.request, c.request);
     EXPECT_EQ(std::vector<std::string>(command.lists.begin(), command.lists.end()), c.lists);
     EXPECT_EQ(command.unknownOption, c.unknownOption);
+  }
+}
+
+// The options that change how a run goes, and not what it does.
+TEST(CommandLineTest, TakesQuietAndAFileOfNamesBesideTheRequest) {
+  struct RunCase {
+    std::vector<const char*> arguments;
+    Request request;
+    bool quiet;
+    std::string filesFrom;
+    std::vector<std::string> lists;
+  };
+  const std::vector<RunCase> cases = {
+      {{"A.BBS"}, Request::kConvert, false, "", {"A.BBS"}},
+      {{"-q", "A.BBS"}, Request::kConvert, true, "", {"A.BBS"}},
+      {{"A.BBS", "--quiet", "--check"}, Request::kCheck, true, "", {"A.BBS"}},
+      {{"--files-from=AREAS.TXT"}, Request::kConvert, false, "AREAS.TXT", {}},
+      {{"X.BBS", "--files-from=-", "-q"}, Request::kConvert, true, "-", {"X.BBS"}},
+      {{"--", "-q", "--files-from=A"}, Request::kConvert, false, "", {"-q", "--files-from=A"}},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.front());
+    std::vector<const char*> arguments = c.arguments;
+    const CommandLine command = ReadCommandLine(arguments);
+    EXPECT_EQ(command.request, c.request);
+    EXPECT_EQ(command.quiet, c.quiet);
+    EXPECT_EQ(command.filesFrom, c.filesFrom);
+    EXPECT_EQ(std::vector<std::string>(command.lists.begin(), command.lists.end()), c.lists);
   }
 }
 

@@ -2,10 +2,13 @@
 // list's name itself. These run only on descfix.exe under wine.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -148,6 +151,10 @@ TEST_F(WindowsProgramTest, ReadsTheSystemsFormOfAnOption) {
   const ProgramResult checked = testing::RunDescfix({"FILES.BBS", "/check"}, work_.Root());
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.standardOutput.rfind("--- FILES.BBS\t\n+++ FILES.BBS\t\n", 0), 0u);
+  // /Q is quiet: a refused list gets its line, and no screen is shown.
+  const ProgramResult quiet = testing::RunDescfix({"/q", "MISSING.BBS"}, work_.Root());
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.standardError, "MISSING.BBS: Dosen't Exist! (" + testing::Reason(ENOENT) + ")\n");
   const ProgramResult unknown = testing::RunDescfix({"/X", "FILES.BBS"}, work_.Root());
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.standardError,

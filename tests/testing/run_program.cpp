@@ -98,9 +98,9 @@ int StandardOutputFor(const RunOptions& options, const std::string& out) {
 
 // Points the standard streams at /dev/null and the two capture files, or where the options say,
 // sets the limits and signals the options ask for, then enters `directory`.
-void PrepareChild(const std::string& directory, const std::string& out, const std::string& err,
-                  const RunOptions& options, int fullPipe) {
-  const int input = open("/dev/null", O_RDONLY);
+void PrepareChild(const std::string& directory, const std::string& in, const std::string& out,
+                  const std::string& err, const RunOptions& options, int fullPipe) {
+  const int input = open(options.standardInput.empty() ? "/dev/null" : in.c_str(), O_RDONLY);
   const int output = StandardOutputFor(options, out);
   const int error = StandardErrorFor(options, err, fullPipe);
   if (input < 0 || output < 0 || error < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
@@ -200,6 +200,8 @@ template <typename Child>
 StartedProgram StartChild(const std::string& directory, const RunOptions& options, Child child) {
   StartedProgram started;
   started.streams = std::make_unique<ScratchDirectory>();
+  const std::string in = started.streams->Path("stdin");
+  WriteBytes(in, options.standardInput);
   const std::string out = started.streams->Path("stdout");
   const std::string err = started.streams->Path("stderr");
   int fullPipe = -1;
@@ -210,7 +212,7 @@ StartedProgram StartChild(const std::string& directory, const RunOptions& option
   started.pid = fork();
   if (started.pid == 0) {
     close(started.fullPipe);
-    PrepareChild(directory, out, err, options, fullPipe);
+    PrepareChild(directory, in, out, err, options, fullPipe);
     child();
   }
   if (fullPipe >= 0) {

@@ -48,6 +48,8 @@ struct RunOptions {
   // (/dev/full), or a pipe whose reader is gone.
   enum class StandardOutput { kCaptured, kFull, kPipeWithoutReader };
   StandardOutput standardOutput = StandardOutput::kCaptured;
+  // What the program reads on its standard input, instead of the null device's nothing.
+  std::string standardInput;
   // Runs the Linux build even where the runs are of descfix.exe, to compare the two.
   bool linuxBuild = false;
   // A command that runs the Linux build, given it and its arguments after its own: `unshare -p
@@ -73,8 +75,8 @@ inline constexpr const char* kFaultInThisProcess =
 inline constexpr const char* kUnixLink =
     "wine shows a Unix symbolic link as the file it leads to, and makes no link of Windows' own";
 
-// Runs the built descfix with the arguments in `directory`, with no standard input and both
-// output streams captured in files outside that directory.
+// Runs the built descfix with the arguments in `directory`, with nothing on standard input (unless
+// the options give it) and both output streams captured in files outside that directory.
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
                          const RunOptions& options = {});
 

@@ -1,0 +1,305 @@
+// The run a sysop starts from cron over every area of a board and reads at a glance: quiet when
+// asked, its lists named in a file, long names that keep their rows, and the system's reason for
+// a list that could not be converted.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/faulty_file_system.h"
+#include "testing/list_files.h"
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+
+namespace descfix {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::kTitleRow;
+using testing::PlainScreen;
+using testing::ProgramResult;
+using testing::ReadBytes;
+using testing::Reason;
+using testing::Shown;
+using testing::WriteBytes;
+
+using Files = std::map<std::string, std::string>;
+
+const std::string kToConvert = "A.ZIP\r\n - a\r\n";
+const std::string kConverted = "A.ZIP\r\n+a\r\n";
+const std::string kUnix = "A.ZIP\n - a\n";
+
+class NightlyRunTest : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return work_.Path(name); }
+
+  void Write(const Files& files) const {
+    for (const auto& [name, bytes] : files) {
+      WriteBytes(Path(name), bytes);
+    }
+  }
+
+  // Every file in the run's directory, by name.
+  Files Read() const {
+    Files files;
+    for (const std::string& name : testing::DirectoryEntries(work_.Root())) {
+      files[name] = ReadBytes(Path(name));
+    }
+    return files;
+  }
+
+  testing::ScratchDirectory work_;
+};
+
+// --- A quiet run -------------------------------------------------------------------------------
+
+struct QuietCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int status;
+  std::string standardOutput;
+  std::string standardError;
+  // Every file of the directory once the run is over; before it, A.BBS and files.bbs to convert,
+  // B.BBS converted already, UNIX.BBS with Unix line ends.
+  Files after;
+  friend std::ostream& operator<<(std::ostream& out, const QuietCase& c) { return out << c.name; }
+};
+
+const Files kBefore = {
+    {"A.BBS", kToConvert}, {"B.BBS", kConverted}, {"UNIX.BBS", kUnix}, {"files.bbs", kToConvert}};
+
+Files After(Files changes) {
+  Files files = kBefore;
+  for (auto& [name, bytes] : changes) {
+    files[name] = bytes;
+  }
+  return files;
+}
+
+std::vector<QuietCase> QuietCases() {
+  const std::string missing = "MISSING.BBS: Dosen't Exist! (" + Reason(ENOENT) + ")\n";
+  return {
+      {"EveryListConvertedSaysNothing",
+       {"-q", "A.BBS", "B.BBS", "files.bbs"},
+       0,
+       "",
+       "",
+       After({{"A.BBS", kConverted},
+              {"A.BAK", kToConvert},
+              {"files.bbs", kConverted},
+              {"files.BAK", kToConvert}})},
+      {"EachRefusalHasItsLineAndTheCountFollows",
+       {"--quiet", "A.BBS", "MISSING.BBS", "UNIX.BBS"},
+       1,
+       "",
+       missing + "UNIX.BBS: has Unix line ends.. list not changed!\n1 of 3 lists converted.\n",
+       After({{"A.BBS", kConverted}, {"A.BAK", kToConvert}})},
+      {"OneListRefusedHasItsLineAlone", {"MISSING.BBS", "-q"}, 1, "", missing, kBefore},
+      {"ANameIsShownAsGiven",
+       {"-q", "files.bbs", "missing.bbs"},
+       1,
+       "",
+       Shown("missing.bbs") + ": Dosen't Exist! (" + Reason(ENOENT) +
+           ")\n1 of 2 lists converted.\n",
+       After({{"files.bbs", kConverted}, {"files.BAK", kToConvert}})},
+      {"ACheckGivesTheDiffAlone",
+       {"-q", "--check", "A.BBS", "MISSING.BBS", "B.BBS"},
+       2,
+       "--- A.BBS\t\n+++ A.BBS\t\n@@ -1,2 +1,2 @@\n A.ZIP\r\n- - a\r\n++a\r\n",
+       missing + "2 of 3 lists checked.\n",
+       kBefore},
+  };
+}
+
+class QuietRunTest : public NightlyRunTest, public ::testing::WithParamInterface<QuietCase> {};
+
+TEST_P(QuietRunTest, ShowsNoScreenAndALineForEachListNotConverted) {
+  const QuietCase& c = GetParam();
+  Write(kBefore);
+  const ProgramResult result = testing::RunDescfix(c.arguments, work_.Root());
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(result.standardOutput, c.standardOutput);
+  EXPECT_EQ(result.standardError, c.standardError);
+  EXPECT_EQ(Read(), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, QuietRunTest, ::testing::ValuesIn(QuietCases()),
+                         [](const auto& info) { return info.param.name; });
+
+// A run-time error still reports on standard output, and its file and reason follow on standard
+// error, where no screen comes before them.
+TEST_F(NightlyRunTest, AQuietRunStillReportsARunTimeError) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  Write({{"A.BBS", kToConvert}});
+  testing::FaultyFileSystem files;
+  // The first read of the list is the look through it before anything is written for it.
+  files.FailAt(testing::Call::kRead, 1, EIO, "A.BBS");
+  const ProgramResult result = testing::RunInProcess({"-q", "A.BBS"}, work_.Root(), files);
+  EXPECT_EQ(result.status, 161);
+  EXPECT_EQ(result.standardOutput, testing::Report("161", "0007:0020"));
+  EXPECT_EQ(result.standardError, testing::FailedCallLine("A.BBS", EIO));
+  EXPECT_EQ(Read(), (Files{{"A.BBS", kToConvert}}));
+}
+
+// --- The lists named in a file -----------------------------------------------------------------
+
+// The board's list of areas: a name a line, LF or CR LF, then the names typed after the options.
+TEST_F(NightlyRunTest, ReadsTheListsFromAFileOfNamesOrStandardInput) {
+  const std::string names = "A.BBS\r\nMISSING.BBS\n\nB.BBS";
+  for (const bool fromInput : {false, true}) {
+    SCOPED_TRACE(fromInput ? "standard input" : "a file");
+    fs::remove_all(work_.Root());
+    fs::create_directory(work_.Root());
+    Write({{"A.BBS", kToConvert}, {"B.BBS", kToConvert}, {"C.BBS", kToConvert}});
+    testing::RunOptions options;
+    std::string from = "--files-from=-";
+    if (fromInput) {
+      options.standardInput = names;
+    } else {
+      from = "--files-from=AREAS.TXT";
+      WriteBytes(Path("AREAS.TXT"), names);
+    }
+    const ProgramResult result = testing::RunDescfix({"-q", from, "C.BBS"}, work_.Root(), options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError,
+              "MISSING.BBS: Dosen't Exist! (" + Reason(ENOENT) + ")\n3 of 4 lists converted.\n");
+    Files expected = {{"A.BBS", kConverted}, {"A.BAK", kToConvert}, {"B.BBS", kConverted},
+                      {"B.BAK", kToConvert}, {"C.BBS", kConverted}, {"C.BAK", kToConvert}};
+    if (!fromInput) {
+      expected["AREAS.TXT"] = names;
+    }
+    EXPECT_EQ(Read(), expected);
+  }
+}
+
+TEST_F(NightlyRunTest, AFileOfNamesThatCannotBeReadIsAWrongCommandLine) {
+  Write({{"A.BBS", kToConvert}});
+  const ProgramResult result =
+      testing::RunDescfix({"--files-from=AREAS.TXT", "A.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, "descfix: AREAS.TXT: " + Reason(ENOENT) + "\n");
+  EXPECT_EQ(Read(), (Files{{"A.BBS", kToConvert}}));
+}
+
+// --- Long names --------------------------------------------------------------------------------
+
+// The rows of the screen, cut at its line ends.
+std::vector<std::string> RowsOf(const std::string& screen) {
+  std::vector<std::string> rows;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) {
+    rows.push_back(line);
+  }
+  return rows;
+}
+
+// A name too long for its row shows its last part, the rest of the row stays as it is, and the
+// summary carries the name whole.
+TEST_F(NightlyRunTest, ANameTooLongForItsRowShowsItsLastPart) {
+  std::string directory;
+  while (directory.size() < 130) {
+    directory += "area-of-the-board/";
+  }
+  fs::create_directories(Path(directory));
+  const std::string list = directory + "FILES.BBS";
+  const std::string backup = directory + "FILES.BAK";
+  const std::string missing = directory + "GONE.BBS";
+  ASSERT_GE(list.size(), 150u);
+  WriteBytes(Path(list), kToConvert);
+  const ProgramResult result = testing::RunDescfix({list, missing}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  const auto last = [](const std::string& name, std::size_t shown) {
+    return "..." + Shown(name.substr(name.size() - (shown - 3)));
+  };
+  // The row's 79 columns after its first: the fixed texts, and the names in what room is left.
+  const std::string gone = " Dosen't Exist!";
+  EXPECT_EQ(result.standardError,
+            PlainScreen({{3, kTitleRow},
+                         {6, "  Making Backup: " + last(list, 29) + " --> " + last(backup, 29)},
+                         {8, "  Processing File: " + last(list, 61)},
+                         {9, "  Processing Line:  2"},
+                         {11, "  Finished: 2 lines read, 1 rewritten."}}) +
+                PlainScreen({{3, kTitleRow}, {5, " " + last(missing, 79 - gone.size()) + gone}}) +
+                "1 of 2 lists converted.\n  " + Shown(missing) + ": Dosen't Exist! (" +
+                Reason(ENOENT) + ")\n");
+  const std::string screens = result.standardError.substr(0, result.standardError.find("1 of 2"));
+  for (const std::string& row : RowsOf(screens)) {
+    EXPECT_LE(row.size(), 80u) << row;
+  }
+  EXPECT_EQ(ReadBytes(Path(list)), kConverted);
+  EXPECT_EQ(ReadBytes(Path(backup)), kToConvert);
+}
+
+// --- The system's reasons ----------------------------------------------------------------------
+
+// A name of 255 characters, the most a directory takes, leaves no room for the names of the
+// files that its conversion makes beside it.
+TEST_F(NightlyRunTest, AListWhoseNameIsTheLongestGivesTheReasonItCannotBeConverted) {
+  SKIP_FOR_WINDOWS_PROGRAM("a Windows name is no longer than 255 UTF-16 characters, wine's too");
+  const std::string list = std::string(251, 'n') + ".BBS";
+  Write({{list, kToConvert}});
+  const ProgramResult result = testing::RunDescfix({"-q", list}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError,
+            list + ": Error Making Backup! (" + std::strerror(ENAMETOOLONG) + ")\n");
+  EXPECT_EQ(Read(), (Files{{list, kToConvert}}));
+}
+
+// A tmpfs of the test's own, with a list on it, mounted again read-only; unmounted by its name
+// when the object goes.
+class ReadOnlyMount {
+ public:
+  explicit ReadOnlyMount(const std::string& mountPoint) : mountPoint_(mountPoint) {
+    fs::create_directory(mountPoint_);
+    mounted_ =
+        geteuid() == 0 &&
+        std::system(("mount -t tmpfs -o size=1m descfix-test '" + mountPoint_ + "'").c_str()) == 0;
+    if (mounted_) {
+      WriteBytes(mountPoint_ + "/FILES.BBS", kToConvert);
+      readOnly_ = std::system(("mount -o remount,ro '" + mountPoint_ + "'").c_str()) == 0;
+    }
+  }
+  ~ReadOnlyMount() {
+    if (mounted_) {
+      [[maybe_unused]] const int ignored = std::system(("umount '" + mountPoint_ + "'").c_str());
+    }
+  }
+  ReadOnlyMount(const ReadOnlyMount&) = delete;
+  ReadOnlyMount& operator=(const ReadOnlyMount&) = delete;
+
+  bool ReadOnly() const { return readOnly_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+  bool readOnly_ = false;
+};
+
+TEST_F(NightlyRunTest, AListOnAReadOnlyFileSystemGivesThatReason) {
+  SKIP_FOR_WINDOWS_PROGRAM("wine tells a read-only file system only as a denied access");
+  testing::ScratchDirectory outside;
+  const ReadOnlyMount mount(outside.Path("ro"));
+  if (!mount.ReadOnly()) {
+    GTEST_SKIP() << "only root mounts a tmpfs and mounts it again read-only here";
+  }
+  const std::string list = outside.Path("ro/FILES.BBS");
+  const ProgramResult result = testing::RunDescfix({"-q", list}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, list + ": Error Making Backup! (" + std::strerror(EROFS) + ")\n");
+  EXPECT_EQ(ReadBytes(list), kToConvert);
+  EXPECT_EQ(testing::DirectoryEntries(outside.Path("ro")), std::vector<std::string>{"FILES.BBS"});
+  EXPECT_TRUE(Read().empty());
+}
+
+}  // namespace
+}  // namespace descfix

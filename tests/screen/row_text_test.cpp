@@ -1,0 +1,79 @@
+#include "screen/row_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "system/path_name.h"
+
+namespace descfix::screen {
+namespace {
+
+// A name as the row shows it when it fits.
+std::string AsShown(std::string name) {
+  if (system::kNamesIgnoreCase) {
+    for (char& ch : name) {
+      ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+  }
+  return name;
+}
+
+struct RowCase {
+  std::string name;
+  std::vector<RowPart> parts;
+  std::string shown;
+};
+
+Text RowOf(const std::vector<RowPart>& parts) {
+  switch (parts.size()) {
+    case 2:
+      return RowText(2, {parts[0], parts[1]});
+    case 4:
+      return RowText(2, {parts[0], parts[1], parts[2], parts[3]});
+    default:
+      return RowText(2, {parts[0]});
+  }
+}
+
+TEST(RowTextTest, KeepsEveryRowWithinItsColumnsAndCutsANameAtItsStart) {
+  // The parts hold views of the names, which live here.
+  const std::string longName = "very/long/path/to/the/area/" + std::string(100, 'p') + "/FILES.BBS";
+  const std::string x61(61, 'x');
+  const std::string x62(62, 'x');
+  const std::string a100(100, 'a');
+  const std::string b100(100, 'b');
+  const std::vector<RowCase> cases = {
+      {"FixedTextAlone", {{" Processing Line: "}}, " Processing Line: "},
+      {"ANameThatFits",
+       {{" Processing File: "}, Name("area1/files.bbs")},
+       " Processing File: " + AsShown("area1/files.bbs")},
+      // 79 columns from column 2: the fixed text takes 18 of them, the name the other 61.
+      {"ANameOneTooLong",
+       {{" Processing File: "}, Name(x62)},
+       " Processing File: ..." + std::string(58, 'x')},
+      {"ANameThatJustFits",
+       {{" Processing File: "}, Name(x61)},
+       " Processing File: " + std::string(61, 'x')},
+      {"ALongPathShowsItsEnd",
+       {Name(longName), {" Dosen't Exist!"}},
+       "..." + AsShown(longName.substr(longName.size() - 61)) + " Dosen't Exist!"},
+      // Two names share the room; a short one stays whole beside a long one.
+      {"TwoLongNamesShareTheRoom",
+       {{" Making Backup: "}, Name(a100), {" --> "}, Name(b100)},
+       " Making Backup: ..." + std::string(26, 'a') + " --> ..." + std::string(26, 'b')},
+      {"AShortNameStaysWhole",
+       {{" Making Backup: "}, Name("A.BBS"), {" --> "}, Name(b100)},
+       " Making Backup: A.BBS --> ..." + std::string(50, 'b')},
+  };
+  for (const RowCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Text row = RowOf(c.parts);
+    EXPECT_EQ(std::string(row.View()), c.shown);
+    EXPECT_LE(row.Length(), 79u);
+  }
+}
+
+}  // namespace
+}  // namespace descfix::screen
