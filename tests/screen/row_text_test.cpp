@@ -40,10 +40,10 @@ Text RowOf(const std::vector<RowPart>& parts) {
 TEST(RowTextTest, KeepsEveryRowWithinItsColumnsAndCutsANameAtItsStart) {
   // The parts hold views of the names, which live here.
   const std::string longName = "very/long/path/to/the/area/" + std::string(100, 'p') + "/FILES.BBS";
-  const std::string x61(61, 'x');
-  const std::string x62(62, 'x');
-  const std::string a100(100, 'a');
-  const std::string b100(100, 'b');
+  const std::string x61(61, 'X');
+  const std::string x62(62, 'X');
+  const std::string a100(100, 'A');
+  const std::string b100(100, 'B');
   const std::vector<RowCase> cases = {
       {"FixedTextAlone", {{" Processing Line: "}}, " Processing Line: "},
       {"ANameThatFits",
@@ -52,20 +52,20 @@ TEST(RowTextTest, KeepsEveryRowWithinItsColumnsAndCutsANameAtItsStart) {
       // 79 columns from column 2: the fixed text takes 18 of them, the name the other 61.
       {"ANameOneTooLong",
        {{" Processing File: "}, Name(x62)},
-       " Processing File: ..." + std::string(58, 'x')},
+       " Processing File: ..." + std::string(58, 'X')},
       {"ANameThatJustFits",
        {{" Processing File: "}, Name(x61)},
-       " Processing File: " + std::string(61, 'x')},
+       " Processing File: " + std::string(61, 'X')},
       {"ALongPathShowsItsEnd",
        {Name(longName), {" Dosen't Exist!"}},
        "..." + AsShown(longName.substr(longName.size() - 61)) + " Dosen't Exist!"},
       // Two names share the room; a short one stays whole beside a long one.
       {"TwoLongNamesShareTheRoom",
        {{" Making Backup: "}, Name(a100), {" --> "}, Name(b100)},
-       " Making Backup: ..." + std::string(26, 'a') + " --> ..." + std::string(26, 'b')},
+       " Making Backup: ..." + std::string(26, 'A') + " --> ..." + std::string(26, 'B')},
       {"AShortNameStaysWhole",
        {{" Making Backup: "}, Name("A.BBS"), {" --> "}, Name(b100)},
-       " Making Backup: A.BBS --> ..." + std::string(50, 'b')},
+       " Making Backup: A.BBS --> ..." + std::string(50, 'B')},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
