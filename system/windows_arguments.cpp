@@ -58,45 +58,120 @@ bool MatchesAsDos(const std::wstring& pattern, const std::wstring& name) {
          Matches(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
 }
 
+enum class Entry { kList, kDirectory };
+
+bool IsOfKind(DWORD attributes, Entry kind) {
+  if ((attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0) {
+    return false;
+  }
+  return ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == (kind == Entry::kDirectory);
+}
+
+// "." and ".." are names of no directory of their own: `*` would otherwise lead back up.
+bool IsDotOrDotDot(const std::wstring& name) {
+  return name == L"." || name == L"..";
+}
+
 // Windows matches a pattern against a file's short name too, so that "*.BBS" finds
 // "FILES.BBSOLD" by its short name "FILES~1.BBS"; only the long name may match here.
-bool IsListFound(const WIN32_FIND_DATAW& found, const std::wstring& upperPattern) {
-  constexpr DWORD kNotAList =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  return (found.dwFileAttributes & kNotAList) == 0 &&
-         MatchesAsDos(upperPattern, Upper(found.cFileName));
+bool IsFound(const WIN32_FIND_DATAW& found, const std::wstring& upperPart, Entry kind) {
+  return IsOfKind(found.dwFileAttributes, kind) && !IsDotOrDotDot(found.cFileName) &&
+         MatchesAsDos(upperPart, Upper(found.cFileName));
 }
 
 bool InNameOrder(const std::wstring& first, const std::wstring& second) {
   return CompareStringOrdinal(first.c_str(), -1, second.c_str(), -1, TRUE) == CSTR_LESS_THAN;
 }
 
-// The files that the pattern names, in name order, each with the pattern's directory in front;
-// the pattern itself when it names none, for the run to report.
-std::vector<std::wstring> Expanded(const std::wstring& pattern) {
-  const std::size_t nameStart = pattern.find_last_of(L"/\\:") + 1;  // npos + 1 is 0
-  const std::wstring directory = pattern.substr(0, nameStart);
-  const std::wstring upperPattern = Upper(pattern.substr(nameStart));
+// The names of the entries of `kind` in `directory` (as it is to stand in front of them) that
+// `part` matches, in name order.
+std::vector<std::wstring> NamesFound(const std::wstring& directory, const std::wstring& part,
+                                     Entry kind) {
+  const std::wstring upperPart = Upper(part);
+  const FINDEX_SEARCH_OPS search =
+      kind == Entry::kDirectory ? FindExSearchLimitToDirectories : FindExSearchNameMatch;
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
-  const HANDLE search =
-      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
-  if (search != INVALID_HANDLE_VALUE) {
+  const HANDLE handle =
+      FindFirstFileExW((directory + part).c_str(), FindExInfoBasic, &found, search, nullptr, 0);
+  if (handle != INVALID_HANDLE_VALUE) {
     do {
-      if (IsListFound(found, upperPattern)) {
+      if (IsFound(found, upperPart, kind)) {
         names.emplace_back(found.cFileName);
       }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-  }
-  if (names.empty()) {
-    return {pattern};
+    } while (FindNextFileW(handle, &found));
+    FindClose(handle);
   }
   std::sort(names.begin(), names.end(), InNameOrder);
-  for (std::wstring& name : names) {
-    name.insert(0, directory);
-  }
   return names;
+}
+
+constexpr const wchar_t* kSeparators = L"/\\";
+
+std::size_t PartEnd(const std::wstring& pattern, std::size_t start) {
+  return std::min(pattern.find_first_of(kSeparators, start), pattern.size());
+}
+
+std::size_t SeparatorsEnd(const std::wstring& pattern, std::size_t start) {
+  return std::min(pattern.find_first_not_of(kSeparators, start), pattern.size());
+}
+
+bool IsDrive(const std::wstring& pattern) {
+  return pattern.size() >= 2 && pattern[1] == L':' &&
+         ((pattern[0] >= L'A' && pattern[0] <= L'Z') || (pattern[0] >= L'a' && pattern[0] <= L'z'));
+}
+
+bool IsUnc(const std::wstring& pattern) {
+  return pattern.size() >= 2 && pattern.find_first_not_of(kSeparators) >= 2;
+}
+
+// The length of what stands before the pattern's first part and is kept as typed: a drive
+// ("C:") or a UNC share ("\\SERVER\SHARE", whose "\\?\" of a long name would be a wildcard),
+// then the separators of the root.
+std::size_t PrefixLength(const std::wstring& pattern) {
+  std::size_t length = 0;
+  if (IsDrive(pattern)) {
+    length = 2;
+  } else if (IsUnc(pattern)) {
+    length = PartEnd(pattern, SeparatorsEnd(pattern, PartEnd(pattern, 2)));
+  }
+  return SeparatorsEnd(pattern, length);
+}
+
+// Adds to `matches`, in name order, each name that the pattern's parts from `start` on match
+// below `directory`: a literal part as typed, a part with wildcards as each directory it matches
+// is named, or the last part as each list. The separators after each part stay as typed.
+void AddMatches(const std::wstring& pattern, std::size_t start, const std::wstring& directory,
+                std::vector<std::wstring>& matches) {
+  const std::size_t partEnd = PartEnd(pattern, start);
+  const std::wstring part = pattern.substr(start, partEnd - start);
+  if (partEnd == pattern.size()) {
+    for (const std::wstring& name : NamesFound(directory, part, Entry::kList)) {
+      matches.push_back(directory + (HasWildcards(part) ? name : part));
+    }
+    return;
+  }
+  const std::size_t next = SeparatorsEnd(pattern, partEnd);
+  const std::wstring separators = pattern.substr(partEnd, next - partEnd);
+  if (!HasWildcards(part)) {
+    AddMatches(pattern, next, directory + part + separators, matches);
+    return;
+  }
+  for (const std::wstring& name : NamesFound(directory, part, Entry::kDirectory)) {
+    AddMatches(pattern, next, directory + name + separators, matches);
+  }
+}
+
+// The lists that the pattern names, in name order; the pattern itself when it names none, for
+// the run to report.
+std::vector<std::wstring> Expanded(const std::wstring& pattern) {
+  const std::size_t prefixLength = PrefixLength(pattern);
+  std::vector<std::wstring> matches;
+  AddMatches(pattern, prefixLength, pattern.substr(0, prefixLength), matches);
+  if (matches.empty()) {
+    return {pattern};
+  }
+  return matches;
 }
 
 std::string Narrow(const std::wstring& name) {

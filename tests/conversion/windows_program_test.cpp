@@ -114,6 +114,43 @@ TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
 }
 
+TEST_F(WindowsProgramTest, AWildcardInADirectoryPartNamesTheListOfEachMatchingDirectory) {
+  for (const char* area : {"AREA2", "AREA1", "OTHER"}) {
+    fs::create_directory(Path(area));
+    WriteBytes(Path(area) + "/FILES.BBS", kList);
+  }
+  const ProgramResult result = testing::RunDescfix({"AREA?\\FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, Screen("AREA1\\FILES.BBS", "AREA1\\FILES.BAK") +
+                                      Screen("AREA2\\FILES.BBS", "AREA2\\FILES.BAK") +
+                                      "2 of 2 lists converted.\n");
+  for (const char* area : {"AREA1", "AREA2"}) {
+    EXPECT_EQ(ReadBytes(Path(area) + "/FILES.BBS"), kConverted) << area;
+    EXPECT_EQ(ReadBytes(Path(area) + "/FILES.BAK"), kList) << area;
+    EXPECT_EQ(testing::DirectoryEntries(Path(area)),
+              (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}))
+        << area;
+  }
+  EXPECT_EQ(ReadBytes(Path("OTHER/FILES.BBS")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(Path("OTHER")), std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()),
+            (std::vector<std::string>{"AREA1", "AREA2", "OTHER"}));
+}
+
+TEST_F(WindowsProgramTest, AWildcardDirectoryWithoutTheListIsAMissingList) {
+  fs::create_directory(Path("AREA1"));
+  WriteBytes(Path("AREA1/FILES.BBS"), kList);
+  const ProgramResult result = testing::RunDescfix({"*\\Notes.bbs"}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            PlainScreen({{3, kTitleRow}, {5, " *\\NOTES.BBS Dosen't Exist!"}}));
+  EXPECT_EQ(ReadBytes(Path("AREA1/FILES.BBS")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(Path("AREA1")), std::vector<std::string>{"FILES.BBS"});
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"AREA1"});
+}
+
 // Every Windows command answers /? with its help; a one-letter file in the drive's root, which
 // /? would match as a pattern, is left alone.
 TEST_F(WindowsProgramTest, AnswersTheSystemsHelpSwitchWithItsHelp) {

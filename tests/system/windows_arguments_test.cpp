@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -87,6 +88,103 @@ TEST(WindowsArgumentsTest, APatternMatchesAsDosMatchedIt) {
   EXPECT_EQ(expand("*.Y.*"), (std::vector<std::string>{"X.Y.BBS"}));
   EXPECT_EQ(expand("NOEXT.*"), (std::vector<std::string>{"NOEXT"}));
   EXPECT_EQ(expand("*.BB"), (std::vector<std::string>{"*.BB"}));
+}
+
+// Areas below BBS, for the patterns whose directory parts hold wildcards: AREA4 is hidden,
+// AREA5 is a file whose name matches as a directory's would, and BBS's parent has a list too,
+// which ".." would reach.
+class WildcardDirectoriesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Made out of name order, which a directory may keep.
+    for (const char* directory :
+         {"BBS", "BBS/area3", "BBS/AREA2", "BBS/AREA2/SUBA", "BBS/AREA10", "BBS/AREA1",
+          "BBS/AREA1/SUBB", "BBS/AREA1/SUBA", "BBS/AREA4", "BBS/AREA4/SUBA"}) {
+      fs::create_directory(scratch_.Path(directory));
+    }
+    for (const char* list : {"FILES.BBS", "BBS/FILES.BBS", "BBS/AREA1/FILES.BBS",
+                             "BBS/AREA10/FILES.BBS", "BBS/AREA2/FILES.BBS", "BBS/area3/FILES.BBS",
+                             "BBS/AREA4/FILES.BBS", "BBS/AREA1/SUBA/X.BBS", "BBS/AREA1/SUBB/Y.BBS",
+                             "BBS/AREA2/SUBA/Z.BBS", "BBS/AREA4/SUBA/W.BBS", "BBS/AREA5"}) {
+      WriteBytes(scratch_.Path(list), "list");
+    }
+    SetFileAttributesW(Wide(scratch_.Path("BBS/AREA4")).c_str(), FILE_ATTRIBUTE_HIDDEN);
+  }
+
+  // The names that the pattern, below the scratch directory, stands for, without the scratch
+  // directory in front.
+  std::vector<std::string> Expand(const std::string& pattern) const {
+    const std::string root = scratch_.Root() + "/";
+    const std::wstring commandLine = L"descfix.exe \"" + Wide(root + pattern) + L"\"";
+    std::vector<std::string> names;
+    for (const std::string& name : ArgumentsOf(commandLine.c_str())) {
+      EXPECT_EQ(name.rfind(root, 0), 0u) << name;
+      names.push_back(name.substr(root.size()));
+    }
+    return names;
+  }
+
+  testing::ScratchDirectory scratch_;
+};
+
+TEST_F(WildcardDirectoriesTest, ADirectoryPartStandsForTheDirectoriesItMatchesInNameOrder) {
+  struct Case {
+    const char* what;
+    const char* pattern;
+    std::vector<std::string> names;
+  };
+  const std::vector<Case> cases = {
+      {"`?` is one character; a hidden directory and a file are not descended into",
+       "BBS/AREA?/FILES.BBS",
+       {"BBS/AREA1/FILES.BBS", "BBS/AREA2/FILES.BBS", "BBS/area3/FILES.BBS"}},
+      {"`*` is any run, without regard to case, and never \".\" or \"..\"",
+       "BBS/*/FILES.BBS",
+       {"BBS/AREA1/FILES.BBS", "BBS/AREA10/FILES.BBS", "BBS/AREA2/FILES.BBS",
+        "BBS/area3/FILES.BBS"}},
+      {"the literal parts and the separators stay as typed",
+       "bbs\\AREA1*/files.bbs",
+       {"bbs\\AREA1/files.bbs", "bbs\\AREA10/files.bbs"}},
+      {"two levels, each in name order",
+       "BBS\\AREA*\\SUB?\\*.BBS",
+       {"BBS\\AREA1\\SUBA\\X.BBS", "BBS\\AREA1\\SUBB\\Y.BBS", "BBS\\AREA2\\SUBA\\Z.BBS"}},
+      // Descended into, the file AREA5 would give "BBS/AREA5/../FILES.BBS", which Windows finds.
+      {"a file is not descended into",
+       "BBS/AREA?/../FILES.BBS",
+       {"BBS/AREA1/../FILES.BBS", "BBS/AREA2/../FILES.BBS", "BBS/area3/../FILES.BBS"}},
+      {"as DOS matches, \".*\" also matches a name without an extension",
+       "BBS/AREA1.*/FILES.BBS",
+       {"BBS/AREA1/FILES.BBS"}},
+      {"no directory matches", "BBS/NONE*/FILES.BBS", {"BBS/NONE*/FILES.BBS"}},
+      {"no list below the directories", "BBS/AREA?/NONE.BBS", {"BBS/AREA?/NONE.BBS"}},
+      {"a directory is no list", "BBS/AREA1*", {"BBS/AREA1*"}},
+  };
+  for (const Case& each : cases) {
+    EXPECT_EQ(Expand(each.pattern), each.names) << each.what << ": " << each.pattern;
+  }
+}
+
+// A drive and a UNC share stay in front as typed: a name relative to the drive's current
+// directory keeps its drive, and the "\\?\" in front of a long name is not a part to match.
+TEST_F(WildcardDirectoriesTest, ADriveOrAUncShareInFrontStaysAsTyped) {
+  const std::string drive = scratch_.Root().substr(0, 2);
+  ASSERT_EQ(drive[1], ':') << scratch_.Root();
+  const fs::path startDirectory = fs::current_path();
+  fs::current_path(scratch_.Path("BBS"));
+  const std::wstring relative = L"descfix.exe " + Wide(drive) + L"AREA?\\FILES.BBS";
+  const std::vector<std::string> relativeNames = ArgumentsOf(relative.c_str());
+  fs::current_path(startDirectory);
+  EXPECT_EQ(relativeNames,
+            (std::vector<std::string>{drive + "AREA1\\FILES.BBS", drive + "AREA2\\FILES.BBS",
+                                      drive + "area3\\FILES.BBS"}));
+
+  std::wstring share = L"\\\\?\\" + Wide(scratch_.Root());
+  std::replace(share.begin(), share.end(), L'/', L'\\');
+  const std::wstring unc = L"descfix.exe \"" + share + L"\\BBS\\AREA?\\FILES.BBS\"";
+  const std::string narrowShare = fs::path(share).string();
+  EXPECT_EQ(ArgumentsOf(unc.c_str()),
+            (std::vector<std::string>{narrowShare + "\\BBS\\AREA1\\FILES.BBS",
+                                      narrowShare + "\\BBS\\AREA2\\FILES.BBS",
+                                      narrowShare + "\\BBS\\area3\\FILES.BBS"}));
 }
 
 }  // namespace
