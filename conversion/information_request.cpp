@@ -39,7 +39,15 @@ constexpr std::string_view kHelpText =
     "interrupted. With --check: 0 nothing would change, 1 some byte would, 2 a list\n"
     "could not be checked. An unknown option: 2. See descfix(1).\n";
 
-constexpr std::string_view kVersion = "descfix " DESCFIX_VERSION "\n";
+// As GNU programs answer --version: the name and version, then the copyright and the license as
+// LICENSE has them.
+constexpr std::string_view kVersion =
+    "descfix " DESCFIX_VERSION
+    "\n"
+    "Copyright (C) 2026 the descfix authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 }  // namespace
 

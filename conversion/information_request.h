@@ -10,7 +10,7 @@ inline constexpr std::string_view kUsageLine = "Usage: DESCFIX <filename>";
 // The usage and a short description, on standard output.
 void WriteHelp();
 
-// "descfix" and the version, on standard output.
+// "descfix" and the version, then the copyright and the license, on standard output.
 void WriteVersion();
 
 // "descfix: FILE: reason" on standard error, for a file of names that cannot be read.

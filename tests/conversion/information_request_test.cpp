@@ -41,12 +41,23 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
   EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), " - x\r\n");
 }
 
-TEST_F(InformationRequestTest, VersionShowsTheProjectVersion) {
+// As GNU programs answer: the version first, for the scripts that read that line alone, then the
+// copyright of LICENSE and the license's terms in short.
+TEST_F(InformationRequestTest, VersionShowsTheProjectVersionCopyrightAndLicense) {
   const testing::ProgramResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.standardOutput, "descfix " DESCFIX_VERSION "\n");
+  EXPECT_EQ(version.standardOutput,
+            "descfix " DESCFIX_VERSION
+            "\n"
+            "Copyright (C) 2026 the descfix authors\n"
+            "License MIT: <https://opensource.org/licenses/MIT>\n"
+            "This is free software: you are free to change and redistribute it.\n"
+            "There is NO WARRANTY, to the extent permitted by law.\n");
   EXPECT_EQ(version.standardError, "");
   EXPECT_TRUE(testing::DirectoryEntries(work_.Root()).empty());
+  const std::string license = testing::ReadBytes(DESCFIX_LICENSE);
+  EXPECT_EQ(license.rfind("MIT License\n", 0), 0u);
+  EXPECT_NE(license.find("\nCopyright 2026 the descfix authors\n"), std::string::npos);
 }
 
 TEST_F(InformationRequestTest, AListNamedLikeAnOptionIsReachedThroughItsPath) {

@@ -137,7 +137,7 @@ class PatchedListTest : public ListCheckTest, public ::testing::WithParamInterfa
 // what a conversion writes; and a check says 1 exactly when the conversion changes a byte.
 TEST_P(PatchedListTest, BecomesTheConvertedListUnderPatch) {
   if (!HasCommand("patch")) {
-    GTEST_SKIP() << "patch is not installed: the diff is not applied";
+    GTEST_SKIP() << "patch (package patch) is not installed: the diff is not applied";
   }
   const std::string name = "MY FILES.BBS";
   const std::string converted = Converted(GetParam().list);
@@ -243,7 +243,7 @@ class QuotedNameTest : public ListCheckTest, public ::testing::WithParamInterfac
 // name reaches patch as it was typed.
 TEST_P(QuotedNameTest, PatchesOnlyTheNamedList) {
   if (!HasCommand("patch")) {
-    GTEST_SKIP() << "patch is not installed: the diff is not applied";
+    GTEST_SKIP() << "patch (package patch) is not installed: the diff is not applied";
   }
   const std::string& name = GetParam().name;
   WriteBytes(Path(name), kList);
@@ -265,7 +265,7 @@ TEST_P(QuotedNameTest, PatchesOnlyTheNamedList) {
 // Both sides are headed by the name written as GNU diff writes it.
 TEST_P(QuotedNameTest, HeadsBothSidesWithTheNameAsDiffQuotesIt) {
   if (!HasCommand("diff")) {
-    GTEST_SKIP() << "diff is not installed";
+    GTEST_SKIP() << "diff (package diffutils) is not installed";
   }
   const std::string& name = GetParam().name;
   WriteBytes(Path(name), " - a\r\n");
@@ -376,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(
 // are all different, the hunks are those of diff -u, byte for byte.
 TEST_F(ListCheckTest, CutsItsHunksAsDiffDoes) {
   if (!HasCommand("diff")) {
-    GTEST_SKIP() << "diff is not installed";
+    GTEST_SKIP() << "diff (package diffutils) is not installed";
   }
   // A letter a line: c a continuation line, x an entry.
   for (const std::string& shape :

@@ -31,7 +31,8 @@ class TerminalRunTest : public ::testing::Test {
     SKIP_FOR_WINDOWS_PROGRAM(
         "the terminal session runs the Linux build; descfix.exe's console has tests of its own");
     if (!TerminalSession::Available()) {
-      GTEST_SKIP() << "tmux is not installed: the run on a real terminal is not tested";
+      GTEST_SKIP()
+          << "tmux (package tmux) is not installed: the run on a real terminal is not tested";
     }
   }
 

@@ -1,7 +1,7 @@
 # The manual page renders without a single groff warning.
 find_program(GROFF groff)
 if(NOT GROFF)
-  message("groff is not installed: the manual page is not checked")
+  message("groff is not installed (package groff-base): the manual page is not checked")
   return()
 endif()
 execute_process(COMMAND ${GROFF} -man -Tutf8 -ww -z ${PAGE} ERROR_VARIABLE warnings
