@@ -26,18 +26,25 @@ constexpr std::string_view kHelpText =
     "\n"
     "      --check    change nothing: show what a conversion would change, as a\n"
     "                 unified diff on standard output that patch applies\n"
+    "  -q, --quiet    no screen and no alert: a line on standard error for each list\n"
+    "                 not converted, with its reason, then the count; nothing at all\n"
+    "                 when every list is converted\n"
+    "      --files-from=FILE\n"
+    "                 also convert the lists named in FILE (- for standard input),\n"
+    "                 a name a line, before those on the command line\n"
     "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
+    "      --version  show the version, the copyright and the license, and exit\n"
     "      --         end the options: every argument after it is a list\n"
     "\n"
     "An option may stand anywhere before --. On Windows, /? and -? are --help, and\n"
-    "/H, /HELP, /CHECK and /VERSION, in any case, the options of those names; a list\n"
-    "so named is given after -- or as .\\NAME.\n"
+    "/H, /HELP, /CHECK, /Q and /VERSION, in any case, the options of those names; a\n"
+    "list so named is given after -- or as .\\NAME.\n"
     "\n"
     "Exit status: 0 every list converted (or no list named), 1 a list not converted,\n"
     "2 to 162 a file operation failed (see the \"Runtime error\" report), 255\n"
     "interrupted. With --check: 0 nothing would change, 1 some byte would, 2 a list\n"
-    "could not be checked. An unknown option: 2. See descfix(1).\n";
+    "could not be checked. An unknown option, or a FILE that cannot be read: 2. See\n"
+    "descfix(1).\n";
 
 // As GNU programs answer --version: the name and version, then the copyright and the license as
 // LICENSE has them.

@@ -30,8 +30,12 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
   EXPECT_NE(help.standardOutput.find("\n      --check    change nothing"), std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n  -h, --help     show this help and exit\n"),
             std::string::npos);
-  EXPECT_NE(help.standardOutput.find("\n      --version  show the version and exit\n"),
+  EXPECT_NE(help.standardOutput.find("\n      --version  show the version, the copyright and the "
+                                     "license, and exit\n"),
             std::string::npos);
+  EXPECT_NE(help.standardOutput.find("\n  -q, --quiet    no screen and no alert"),
+            std::string::npos);
+  EXPECT_NE(help.standardOutput.find("\n      --files-from=FILE\n"), std::string::npos);
   EXPECT_EQ(help.standardError, "");
   for (const std::vector<std::string>& asked :
        {std::vector<std::string>{"-h"}, {"--check", "--help", "FILES.BBS"}}) {
