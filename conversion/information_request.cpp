@@ -1,5 +1,6 @@
 #include "conversion/information_request.h"
 
+#include "screen/row_text.h"
 #include "system/process.h"
 
 namespace descfix {
@@ -56,6 +57,13 @@ constexpr std::string_view kVersion =
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
+// What the command line holds, as it was typed, shown so that no byte of it reaches the terminal as
+// a control.
+void WriteNameToStandardError(std::string_view name) {
+  screen::PutNameOffTheScreen(name,
+                              [](std::string_view part) { system::WriteStandardError(part); });
+}
+
 }  // namespace
 
 void WriteHelp() {
@@ -69,7 +77,7 @@ void WriteVersion() {
 
 void WriteUnreadableNames(std::string_view path, int error) {
   system::WriteStandardError("descfix: ");
-  system::WriteStandardError(path == "-" ? std::string_view("standard input") : path);
+  WriteNameToStandardError(path == "-" ? std::string_view("standard input") : path);
   system::WriteStandardError(": ");
   system::WriteStandardError(system::ErrorText(error));
   system::WriteStandardError("\n");
@@ -77,7 +85,7 @@ void WriteUnreadableNames(std::string_view path, int error) {
 
 void WriteUnknownOption(std::string_view option) {
   system::WriteStandardError("descfix: unknown option ");
-  system::WriteStandardError(option);
+  WriteNameToStandardError(option);
   system::WriteStandardError("\n");
   system::WriteStandardError(kSynopsis);
 }

@@ -66,12 +66,10 @@ void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& r
   if (ListName.empty()) {
     out.Put("descfix");
   }
-  for (const char ch : ListName) {
-    const char shown = screen::ShownNameChar(ch);
-    out.Put({&shown, 1});
-  }
+  const auto put = [&](std::string_view part) { out.Put(part); };
+  screen::PutNameOffTheScreen(ListName, put);
   out.Put(refusal.aboutTheList ? ":" : ": ");
-  out.Put(refusal.message.View());
+  screen::PutTextOffTheScreen(refusal.message.View(), put);
   if (refusal.reason != 0) {
     out.Put(" (");
     out.Put(system::ErrorText(refusal.reason));

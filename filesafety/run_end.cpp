@@ -6,6 +6,7 @@
 #include "dos/io_error.h"
 #include "filesafety/exit_statuses.h"
 #include "screen/console.h"
+#include "screen/row_text.h"
 #include "system/interruption.h"
 #include "system/process.h"
 #include "system/speaker.h"
@@ -37,7 +38,8 @@ class FailedCallLine final : public Epilogue {
       return;
     }
     system::WriteStandardError("descfix: ");
-    system::WriteStandardError(call_.file);
+    screen::PutNameOffTheScreen(call_.file,
+                                [](std::string_view part) { system::WriteStandardError(part); });
     system::WriteStandardError(": ");
     system::WriteStandardError(system::ErrorText(call_.error));
     system::WriteStandardError("\n");

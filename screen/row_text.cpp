@@ -48,7 +48,65 @@ void AppendName(Text& text, std::string_view name, std::size_t room) {
   }
 }
 
+bool IsContinuation(unsigned char byte) {
+  return byte >= 0x80 && byte <= 0xBF;
+}
+
+// The length of the UTF-8 sequence of a character from U+00A0 on that `chars` begins with, or 0:
+// no overlong form, no surrogate, nothing past U+10FFFF, and no C1 control.
+std::size_t CharacterLength(std::string_view chars) {
+  const auto at = [&](std::size_t index) {
+    return index < chars.size() ? static_cast<unsigned char>(chars[index]) : 0;
+  };
+  const unsigned char lead = at(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead == 0xC2) {
+    length = 2;
+    low = 0xA0;
+  } else if (lead >= 0xC3 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : 0x80;
+    high = lead == 0xED ? 0x9F : 0xBF;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    low = lead == 0xF0 ? 0x90 : 0x80;
+    high = lead == 0xF4 ? 0x8F : 0xBF;
+  } else {
+    return 0;
+  }
+  if (at(1) < low || at(1) > high) {
+    return 0;
+  }
+  for (std::size_t index = 2; index < length; ++index) {
+    if (!IsContinuation(at(index))) {
+      return 0;
+    }
+  }
+  return length;
+}
+
 }  // namespace
+
+std::size_t PlainTextRun(std::string_view chars) {
+  std::size_t run = 0;
+  while (run < chars.size()) {
+    const unsigned char byte = static_cast<unsigned char>(chars[run]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      ++run;
+      continue;
+    }
+    const std::size_t length = CharacterLength({chars.data() + run, chars.size() - run});
+    if (length == 0) {
+      break;
+    }
+    run += length;
+  }
+  return run;
+}
 
 char ShownNameChar(char ch) {
   return system::kNamesIgnoreCase && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A')

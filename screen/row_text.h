@@ -2,10 +2,12 @@
 
 // The text of one screen row made of fixed parts and file names, fitted to the row.
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
 
+#include "screen/terminal_rendering.h"
 #include "support/text.h"
 
 namespace descfix::screen {
@@ -29,5 +31,40 @@ Text RowText(std::uint8_t column, std::initializer_list<RowPart> parts);
 
 // A character of a name as the screen shows it.
 char ShownNameChar(char ch);
+
+// The length of the text that `chars` begins with that a terminal shows as it is: printable
+// ASCII, and whole UTF-8 sequences of the characters from U+00A0 on.
+std::size_t PlainTextRun(std::string_view chars);
+
+// The text whole, as a line off the screen shows it, a part at a time for `put`: each byte that a
+// terminal could take for a control (a control character, or a byte of no UTF-8 character) as
+// its code page 437 glyph, as the screen shows it, so that no name in it can start a line of its
+// own or send a sequence to the terminal. `shown` is each other character as it is put.
+template <typename Put, typename Shown>
+void PutTextOffTheScreen(std::string_view text, Put put, Shown shown) {
+  while (!text.empty()) {
+    const std::size_t plain = PlainTextRun(text);
+    for (std::size_t index = 0; index < plain; ++index) {
+      const char ch = shown(text[index]);
+      put(std::string_view(&ch, 1));
+    }
+    if (plain == text.size()) {
+      return;
+    }
+    put(Glyph(static_cast<unsigned char>(text[plain])));
+    text.remove_prefix(plain + 1);
+  }
+}
+
+template <typename Put>
+void PutTextOffTheScreen(std::string_view text, Put put) {
+  PutTextOffTheScreen(text, put, [](char ch) { return ch; });
+}
+
+// A name whole, as PutTextOffTheScreen puts a text, its letters as RowText shows them.
+template <typename Put>
+void PutNameOffTheScreen(std::string_view name, Put put) {
+  PutTextOffTheScreen(name, put, ShownNameChar);
+}
 
 }  // namespace descfix::screen

@@ -75,5 +75,29 @@ TEST(RowTextTest, KeepsEveryRowWithinItsColumnsAndCutsANameAtItsStart) {
   }
 }
 
+// Off the screen a name is written whole, and only text a terminal shows as it is passes as it is.
+TEST(RowTextTest, AnyNameOffTheScreenSendsNoControlToTheTerminal) {
+  const struct {
+    std::string name;
+    std::string shown;
+  } cases[] = {
+      {"FILES.BBS", "FILES.BBS"},
+      {"\xC3\xA1REA/FILES.BBS", "\xC3\xA1REA/FILES.BBS"},  // UTF-8 text stays as typed.
+      {"X\x1B[2J\aY", "X←[2J•Y"},
+      {"A\nB", "A◙B"},
+      {"\x7F", "⌂"},
+      // A C1 control, in UTF-8 and alone, an overlong form and a cut sequence are bytes.
+      {"\xC2\x9B", "┬¢"},
+      {"\x9B", "¢"},
+      {"\xC0\xAF", "└»"},
+      {"\xE2\x82", "Γé"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    PutTextOffTheScreen(c.name, [&](std::string_view part) { out.append(part); });
+    EXPECT_EQ(out, c.shown) << c.shown;
+  }
+}
+
 }  // namespace
 }  // namespace descfix::screen
