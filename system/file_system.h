@@ -87,7 +87,8 @@ class FileSystem {
   virtual int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) = 0;
   // The next read or write through the handle starts `offset` bytes into the file.
   virtual int Seek(int handle, std::uint64_t offset) = 0;
-  // Makes the file at least `size` bytes long; what it holds stays.
+  // Makes the file at least `size` bytes long; what it holds stays. Where the file system makes a
+  // file longer only by writing to it, the file is left for the writes to make longer.
   virtual int Extend(int handle, std::uint64_t size) = 0;
   // Returns once the file is on the disk as it has been written through the handle, holding
   // nothing of what it held before, so that it would survive a power cut as it now stands.

@@ -52,9 +52,15 @@ int Refused(int fd, int error) {
   return error;
 }
 
+// A file no longer than what was written is left uncut: fusefat refuses (EPERM) a length that
+// is not shorter than the file's.
 int CutAtWrittenEnd(int fd) {
   const off_t written = lseek(fd, 0, SEEK_CUR);
-  if (written < 0 || Retrying([&] { return ftruncate(fd, written); }) != 0) {
+  struct stat status {};
+  if (written < 0 || fstat(fd, &status) != 0) {
+    return LastError();
+  }
+  if (status.st_size > written && Retrying([&] { return ftruncate(fd, written); }) != 0) {
     return LastError();
   }
   return 0;
@@ -346,11 +352,13 @@ int PosixFileSystem::Extend(int handle, std::uint64_t size) {
   if (fstat(handle, &status) != 0) {
     return LastError();
   }
-  if (static_cast<std::uint64_t>(status.st_size) < size &&
-      Retrying([&] { return ftruncate(handle, static_cast<off_t>(size)); }) != 0) {
-    return LastError();
+  if (static_cast<std::uint64_t>(status.st_size) >= size ||
+      Retrying([&] { return ftruncate(handle, static_cast<off_t>(size)); }) == 0) {
+    return 0;
   }
-  return 0;
+  // fusefat makes a file longer only by writing to it, and refuses a longer length (EPERM) on a
+  // file open for writing: the writes that follow make it as long.
+  return errno == EPERM ? 0 : LastError();
 }
 
 int PosixFileSystem::Sync(int handle) {

@@ -122,8 +122,8 @@ const VolumeKind kVolumes[] = {
               " && fusefat -o rw+ " + Quoted(image) + " " + Quoted(mountPoint);
      },
      UnmountFuse,
-     "fusefat cannot make a file longer by ftruncate (EPERM): a list that grows stops at the "
-     "extension, before the disk is full"},
+     "fusefat reports a full disk as EPERM, not ENOSPC: the copy back stops as a write it may not "
+     "make (runtime error 005), and leaves the backup and the mark for the sysop"},
     {"NtfsThroughNtfs3g", "ntfs-3g mkfs.ntfs", "ntfs-3g",
      [](const std::string& image, const std::string& mountPoint) {
        return "truncate -s 16M " + Quoted(image) + " && mkfs.ntfs -F -Q -f " + Quoted(image) +
@@ -296,6 +296,22 @@ TEST_P(FileSystemTest, ConvertsAListAndLeavesItAloneTheNightAfter) {
                          {11, "  Finished: 2 lines read, 0 rewritten.. list left as it was."}}));
   EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
   EXPECT_EQ(volume.Read("FILES.BAK"), kList);
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// Lone CRs become CR LF: the list grows by half, over many writes past its old end.
+TEST_P(FileSystemTest, ConvertsAListThatGrows) {
+  const Volume& volume = *volume_;
+  const std::string list = testing::LoneCrList(100000);
+  WriteBytes(volume.Path("FILES.BBS"), list);
+  const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            PlainScreen(
+                SuccessRows("FILES.BBS", "100000", "  Finished: 100000 lines read, 0 rewritten.")));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), testing::Converted(list)));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 
