@@ -123,6 +123,10 @@ class FileSystem {
   // without making one: the error of a directory it may not write, or on a read-only file
   // system, otherwise.
   virtual int MayCreateIn(const char* directory) = 0;
+  // Whether the directory that holds the existing entry at `path` finds it by its name with the
+  // letters in another case as well, one entry under both names, as a FAT volume does; false
+  // where that cannot be told.
+  virtual bool FoldsCase(const char* path) = 0;
   // The process is about to end: every file still open is left as Create promises.
   virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until

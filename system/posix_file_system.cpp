@@ -1,5 +1,6 @@
 #include "system/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -450,6 +452,40 @@ int PosixFileSystem::Close(int handle) {
 
 // Asked with the effective ids, as a create is made with them; a read-only file system answers
 // as such for a directory that its permission bits let the process write.
+// The name with its letters' case swapped leads to a file too, and the directory does not list
+// both names: the volume folds case, and lists the name as it was made, in whichever case. Two
+// names listed are two files.
+bool PosixFileSystem::FoldsCase(const char* path) {
+  const std::string_view whole(path);
+  const std::size_t nameStart = whole.find_last_of('/') + 1;  // npos + 1 is 0
+  std::array<char, PathName::kLimit + 1> swapped{};
+  std::copy_n(whole.begin(), std::min(whole.size(), PathName::kLimit), swapped.begin());
+  for (std::size_t at = nameStart; swapped[at] != '\0'; ++at) {
+    const char ch = swapped[at];
+    swapped[at] = ch >= 'a' && ch <= 'z'   ? static_cast<char>(ch - 'a' + 'A')
+                  : ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a')
+                                           : ch;
+  }
+  struct stat status {};
+  if (stat(path, &status) != 0 || stat(swapped.data(), &status) != 0) {
+    return false;
+  }
+  DIR* const directory = opendir(DirectoryOf(whole).CString());
+  if (directory == nullptr) {
+    return false;
+  }
+  const std::string_view name(path + nameStart);
+  const std::string_view swappedName(swapped.data() + nameStart);
+  bool nameListed = false;
+  bool swappedListed = false;
+  while (const dirent* entry = readdir(directory)) {
+    nameListed = nameListed || name == entry->d_name;
+    swappedListed = swappedListed || swappedName == entry->d_name;
+  }
+  closedir(directory);
+  return !(nameListed && swappedListed);
+}
+
 int PosixFileSystem::MayCreateIn(const char* directory) {
   return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : LastError();
 }

@@ -414,14 +414,81 @@ std::map<std::string, std::string> Contents(const std::string& directory) {
   return contents;
 }
 
+const VolumeKind& KindNamed(const std::string& name) {
+  return *std::find_if(std::begin(kVolumes), std::end(kVolumes),
+                       [&](const VolumeKind& v) { return v.name == name; });
+}
+
+struct CaseCommandCase {
+  std::string name;
+  std::vector<std::string> lists;
+  std::string message;
+  friend std::ostream& operator<<(std::ostream& out, const CaseCommandCase& c) {
+    return out << c.name;
+  }
+};
+
+class FoldedCaseTest : public ::testing::TestWithParam<CaseCommandCase> {};
+
+// FAT finds a name in either case: names that differ in case alone are one file, and their
+// backups one backup, as on Windows. Nothing is touched.
+TEST_P(FoldedCaseTest, RefusesListsThatWouldBeOneFileOrShareABackup) {
+  SKIP_FOR_WINDOWS_PROGRAM("descfix.exe sees a mounted volume as wine's drive Z:");
+  testing::ScratchDirectory scratch;
+  Volume volume(KindNamed("FatThroughFusefat"), scratch);
+  if (!volume.Mounted()) {
+    GTEST_SKIP() << volume.Reason();
+  }
+  WriteBytes(volume.Path("FILES.BBS"), " - a\r\n");
+  WriteBytes(volume.Path("A.BBS"), " - b\r\n");
+  WriteBytes(volume.Path("a.bbx"), " - c\r\n");
+  const std::map<std::string, std::string> before = Contents(volume.Root());
+  const ProgramResult result = testing::RunDescfix(GetParam().lists, volume.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}}));
+  EXPECT_EQ(Contents(volume.Root()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, FoldedCaseTest,
+                         ::testing::Values(CaseCommandCase{"OneFileUnderTwoNames",
+                                                           {"FILES.BBS", "files.bbs"},
+                                                           "FILES.BBS and FILES.BBS are one file!"},
+                                           CaseCommandCase{
+                                               "ListsWhoseBackupsAreOneFile",
+                                               {"A.BBS", "a.bbx"},
+                                               "A.BBS and A.BBX would share the backup A.BAK!"},
+                                           CaseCommandCase{"ABackupNamedInAnotherCase",
+                                                           {"A.BBS", "a.bak"},
+                                                           "A.BAK is the backup of A.BBS!"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Where names are the bytes they are, two names that differ in case are two lists, with two
+// backups.
+TEST(CaseKeptTest, ConvertsListsWhoseNamesDifferInCaseAlone) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows finds a name in either case");
+  testing::ScratchDirectory scratch;
+  Volume volume(KindNamed("Tmpfs"), scratch);
+  if (!volume.Mounted()) {
+    GTEST_SKIP() << volume.Reason();
+  }
+  WriteBytes(volume.Path("FILES.BBS"), " - a\r\n");
+  WriteBytes(volume.Path("files.bbs"), " - b\r\n");
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS", "files.bbs"}, volume.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(volume.Read("FILES.BBS"), "+a\r\n");
+  EXPECT_EQ(volume.Read("FILES.BAK"), " - a\r\n");
+  EXPECT_EQ(volume.Read("files.bbs"), "+b\r\n");
+  EXPECT_EQ(volume.Read("files.BAK"), " - b\r\n");
+}
+
 // The board's lists are on a CD or a drive mounted read-only: each one that needs converting is
 // refused, and nothing anywhere is written. The run is in a writable directory elsewhere.
 TEST(ReadOnlyVolumeTest, RefusesEveryListAndWritesNothing) {
   SKIP_FOR_WINDOWS_PROGRAM("descfix.exe sees a mounted volume as wine's drive Z:");
   testing::ScratchDirectory scratch;
-  const VolumeKind& ext4 = *std::find_if(std::begin(kVolumes), std::end(kVolumes),
-                                         [](const VolumeKind& v) { return v.name == "Ext4"; });
-  Volume volume(ext4, scratch);
+  Volume volume(KindNamed("Ext4"), scratch);
   if (!volume.Mounted()) {
     GTEST_SKIP() << volume.Reason();
   }
