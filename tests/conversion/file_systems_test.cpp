@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -251,10 +252,14 @@ class FileSystemTest : public ::testing::TestWithParam<VolumeKind> {
       GTEST_SKIP() << volume_->Reason();
     }
   }
+  // What the volume was made on is given up whole: no mount (the overlay's layers are a tmpfs
+  // at the image's name) and no loop device on the image.
   void TearDown() override {
     volume_.reset();
-    EXPECT_FALSE(testing::Exists(scratch_.Path("vol.img")) &&
-                 Shell("losetup -j " + Quoted(scratch_.Path("vol.img")) + " | grep -q .") == 0)
+    for (const char* name : {"vol", "vol.img"}) {
+      EXPECT_NE(Shell("mountpoint -q " + Quoted(scratch_.Path(name))), 0) << name << " mounted";
+    }
+    EXPECT_NE(Shell("losetup -j " + Quoted(scratch_.Path("vol.img")) + " | grep -q ."), 0)
         << "a loop device is left on the image";
   }
 
