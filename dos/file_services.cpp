@@ -419,19 +419,23 @@ bool LeadsToRegularFile(const char* path) {
           system::MayFollowLink(entry.owner, target.owner));
 }
 
-bool SameEntry(const char* first, const char* second) {
+bool SameEntry(const char* first, const char* second, bool namesFold) {
   if (SameFile(first, second)) {
     return true;
   }
   FileSystem::Status status;
-  if (InspectEntry(first, FileSystem::Links::kFollow, status) ||
-      InspectEntry(second, FileSystem::Links::kFollow, status)) {
+  if (!namesFold && (InspectEntry(first, FileSystem::Links::kFollow, status) ||
+                     InspectEntry(second, FileSystem::Links::kFollow, status))) {
     return false;
   }
   const EntryName firstName = NameInDirectory(first);
   const EntryName secondName = NameInDirectory(second);
-  return system::SameName(firstName.name, secondName.name) &&
+  return system::SameName(firstName.name, secondName.name, namesFold || system::kNamesIgnoreCase) &&
          SameFile(firstName.directory.CString(), secondName.directory.CString());
+}
+
+bool NamesFoldCase(const char* path) {
+  return Installed<FileSystem>().FoldsCase(path);
 }
 
 bool SameFile(const char* first, const char* second) {

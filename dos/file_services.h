@@ -236,8 +236,13 @@ bool EntryExists(const char* path);
 bool LeadsToRegularFile(const char* path);
 
 // True when both paths name one entry: one file once they exist, or, when neither does yet, the
-// same name in one directory.
-bool SameEntry(const char* first, const char* second);
+// same name in one directory. With `namesFold`, for a volume that folds case, names in one
+// directory that differ only in case are one entry, whether they exist or not.
+bool SameEntry(const char* first, const char* second, bool namesFold = false);
+
+// Whether the volume that holds the existing entry at the path takes a name in either case for
+// one (FAT).
+bool NamesFoldCase(const char* path);
 
 // True when both paths lead to one file: the same text, a hard link, a symbolic link or another
 // spelling of the same path.

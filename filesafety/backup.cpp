@@ -51,19 +51,22 @@ Refusal SharedBackup(std::string_view first, std::string_view second, std::strin
 }
 
 // The message that refuses the two lists, or an empty one when they may be converted together.
+// Where either list is on a volume that folds case, names are compared as descfix.exe compares
+// them on Windows: a name in the same directory is on that volume too.
 Refusal Conflict(const char* first, const char* second) {
-  if (dos::SameEntry(first, second)) {
+  const bool fold = dos::NamesFoldCase(first) || dos::NamesFoldCase(second);
+  if (dos::SameEntry(first, second, fold)) {
     return OneFile(first, second);
   }
   const system::PathName firstBackup = BackupName(first);
   const system::PathName secondBackup = BackupName(second);
-  if (dos::SameEntry(second, firstBackup.CString())) {
+  if (dos::SameEntry(second, firstBackup.CString(), fold)) {
     return BackupOf(second, first);
   }
-  if (dos::SameEntry(first, secondBackup.CString())) {
+  if (dos::SameEntry(first, secondBackup.CString(), fold)) {
     return BackupOf(first, second);
   }
-  if (dos::SameEntry(firstBackup.CString(), secondBackup.CString())) {
+  if (dos::SameEntry(firstBackup.CString(), secondBackup.CString(), fold)) {
     return SharedBackup(first, second, firstBackup.View());
   }
   return {};
@@ -88,25 +91,51 @@ struct EntryKey {
   }
 };
 
-EntryKey KeyOf(std::string_view path, std::uint32_t list) {
+// The directory and the name, the name's case folded with `fold`.
+EntryKey NameKeyOf(std::string_view path, std::uint32_t list, bool fold) {
   EntryKey key;
   key.list = list;
-  const system::PathName name(path);
   system::FileSystem::Status status;
-  if (dos::InspectEntry(name.CString(), system::FileSystem::Links::kFollow, status)) {
-    key.exists = true;
-    key.identity = status.identity;
-    return key;
-  }
+  const bool ignoreCase = fold || system::kNamesIgnoreCase;
   const std::size_t nameStart = path.find_last_of(system::kDirectorySeparators) + 1;
   if (dos::InspectEntry(system::DirectoryOf(path).CString(), system::FileSystem::Links::kFollow,
                         status)) {
     key.identity = status.identity;
-    key.nameHash = system::NameHash({path.data() + nameStart, path.size() - nameStart});
+    key.nameHash = system::NameHash({path.data() + nameStart, path.size() - nameStart}, ignoreCase);
   } else {
-    key.nameHash = system::NameHash(path);
+    key.nameHash = system::NameHash(path, ignoreCase);
   }
   return key;
+}
+
+EntryKey KeyOf(std::string_view path, std::uint32_t list) {
+  const system::PathName name(path);
+  system::FileSystem::Status status;
+  if (dos::InspectEntry(name.CString(), system::FileSystem::Links::kFollow, status)) {
+    EntryKey key;
+    key.list = list;
+    key.exists = true;
+    key.identity = status.identity;
+    return key;
+  }
+  return NameKeyOf(path, list, false);
+}
+
+// A name and its backup's, and where a list is on a volume that folds case (FUSE's fusefat gives
+// a name in another case an identity of its own), every name in its directory case folded too:
+// a list named there that does not exist yet is found as well.
+bool AddKeys(GrowingArray<EntryKey>& keys, const char* path, std::uint32_t list, bool fold) {
+  const system::PathName backup = BackupName(path);
+  if (!keys.Add(KeyOf(path, list)) || !keys.Add(KeyOf(backup.View(), list))) {
+    return false;
+  }
+  return !fold ||
+         (keys.Add(NameKeyOf(path, list, true)) && keys.Add(NameKeyOf(backup.View(), list, true)));
+}
+
+bool AnyFoldsCase(std::span<const char* const> lists) {
+  return std::any_of(lists.begin(), lists.end(),
+                     [](const char* list) { return *list != '\0' && dos::NamesFoldCase(list); });
 }
 
 }  // namespace
@@ -115,9 +144,9 @@ EntryKey KeyOf(std::string_view path, std::uint32_t list) {
 // of lists costs a few looks at each, not a look at every pair.
 Refusal ConflictBetweenLists(std::span<const char* const> lists) {
   GrowingArray<EntryKey> keys;
+  const bool fold = AnyFoldsCase(lists);
   for (std::uint32_t list = 0; list < lists.size(); ++list) {
-    if (*lists[list] != '\0' && !(keys.Add(KeyOf(lists[list], list)) &&
-                                  keys.Add(KeyOf(BackupName(lists[list]).View(), list)))) {
+    if (*lists[list] != '\0' && !AddKeys(keys, lists[list], list, fold)) {
       EndRun(RunTimeError{kOutOfMemoryCode, kAfterKeyingTheLists});
     }
   }

@@ -87,7 +87,8 @@ class FileSystem {
   virtual int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) = 0;
   // The next read or write through the handle starts `offset` bytes into the file.
   virtual int Seek(int handle, std::uint64_t offset) = 0;
-  // Makes the file at least `size` bytes long; what it holds stays.
+  // Makes the file at least `size` bytes long; what it holds stays. Where the file system makes a
+  // file longer only by writing to it, the file is left for the writes to make longer.
   virtual int Extend(int handle, std::uint64_t size) = 0;
   // Returns once the file is on the disk as it has been written through the handle, holding
   // nothing of what it held before, so that it would survive a power cut as it now stands.
@@ -122,6 +123,10 @@ class FileSystem {
   // without making one: the error of a directory it may not write, or on a read-only file
   // system, otherwise.
   virtual int MayCreateIn(const char* directory) = 0;
+  // Whether the directory that holds the existing entry at `path` finds it by its name with the
+  // letters in another case as well, one entry under both names, as a FAT volume does; false
+  // where that cannot be told.
+  virtual bool FoldsCase(const char* path) = 0;
   // The process is about to end: every file still open is left as Create promises.
   virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until

@@ -27,24 +27,26 @@ PathName DirectoryOf(std::string_view path) {
 
 namespace {
 
-char FoldedCase(char ch) {
-  return kNamesIgnoreCase && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+char FoldedCase(char ch, bool ignoreCase) {
+  return ignoreCase && ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
 }
 
 }  // namespace
 
-std::uint64_t NameHash(std::string_view name) {
+std::uint64_t NameHash(std::string_view name, bool ignoreCase) {
   // FNV-1a.
   std::uint64_t hash = 0xcbf29ce484222325;
   for (const char ch : name) {
-    hash = (hash ^ static_cast<unsigned char>(FoldedCase(ch))) * 0x100000001b3;
+    hash = (hash ^ static_cast<unsigned char>(FoldedCase(ch, ignoreCase))) * 0x100000001b3;
   }
   return hash;
 }
 
-bool SameName(std::string_view first, std::string_view second) {
+bool SameName(std::string_view first, std::string_view second, bool ignoreCase) {
   return std::equal(first.begin(), first.end(), second.begin(), second.end(),
-                    [](char a, char b) { return FoldedCase(a) == FoldedCase(b); });
+                    [ignoreCase](char a, char b) {
+                      return FoldedCase(a, ignoreCase) == FoldedCase(b, ignoreCase);
+                    });
 }
 
 }  // namespace descfix::system

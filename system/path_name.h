@@ -39,11 +39,12 @@ class PathName {
 };
 
 // Whether the two names are one name in one directory: the same bytes, and where names ignore
-// case, the same but for the case of the letters A to Z.
-bool SameName(std::string_view first, std::string_view second);
+// case (here, or on the volume, with `ignoreCase`), the same but for the case of the letters A
+// to Z.
+bool SameName(std::string_view first, std::string_view second, bool ignoreCase = kNamesIgnoreCase);
 
 // A hash of the name that is the same for two names that SameName takes for one.
-std::uint64_t NameHash(std::string_view name);
+std::uint64_t NameHash(std::string_view name, bool ignoreCase = kNamesIgnoreCase);
 
 // The directory part of the path, up to and with its last separator; "." when it has none.
 PathName DirectoryOf(std::string_view path);

@@ -1,5 +1,6 @@
 #include "system/posix_file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -52,9 +54,15 @@ int Refused(int fd, int error) {
   return error;
 }
 
+// A file no longer than what was written is left uncut: fusefat refuses (EPERM) a length that
+// is not shorter than the file's.
 int CutAtWrittenEnd(int fd) {
   const off_t written = lseek(fd, 0, SEEK_CUR);
-  if (written < 0 || Retrying([&] { return ftruncate(fd, written); }) != 0) {
+  struct stat status {};
+  if (written < 0 || fstat(fd, &status) != 0) {
+    return LastError();
+  }
+  if (status.st_size > written && Retrying([&] { return ftruncate(fd, written); }) != 0) {
     return LastError();
   }
   return 0;
@@ -346,11 +354,13 @@ int PosixFileSystem::Extend(int handle, std::uint64_t size) {
   if (fstat(handle, &status) != 0) {
     return LastError();
   }
-  if (static_cast<std::uint64_t>(status.st_size) < size &&
-      Retrying([&] { return ftruncate(handle, static_cast<off_t>(size)); }) != 0) {
-    return LastError();
+  if (static_cast<std::uint64_t>(status.st_size) >= size ||
+      Retrying([&] { return ftruncate(handle, static_cast<off_t>(size)); }) == 0) {
+    return 0;
   }
-  return 0;
+  // fusefat makes a file longer only by writing to it, and refuses a longer length (EPERM) on a
+  // file open for writing: the writes that follow make it as long.
+  return errno == EPERM ? 0 : LastError();
 }
 
 int PosixFileSystem::Sync(int handle) {
@@ -442,6 +452,40 @@ int PosixFileSystem::Close(int handle) {
 
 // Asked with the effective ids, as a create is made with them; a read-only file system answers
 // as such for a directory that its permission bits let the process write.
+// The name with its letters' case swapped leads to a file too, and the directory does not list
+// both names: the volume folds case, and lists the name as it was made, in whichever case. Two
+// names listed are two files.
+bool PosixFileSystem::FoldsCase(const char* path) {
+  const std::string_view whole(path);
+  const std::size_t nameStart = whole.find_last_of('/') + 1;  // npos + 1 is 0
+  std::array<char, PathName::kLimit + 1> swapped{};
+  std::copy_n(whole.begin(), std::min(whole.size(), PathName::kLimit), swapped.begin());
+  for (std::size_t at = nameStart; swapped[at] != '\0'; ++at) {
+    const char ch = swapped[at];
+    swapped[at] = ch >= 'a' && ch <= 'z'   ? static_cast<char>(ch - 'a' + 'A')
+                  : ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a')
+                                           : ch;
+  }
+  struct stat status {};
+  if (stat(path, &status) != 0 || stat(swapped.data(), &status) != 0) {
+    return false;
+  }
+  DIR* const directory = opendir(DirectoryOf(whole).CString());
+  if (directory == nullptr) {
+    return false;
+  }
+  const std::string_view name(path + nameStart);
+  const std::string_view swappedName(swapped.data() + nameStart);
+  bool nameListed = false;
+  bool swappedListed = false;
+  while (const dirent* entry = readdir(directory)) {
+    nameListed = nameListed || name == entry->d_name;
+    swappedListed = swappedListed || swappedName == entry->d_name;
+  }
+  closedir(directory);
+  return !(nameListed && swappedListed);
+}
+
 int PosixFileSystem::MayCreateIn(const char* directory) {
   return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : LastError();
 }

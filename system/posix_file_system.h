@@ -34,6 +34,7 @@ class PosixFileSystem final : public FileSystem {
   int InspectOpen(int handle, Status& status) override;
   int Lock(const char* path, Links links, int& handle) override;
   int MayCreateIn(const char* directory) override;
+  bool FoldsCase(const char* path) override;
   void PrepareForExit() override;
 
  private:

@@ -592,6 +592,11 @@ int WindowsFileSystem::Lock(const char* path, Links links, int& handle) {
   return 0;
 }
 
+// Windows finds a name in either case on every volume.
+bool WindowsFileSystem::FoldsCase(const char*) {
+  return true;
+}
+
 // The right to add a file is asked of the directory's access list, and the volume tells whether
 // it may be written at all.
 int WindowsFileSystem::MayCreateIn(const char* directory) {

@@ -1,93 +1,520 @@
-// Runs on the file systems a board's lists live on other than the machine's own: a DOS board's
-// FAT drive mounted on the Linux host, through FUSE as fusefat mounts it.
+// Runs the main cases on each file system a board's lists can live on that this machine mounts:
+// loop images of ext4, xfs and btrfs, a tmpfs, an overlay, and a DOS board's FAT drive and a
+// Windows NTFS drive through FUSE, as fusefat and ntfs-3g mount them.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix {
 namespace {
 
+namespace fs = std::filesystem;
+using testing::kTitleRow;
+using testing::PlainScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
+using testing::SameBytes;
 using testing::WriteBytes;
 
 const std::string kList = "A.ZIP\r\n - a continuation\r\n";
 const std::string kConverted = "A.ZIP\r\n+a continuation\r\n";
+const std::string kTemporary = "DESCFIX.$$$";
 
 int Shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str());
+  return std::system(("(" + command + ") >/dev/null 2>&1").c_str());
 }
 
-// A FAT image made for the test and mounted through fusefat on a directory of the test's own,
-// unmounted, and so given up, when the object goes; Reason() says why where it cannot be.
-class FatVolume {
+std::string Quoted(const std::string& path) {
+  return "'" + path + "'";
+}
+
+// How a kind of volume is made at a mount point, from an image or directories beside it, and
+// given up again.
+struct VolumeKind {
+  std::string name;
+  // The commands that must be there, and the packages that bring them.
+  std::string tools;
+  std::string packages;
+  // Shell commands, given the image's path (or the directory for an overlay's layers) and the
+  // mount point, a new directory.
+  std::string (*make)(const std::string& image, const std::string& mountPoint);
+  std::string (*unmake)(const std::string& image, const std::string& mountPoint);
+  // Why the disk cannot be filled for real so that a copy back does not fit, if it cannot.
+  std::string noFullDisk;
+  friend std::ostream& operator<<(std::ostream& out, const VolumeKind& v) { return out << v.name; }
+};
+
+std::string LoopImage(const std::string& size, const std::string& format, const std::string& image,
+                      const std::string& mountPoint) {
+  return "truncate -s " + size + " " + Quoted(image) + " && " + format + " " + Quoted(image) +
+         " && mount -o loop " + Quoted(image) + " " + Quoted(mountPoint);
+}
+
+// A loop device that mount set up is let go of with the unmount.
+std::string Unmount(const std::string&, const std::string& mountPoint) {
+  return "umount " + Quoted(mountPoint);
+}
+
+std::string UnmountFuse(const std::string&, const std::string& mountPoint) {
+  return "fusermount -u " + Quoted(mountPoint);
+}
+
+// The overlay's layers are on a tmpfs of their own, so that its disk can be filled.
+std::string Layers(const std::string& base) {
+  return "lowerdir=" + base + "/lower,upperdir=" + base + "/upper,workdir=" + base + "/work";
+}
+
+const VolumeKind kVolumes[] = {
+    {"Ext4", "mkfs.ext4", "e2fsprogs",
+     [](const std::string& image, const std::string& mountPoint) {
+       // No blocks are kept back for root, which the tests run as, so the free space is exact.
+       return LoopImage("16M", "mkfs.ext4 -F -q -m 0", image, mountPoint);
+     },
+     Unmount, ""},
+    {"Xfs", "mkfs.xfs", "xfsprogs",
+     [](const std::string& image, const std::string& mountPoint) {
+       // mkfs.xfs makes no file system smaller than 300 MB; the image is sparse.
+       return LoopImage("300M", "mkfs.xfs -f -q", image, mountPoint);
+     },
+     Unmount, ""},
+    {"Btrfs", "mkfs.btrfs", "btrfs-progs",
+     [](const std::string& image, const std::string& mountPoint) {
+       // Data and metadata share their blocks, which a volume as small as this one needs, and
+       // are kept once, not twice, so that the free space is what a file can take.
+       return LoopImage("16M", "mkfs.btrfs -f -q --mixed -m single -d single", image, mountPoint);
+     },
+     Unmount,
+     "btrfs keeps room back for its own records on a nearly full disk: it refuses the backup's "
+     "rename (ENOSPC) on a disk with room for the backup but not for the longer list"},
+    {"Tmpfs", "mount", "mount",
+     [](const std::string&, const std::string& mountPoint) {
+       return "mount -t tmpfs -o size=8M tmpfs " + Quoted(mountPoint);
+     },
+     Unmount, ""},
+    {"Overlay", "mount", "mount",
+     [](const std::string& base, const std::string& mountPoint) {
+       return "mkdir " + Quoted(base) + " && mount -t tmpfs -o size=8M tmpfs " + Quoted(base) +
+              " && mkdir " + Quoted(base + "/lower") + " " + Quoted(base + "/upper") + " " +
+              Quoted(base + "/work") + " && mount -t overlay overlay -o " + Layers(base) + " " +
+              Quoted(mountPoint);
+     },
+     [](const std::string& base, const std::string& mountPoint) {
+       return "umount " + Quoted(mountPoint) + "; umount " + Quoted(base);
+     },
+     ""},
+    {"FatThroughFusefat", "fusefat mkfs.vfat", "dosfstools, fusefat",
+     [](const std::string& image, const std::string& mountPoint) {
+       return "truncate -s 16M " + Quoted(image) + " && mkfs.vfat " + Quoted(image) +
+              " && fusefat -o rw+ " + Quoted(image) + " " + Quoted(mountPoint);
+     },
+     UnmountFuse,
+     "fusefat reports a full disk as EPERM, not ENOSPC: the copy back stops as a write it may not "
+     "make (runtime error 005), and leaves the backup and the mark for the sysop"},
+    {"NtfsThroughNtfs3g", "ntfs-3g mkfs.ntfs", "ntfs-3g",
+     [](const std::string& image, const std::string& mountPoint) {
+       return "truncate -s 16M " + Quoted(image) + " && mkfs.ntfs -F -Q -f " + Quoted(image) +
+              " && ntfs-3g " + Quoted(image) + " " + Quoted(mountPoint);
+     },
+     Unmount, ""},
+};
+
+// A volume of a kind, made for the test on a directory of the test's own and unmounted, and so
+// given up, when the object goes; Reason() says why where it cannot be made.
+class Volume {
  public:
-  explicit FatVolume(const testing::ScratchDirectory& scratch)
-      : image_(scratch.Path("fat.img")), mountPoint_(scratch.Path("fat")) {
+  Volume(const VolumeKind& kind, const testing::ScratchDirectory& scratch)
+      : kind_(kind), image_(scratch.Path("vol.img")), mountPoint_(scratch.Path("vol")) {
     if (geteuid() != 0) {
-      reason_ = "only root mounts a FUSE file system here";
-    } else if (Shell("command -v fusefat && command -v mkfs.vfat") != 0) {
-      reason_ = "fusefat and mkfs.vfat (packages fusefat, dosfstools) are not installed";
-    } else if (Shell("truncate -s 16M '" + image_ + "' && mkfs.vfat '" + image_ + "' && mkdir '" +
-                     mountPoint_ + "' && fusefat -o rw+ '" + image_ + "' '" + mountPoint_ + "'") !=
-               0) {
-      reason_ = "the FAT image could not be made or mounted through fusefat";
-    } else {
-      mounted_ = true;
+      reason_ = "only root mounts a " + kind.name + " volume here";
+      return;
     }
+    if (Shell("for tool in " + kind.tools + "; do command -v $tool || exit 1; done") != 0) {
+      reason_ = kind.tools + " (package " + kind.packages + ") not installed";
+      return;
+    }
+    fs::create_directory(mountPoint_);
+    if (Shell(kind.make(image_, mountPoint_)) != 0) {
+      Shell(kind.unmake(image_, mountPoint_));
+      reason_ = "a " + kind.name + " volume could not be made or mounted (package " +
+                kind.packages + ", and the kernel's file system)";
+      return;
+    }
+    mounted_ = true;
+    madeWith_ = testing::DirectoryEntries(mountPoint_);
   }
-  ~FatVolume() {
+  ~Volume() {
     if (mounted_) {
-      Shell("fusermount -u '" + mountPoint_ + "'");
+      Shell(kind_.unmake(image_, mountPoint_));
     }
   }
-  FatVolume(const FatVolume&) = delete;
-  FatVolume& operator=(const FatVolume&) = delete;
+  Volume(const Volume&) = delete;
+  Volume& operator=(const Volume&) = delete;
 
   bool Mounted() const { return mounted_; }
   const std::string& Reason() const { return reason_; }
   std::string Path(const std::string& name) const { return mountPoint_ + "/" + name; }
   const std::string& Root() const { return mountPoint_; }
+  std::string Read(const std::string& name) const { return ReadBytes(Path(name)); }
+
+  // The names in the root, less those the volume was made with (ext4's lost+found).
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names = testing::DirectoryEntries(mountPoint_);
+    std::erase_if(names, [this](const std::string& name) {
+      return std::find(madeWith_.begin(), madeWith_.end(), name) != madeWith_.end();
+    });
+    return names;
+  }
+
+  // Fills the disk with a file of the board's at `name`, leaving `room` bytes: a file that size
+  // holds the room while the disk fills, and is removed whole, which gives back all it took on
+  // every file system (btrfs gives back no part of an extent that a cut file still uses).
+  ::testing::AssertionResult FillLeaving(const std::string& name, std::uint64_t room) const {
+    const std::string held = Path("room");
+    if (Fill(held, room) != room) {
+      return ::testing::AssertionFailure() << "the disk has no room for " << room << " bytes";
+    }
+    Fill(Path(name), UINT64_MAX);
+    const bool given = fs::remove(held);
+    sync();
+    return given ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "room kept";
+  }
 
  private:
+  // Makes a file of up to `bytes` bytes, as long as the disk takes, and returns its length.
+  static std::uint64_t Fill(const std::string& path, std::uint64_t bytes) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::uint64_t filled = 0;
+    // Big steps first, then smaller ones, down to the last byte the disk takes.
+    for (std::uint64_t step = 1 << 20; fd >= 0 && step > 0; step /= 16) {
+      while (bytes - filled >= step && Grow(fd, filled, step)) {
+        filled += step;
+      }
+    }
+    if (fd >= 0) {
+      fsync(fd);
+      close(fd);
+    }
+    return filled;
+  }
+
+  // fallocate where the file system has it, quick even for 300 MB; written bytes elsewhere.
+  static bool Grow(int fd, std::uint64_t at, std::uint64_t bytes) {
+    if (fallocate(fd, 0, static_cast<off_t>(at), static_cast<off_t>(bytes)) == 0) {
+      return true;
+    }
+    if (errno != EOPNOTSUPP) {
+      return false;
+    }
+    const std::string block(bytes, 'f');
+    return pwrite(fd, block.data(), block.size(), static_cast<off_t>(at)) ==
+           static_cast<ssize_t>(bytes);
+  }
+
+  const VolumeKind& kind_;
   std::string image_;
   std::string mountPoint_;
   bool mounted_ = false;
   std::string reason_;
+  std::vector<std::string> madeWith_;
 };
 
-// FAT keeps no owners or modes: the backup has what the file system gives every file, which is
-// what the list has there, and the list is converted, then left alone the night after.
-TEST(FatVolumeTest, ConvertsAListAndLeavesItAloneTheNightAfter) {
-  SKIP_FOR_WINDOWS_PROGRAM("descfix.exe sees a FUSE volume as wine's drive Z:");
-  testing::ScratchDirectory scratch;
-  FatVolume fat(scratch);
-  if (!fat.Mounted()) {
-    GTEST_SKIP() << fat.Reason();
+std::map<int, std::string> SuccessRows(const std::string& list, const std::string& lineCount,
+                                       const std::string& notice) {
+  const std::string backup = list.substr(0, list.size() - 3) + "BAK";
+  return {{3, kTitleRow},
+          {6, "  Making Backup: " + list + " --> " + backup},
+          {8, "  Processing File: " + list},
+          {9, "  Processing Line:  " + lineCount},
+          {11, notice}};
+}
+
+class FileSystemTest : public ::testing::TestWithParam<VolumeKind> {
+ protected:
+  void SetUp() override {
+    SKIP_FOR_WINDOWS_PROGRAM("descfix.exe sees a mounted volume as wine's drive Z:");
+    volume_ = std::make_unique<Volume>(GetParam(), scratch_);
+    if (!volume_->Mounted()) {
+      GTEST_SKIP() << volume_->Reason();
+    }
   }
-  WriteBytes(fat.Path("FILES.BBS"), kList);
-  const ProgramResult first = testing::RunDescfix({"FILES.BBS"}, fat.Root());
-  EXPECT_EQ(first.status, 0) << first.standardError;
-  EXPECT_EQ(ReadBytes(fat.Path("FILES.BBS")), kConverted);
-  EXPECT_EQ(ReadBytes(fat.Path("FILES.BAK")), kList);
+  // What the volume was made on is given up whole: no mount (the overlay's layers are a tmpfs
+  // at the image's name) and no loop device on the image.
+  void TearDown() override {
+    volume_.reset();
+    for (const char* name : {"vol", "vol.img"}) {
+      EXPECT_NE(Shell("mountpoint -q " + Quoted(scratch_.Path(name))), 0) << name << " mounted";
+    }
+    EXPECT_NE(Shell("losetup -j " + Quoted(scratch_.Path("vol.img")) + " | grep -q ."), 0)
+        << "a loop device is left on the image";
+  }
+
+  // Runs in the volume's root, where the temporary file is then made too.
+  ProgramResult RunOnTheVolume(const std::vector<std::string>& arguments) const {
+    return testing::RunDescfix(arguments, volume_->Root());
+  }
+
+  testing::ScratchDirectory scratch_;
+  std::unique_ptr<Volume> volume_;
+};
+
+// The backup has no permission the list lacks; FAT keeps no owners or modes, and gives every file
+// the same. The night after finds the list converted and leaves both as they are.
+TEST_P(FileSystemTest, ConvertsAListAndLeavesItAloneTheNightAfter) {
+  const Volume& volume = *volume_;
+  WriteBytes(volume.Path("FILES.BBS"), kList);
+  const ProgramResult first = RunOnTheVolume({"FILES.BBS"});
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.standardOutput, "");
+  EXPECT_EQ(first.standardError,
+            PlainScreen(SuccessRows("FILES.BBS", "2", "  Finished: 2 lines read, 1 rewritten.")));
+  EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
+  EXPECT_EQ(volume.Read("FILES.BAK"), kList);
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
   struct stat list {};
   struct stat backup {};
-  ASSERT_EQ(stat(fat.Path("FILES.BBS").c_str(), &list), 0);
-  ASSERT_EQ(stat(fat.Path("FILES.BAK").c_str(), &backup), 0);
+  ASSERT_EQ(stat(volume.Path("FILES.BBS").c_str(), &list), 0);
+  ASSERT_EQ(stat(volume.Path("FILES.BAK").c_str(), &backup), 0);
   EXPECT_EQ(backup.st_mode & 0777 & ~(list.st_mode & 0777), 0u);
-  const ProgramResult second = testing::RunDescfix({"FILES.BBS"}, fat.Root());
+
+  const ProgramResult second = RunOnTheVolume({"FILES.BBS"});
   EXPECT_EQ(second.status, 0);
-  EXPECT_NE(second.standardError.find("0 rewritten.. list left as it was."), std::string::npos);
-  EXPECT_EQ(ReadBytes(fat.Path("FILES.BAK")), kList);
-  EXPECT_EQ(testing::DirectoryEntries(fat.Root()),
-            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  EXPECT_EQ(second.standardOutput, "");
+  EXPECT_EQ(second.standardError,
+            PlainScreen({{3, kTitleRow},
+                         {8, "  Processing File: FILES.BBS"},
+                         {9, "  Processing Line:  2"},
+                         {11, "  Finished: 2 lines read, 0 rewritten.. list left as it was."}}));
+  EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
+  EXPECT_EQ(volume.Read("FILES.BAK"), kList);
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// Lone CRs become CR LF: the list grows by half, over many writes past its old end.
+TEST_P(FileSystemTest, ConvertsAListThatGrows) {
+  const Volume& volume = *volume_;
+  const std::string list = testing::LoneCrList(100000);
+  WriteBytes(volume.Path("FILES.BBS"), list);
+  const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            PlainScreen(
+                SuccessRows("FILES.BBS", "100000", "  Finished: 100000 lines read, 0 rewritten.")));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), testing::Converted(list)));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+TEST_P(FileSystemTest, RefusesAListWithUnixLineEndsAndLeavesIt) {
+  const Volume& volume = *volume_;
+  const std::string unixList = "A.ZIP  first\n - more\n";
+  WriteBytes(volume.Path("FILES.BBS"), unixList);
+  const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            PlainScreen({{3, kTitleRow},
+                         {5, " FILES.BBS has Unix line ends.. list not changed!"},
+                         {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+  EXPECT_EQ(volume.Read("FILES.BBS"), unixList);
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BBS"}));
+}
+
+TEST_P(FileSystemTest, ALeftTemporaryFileStopsTheRun) {
+  const Volume& volume = *volume_;
+  WriteBytes(volume.Path(kTemporary), "old");
+  WriteBytes(volume.Path("FILES.BBS"), kList);
+  const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            PlainScreen({{3, kTitleRow},
+                         {5,
+                          " DESCFIX.$$$ is left from an unfinished run.. check the list and "
+                          "its .BAK!"}}));
+  EXPECT_EQ(volume.Read("FILES.BBS"), kList);
+  EXPECT_EQ(volume.Read(kTemporary), "old");
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{kTemporary, "FILES.BBS"}));
+}
+
+// A board's reader that holds the list open keeps the run from taking a lease on it: after two
+// seconds the run goes on without, and the list is converted all the same.
+TEST_P(FileSystemTest, ConvertsAListThatAReaderHoldsOpen) {
+  const Volume& volume = *volume_;
+  WriteBytes(volume.Path("FILES.BBS"), kList);
+  const int reader = open(volume.Path("FILES.BBS").c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+  const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
+  close(reader);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError,
+            PlainScreen(SuccessRows("FILES.BBS", "2", "  Finished: 2 lines read, 1 rewritten.")));
+  EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
+  EXPECT_EQ(volume.Read("FILES.BAK"), kList);
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// The list grows by half (its lone CRs become CR LF); its disk holds it, its backup and a file
+// of the board's, but not the longer converted list as well. The run is elsewhere, so that the
+// temporary file is not on the full disk.
+TEST_P(FileSystemTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConvertsIt) {
+  if (!GetParam().noFullDisk.empty()) {
+    GTEST_SKIP() << GetParam().noFullDisk;
+  }
+  const Volume& volume = *volume_;
+  const std::string list = testing::LoneCrList(1000000);
+  WriteBytes(volume.Path("FILES.BBS"), list);
+  // Room for the backup, with a margin for the file system's own records, and less than half
+  // of what the list grows by besides.
+  ASSERT_TRUE(volume.FillLeaving("UPLOAD.ZIP", list.size() + list.size() / 4));
+  const std::map<int, std::string> rows = SuccessRows(
+      "vol/FILES.BBS", "1000000", " Error Copying TempFile.. list restored from .BAK file!");
+  ProgramResult result = testing::RunDescfix({"vol/FILES.BBS"}, scratch_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, PlainScreen(rows));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), list));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "UPLOAD.ZIP"}));
+  EXPECT_FALSE(testing::Exists(scratch_.Path(kTemporary)));
+
+  // The sysop makes room and runs it again instead of restoring anything by hand.
+  fs::remove(volume.Path("UPLOAD.ZIP"));
+  sync();
+  result = testing::RunDescfix({"vol/FILES.BBS"}, scratch_.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError,
+            PlainScreen(SuccessRows("vol/FILES.BBS", "1000000",
+                                    "  Finished: 1000000 lines read, 0 rewritten.")));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), testing::Converted(list)));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  EXPECT_FALSE(testing::Exists(scratch_.Path(kTemporary)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FileSystemTest, ::testing::ValuesIn(kVolumes),
+                         [](const auto& info) { return info.param.name; });
+
+// Every file and its bytes, in the directory and below.
+std::map<std::string, std::string> Contents(const std::string& directory) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(directory)) {
+    contents[entry.path().string()] = entry.is_regular_file() ? ReadBytes(entry.path()) : "<dir>";
+  }
+  return contents;
+}
+
+const VolumeKind& KindNamed(const std::string& name) {
+  return *std::find_if(std::begin(kVolumes), std::end(kVolumes),
+                       [&](const VolumeKind& v) { return v.name == name; });
+}
+
+struct CaseCommandCase {
+  std::string name;
+  std::vector<std::string> lists;
+  std::string message;
+  friend std::ostream& operator<<(std::ostream& out, const CaseCommandCase& c) {
+    return out << c.name;
+  }
+};
+
+class FoldedCaseTest : public ::testing::TestWithParam<CaseCommandCase> {};
+
+// FAT finds a name in either case: names that differ in case alone are one file, and their
+// backups one backup, as on Windows. Nothing is touched.
+TEST_P(FoldedCaseTest, RefusesListsThatWouldBeOneFileOrShareABackup) {
+  SKIP_FOR_WINDOWS_PROGRAM("descfix.exe sees a mounted volume as wine's drive Z:");
+  testing::ScratchDirectory scratch;
+  Volume volume(KindNamed("FatThroughFusefat"), scratch);
+  if (!volume.Mounted()) {
+    GTEST_SKIP() << volume.Reason();
+  }
+  WriteBytes(volume.Path("FILES.BBS"), " - a\r\n");
+  WriteBytes(volume.Path("A.BBS"), " - b\r\n");
+  WriteBytes(volume.Path("a.bbx"), " - c\r\n");
+  const std::map<std::string, std::string> before = Contents(volume.Root());
+  const ProgramResult result = testing::RunDescfix(GetParam().lists, volume.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}}));
+  EXPECT_EQ(Contents(volume.Root()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLines, FoldedCaseTest,
+                         ::testing::Values(CaseCommandCase{"OneFileUnderTwoNames",
+                                                           {"FILES.BBS", "files.bbs"},
+                                                           "FILES.BBS and files.bbs are one file!"},
+                                           CaseCommandCase{
+                                               "ListsWhoseBackupsAreOneFile",
+                                               {"A.BBS", "a.bbx"},
+                                               "A.BBS and a.bbx would share the backup A.BAK!"},
+                                           CaseCommandCase{"ABackupNamedInAnotherCase",
+                                                           {"A.BBS", "a.bak"},
+                                                           "a.bak is the backup of A.BBS!"}),
+                         [](const auto& info) { return info.param.name; });
+
+// Where names are the bytes they are, two names that differ in case are two lists, with two
+// backups.
+TEST(CaseKeptTest, ConvertsListsWhoseNamesDifferInCaseAlone) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows finds a name in either case");
+  testing::ScratchDirectory scratch;
+  Volume volume(KindNamed("Tmpfs"), scratch);
+  if (!volume.Mounted()) {
+    GTEST_SKIP() << volume.Reason();
+  }
+  WriteBytes(volume.Path("FILES.BBS"), " - a\r\n");
+  WriteBytes(volume.Path("files.bbs"), " - b\r\n");
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS", "files.bbs"}, volume.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(volume.Read("FILES.BBS"), "+a\r\n");
+  EXPECT_EQ(volume.Read("FILES.BAK"), " - a\r\n");
+  EXPECT_EQ(volume.Read("files.bbs"), "+b\r\n");
+  EXPECT_EQ(volume.Read("files.BAK"), " - b\r\n");
+}
+
+// The board's lists are on a CD or a drive mounted read-only: each one that needs converting is
+// refused, and nothing anywhere is written. The run is in a writable directory elsewhere.
+TEST(ReadOnlyVolumeTest, RefusesEveryListAndWritesNothing) {
+  SKIP_FOR_WINDOWS_PROGRAM("descfix.exe sees a mounted volume as wine's drive Z:");
+  testing::ScratchDirectory scratch;
+  Volume volume(KindNamed("Ext4"), scratch);
+  if (!volume.Mounted()) {
+    GTEST_SKIP() << volume.Reason();
+  }
+  const std::map<std::string, std::string> lists = {
+      {"FILES.BBS", kList}, {"GROWS.BBS", testing::LoneCrList(3)}, {"OLD.BBS", " | b\r\n"}};
+  for (const auto& [name, text] : lists) {
+    WriteBytes(volume.Path(name), text);
+  }
+  WriteBytes(volume.Path("OLD.BAK"), "last week's backup");
+  ASSERT_EQ(Shell("mount -o remount,ro " + Quoted(volume.Root())), 0);
+  fs::create_directory(scratch.Path("cwd"));
+  const std::map<std::string, std::string> before = Contents(volume.Root());
+  for (const auto& [name, text] : lists) {
+    SCOPED_TRACE(name);
+    const ProgramResult result = testing::RunDescfix({"../vol/" + name}, scratch.Path("cwd"));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " Error Making Backup!"}}));
+    EXPECT_EQ(Contents(volume.Root()), before);
+    EXPECT_TRUE(testing::DirectoryEntries(scratch.Path("cwd")).empty());
+  }
 }
 
 }  // namespace

@@ -194,6 +194,10 @@ int CrashFileSystem::MayCreateIn(const char*) {
   return Done(0);
 }
 
+bool CrashFileSystem::FoldsCase(const char*) {
+  return false;
+}
+
 void CrashFileSystem::PrepareForExit() {}
 
 // A file's lock is an open file of it; a directory's, a handle of its own.

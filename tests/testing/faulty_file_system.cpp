@@ -226,6 +226,10 @@ int FaultyFileSystem::MayCreateIn(const char* directory) {
   return real_.MayCreateIn(directory);
 }
 
+bool FaultyFileSystem::FoldsCase(const char* path) {
+  return real_.FoldsCase(path);
+}
+
 void FaultyFileSystem::PrepareForExit() {
   real_.PrepareForExit();
 }

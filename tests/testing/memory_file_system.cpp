@@ -121,6 +121,10 @@ int MemoryFileSystem::MayCreateIn(const char*) {
   return 0;
 }
 
+bool MemoryFileSystem::FoldsCase(const char*) {
+  return false;
+}
+
 void MemoryFileSystem::PrepareForExit() {}
 
 int MemoryFileSystem::Lock(const char* path, Links, int& handle) {
