@@ -23,14 +23,28 @@ std::uint64_t LengthNow(const BlockFile& list) {
   return dos::LookAtOpenFile(list.Underlying(), status) ? status.size : 0;
 }
 
+// The backup, read through an open file of its own from its start: a FUSE file system such as
+// fusefat gives back what was written only to another open file than the one that wrote it.
+void ReadFromItsStart(BlockFile& original, const Backup& backup) {
+  dos::ReopenBlockFile(original, backup.file.Underlying(), FileSystem::Access::kRead);
+}
+
+void CloseTheRead(BlockFile& original) {
+  if (original.Underlying().handle != dos::File::kClosed) {
+    dos::CloseBlockFile(original);
+  }
+}
+
 // Gives the list its own text again, from the backup's open file, and then the bytes that another
 // added at `appendedAt` and after, moved down to follow it, all through the one open list.
 bool RestoreWithAppended(BlockFile& list, Backup& backup, std::uint64_t appendedAt) {
-  dos::SeekBlockFile(backup.file, 0);
+  BlockFile original;
+  ReadFromItsStart(original, backup);
   StopOnIoError(kAfterRewindBackup);
   dos::SeekBlockFile(list, 0);
   StopOnIoError(kAfterRewind);
-  const bool whole = CopyBlocks(backup.file, list);
+  const bool whole = CopyBlocks(original, list);
+  CloseTheRead(original);
   const bool moved = whole && dos::MoveBlocksDown(list, appendedAt, backup.list.size);
   StopOnIoError(kAfterMovingAppended);
   return moved;
@@ -43,10 +57,12 @@ CopyResult RestoreFromBackup(const ListFile& list, Backup& backup) {
   if (dos::RewriteBlockFile(own, list.file) != dos::Locked::kYes || dos::TakeIoError() != 0) {
     return CopyTargetNotCreated;
   }
-  dos::SeekBlockFile(backup.file, 0);
+  BlockFile original;
+  ReadFromItsStart(original, backup);
   StopOnIoError(kAfterRewindBackupToRestore);
-  CopyResult restored =
-      CopyBlocks(backup.file, own) ? Kept(dos::SyncContents(own)) : CopyShortWrite;
+  const bool whole = CopyBlocks(original, own);
+  CloseTheRead(original);
+  CopyResult restored = whole ? Kept(dos::SyncContents(own)) : CopyShortWrite;
   dos::CloseBlockFile(own);
   StopOnIoError(kAfterRestoredClose);
   return restored;

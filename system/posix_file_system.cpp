@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,10 +327,25 @@ int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_
   return 0;
 }
 
+namespace {
+
+constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
+
+// fusefat refuses a write that finds no free cluster with EPERM: on a FUSE volume a write to a
+// file open for writing is refused for nothing else, and it is the full disk that it means.
+int WriteError(int handle) {
+  const int error = LastError();
+  struct statfs volume {};
+  return error == EPERM && fstatfs(handle, &volume) == 0 && volume.f_type == kFuseMagic ? ENOSPC
+                                                                                        : error;
+}
+
+}  // namespace
+
 int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) {
   const ssize_t count = Retrying([&] { return write(handle, buffer, size); });
   if (count < 0) {
-    return LastError();
+    return WriteError(handle);
   }
   taken = static_cast<std::size_t>(count);
   return 0;

@@ -122,9 +122,7 @@ const VolumeKind kVolumes[] = {
        return "truncate -s 16M " + Quoted(image) + " && mkfs.vfat " + Quoted(image) +
               " && fusefat -o rw+ " + Quoted(image) + " " + Quoted(mountPoint);
      },
-     UnmountFuse,
-     "fusefat reports a full disk as EPERM, not ENOSPC: the copy back stops as a write it may not "
-     "make (runtime error 005), and leaves the backup and the mark for the sysop"},
+     UnmountFuse, ""},
     {"NtfsThroughNtfs3g", "ntfs-3g mkfs.ntfs", "ntfs-3g",
      [](const std::string& image, const std::string& mountPoint) {
        return "truncate -s 16M " + Quoted(image) + " && mkfs.ntfs -F -Q -f " + Quoted(image) +
