@@ -60,7 +60,7 @@ constexpr std::string_view kVersion =
 // What the command line holds, as it was typed, shown so that no byte of it reaches the terminal as
 // a control.
 void WriteNameToStandardError(std::string_view name) {
-  screen::PutNameOffTheScreen(name,
+  screen::PutTextOffTheScreen(name,
                               [](std::string_view part) { system::WriteStandardError(part); });
 }
 
