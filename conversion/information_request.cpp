@@ -42,10 +42,10 @@ constexpr std::string_view kHelpText =
     "list so named is given after -- or as .\\NAME.\n"
     "\n"
     "Exit status: 0 every list converted (or no list named), 1 a list not converted,\n"
-    "2 to 162 a file operation failed (see the \"Runtime error\" report), 255\n"
-    "interrupted. With --check: 0 nothing would change, 1 some byte would, 2 a list\n"
-    "could not be checked. An unknown option, or a FILE that cannot be read: 2. See\n"
-    "descfix(1).\n";
+    "2 to 162 a file operation failed (see the \"Runtime error\" report), 203 out of\n"
+    "memory, 255 interrupted. With --check: 0 nothing would change, 1 some byte\n"
+    "would, 2 a list could not be checked. An unknown option, or a FILE that cannot\n"
+    "be read: 2. See descfix(1).\n";
 
 // As GNU programs answer --version: the name and version, then the copyright and the license as
 // LICENSE has them.

@@ -36,6 +36,11 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
   EXPECT_NE(help.standardOutput.find("\n  -q, --quiet    no screen and no alert"),
             std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n      --files-from=FILE\n"), std::string::npos);
+  // Every exit status the program ends with.
+  for (const char* status : {"Exit status: 0 ", " 1 a list", "2 to 162 ", " 203 out of",
+                             " 255 interrupted", " 2 a list"}) {
+    EXPECT_NE(help.standardOutput.find(status), std::string::npos) << status;
+  }
   EXPECT_EQ(help.standardError, "");
   for (const std::vector<std::string>& asked :
        {std::vector<std::string>{"-h"}, {"--check", "--help", "FILES.BBS"}}) {
