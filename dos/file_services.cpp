@@ -41,10 +41,7 @@ struct EntryName {
 };
 
 EntryName NameInDirectory(const char* path) {
-  const std::string_view whole(path);
-  const std::size_t nameStart =
-      whole.find_last_of(system::kDirectorySeparators) + 1;  // npos + 1 is 0
-  return {system::DirectoryOf(whole), {path + nameStart, whole.size() - nameStart}};
+  return {system::DirectoryOf(path), system::NameOf(path)};
 }
 
 }  // namespace

@@ -16,6 +16,8 @@
 
 namespace descfix {
 system::PathName BackupName(std::string_view listPath) {
+  // A DOS path's separators on every system, as the backups of lists already on the disk are
+  // named.
   const std::size_t nameStart = listPath.find_last_of("/\\:") + 1;  // npos + 1 is 0
   const std::size_t dot = listPath.rfind('.');
   const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;
@@ -97,11 +99,10 @@ EntryKey NameKeyOf(std::string_view path, std::uint32_t list, bool fold) {
   key.list = list;
   system::FileSystem::Status status;
   const bool ignoreCase = fold || system::kNamesIgnoreCase;
-  const std::size_t nameStart = path.find_last_of(system::kDirectorySeparators) + 1;
   if (dos::InspectEntry(system::DirectoryOf(path).CString(), system::FileSystem::Links::kFollow,
                         status)) {
     key.identity = status.identity;
-    key.nameHash = system::NameHash({path.data() + nameStart, path.size() - nameStart}, ignoreCase);
+    key.nameHash = system::NameHash(system::NameOf(path), ignoreCase);
   } else {
     key.nameHash = system::NameHash(path, ignoreCase);
   }

@@ -25,6 +25,11 @@ PathName DirectoryOf(std::string_view path) {
   return PathName({path.data(), separator + 1});
 }
 
+std::string_view NameOf(std::string_view path) {
+  const std::size_t nameStart = path.find_last_of(kDirectorySeparators) + 1;  // npos + 1 is 0
+  return {path.data() + nameStart, path.size() - nameStart};
+}
+
 namespace {
 
 char FoldedCase(char ch, bool ignoreCase) {

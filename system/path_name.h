@@ -49,4 +49,7 @@ std::uint64_t NameHash(std::string_view name, bool ignoreCase = kNamesIgnoreCase
 // The directory part of the path, up to and with its last separator; "." when it has none.
 PathName DirectoryOf(std::string_view path);
 
+// The name part of the path, after its last separator: the whole path when it has none.
+std::string_view NameOf(std::string_view path);
+
 }  // namespace descfix::system

@@ -473,7 +473,7 @@ int PosixFileSystem::Close(int handle) {
 // names listed are two files.
 bool PosixFileSystem::FoldsCase(const char* path) {
   const std::string_view whole(path);
-  const std::size_t nameStart = whole.find_last_of('/') + 1;  // npos + 1 is 0
+  const std::size_t nameStart = whole.size() - NameOf(whole).size();
   std::array<char, PathName::kLimit + 1> swapped{};
   std::copy_n(whole.begin(), std::min(whole.size(), PathName::kLimit), swapped.begin());
   for (std::size_t at = nameStart; swapped[at] != '\0'; ++at) {
