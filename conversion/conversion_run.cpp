@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "conversion/convert_line.h"
-#include "conversion/information_request.h"
 #include "conversion/list_faults.h"
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"

@@ -4,9 +4,6 @@
 
 namespace descfix {
 
-// What the screen shows when no list is named.
-inline constexpr std::string_view kUsageLine = "Usage: DESCFIX <filename>";
-
 // The usage and a short description, on standard output.
 void WriteHelp();
 

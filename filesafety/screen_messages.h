@@ -5,10 +5,11 @@
 namespace descfix {
 
 // Every text the run's screen shows, as it shows it (its spelling included); a list's name or a
-// count goes where a message is cut in two. The usage line is in information_request.h, with the
-// help that shows it too.
+// count goes where a message is cut in two.
 inline constexpr std::string_view kTitleText =
     "DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
+// The usage line, for a command line that names no list.
+inline constexpr std::string_view kUsageLine = "Usage: DESCFIX <filename>";
 inline constexpr std::string_view kMakingBackup = " Making Backup: ";
 inline constexpr std::string_view kBackupArrow = " --> ";
 inline constexpr std::string_view kProcessingFile = " Processing File: ";
