@@ -38,6 +38,13 @@ std::size_t PutOptionsFirst(std::span<const char*> arguments) {
 
 constexpr std::string_view kFilesFrom = "--files-from=";
 
+// string_view::starts_with takes a part of the view with its range check, which needs the C++
+// run-time library, and descfix is built to load nothing but the C library.
+bool NamesTheFileOfNames(std::string_view option) {
+  return option.size() >= kFilesFrom.size() &&
+         std::string_view(option.data(), kFilesFrom.size()) == kFilesFrom;
+}
+
 bool IsQuiet(std::string_view option) {
   return option == "-q" || option == "--quiet" ||
          system::SystemOptionName(option) == system::SystemOption::kQuiet;
@@ -60,7 +67,7 @@ Request RequestOf(std::string_view option) {
     case system::SystemOption::kNone:
       break;
   }
-  if (IsQuiet(option) || (option.starts_with(kFilesFrom) && option.size() > kFilesFrom.size())) {
+  if (IsQuiet(option) || (NamesTheFileOfNames(option) && option.size() > kFilesFrom.size())) {
     return Request::kConvert;
   }
   if (option == "--help" || option == "-h") {
@@ -83,7 +90,7 @@ CommandLine ReadCommandLine(std::span<const char*> arguments) {
   for (std::size_t index = 0; index < options; ++index) {
     const std::string_view option = arguments[index];
     command.quiet = command.quiet || IsQuiet(option);
-    if (option.starts_with(kFilesFrom)) {
+    if (NamesTheFileOfNames(option)) {
       command.filesFrom = Slice(option, kFilesFrom.size());
     }
     switch (const Request request = RequestOf(option)) {

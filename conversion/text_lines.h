@@ -43,7 +43,7 @@ void ReadRestOfLine(dos::TextInput& input, Take take) {
   for (std::string_view text = dos::BufferedText(input).View(); !text.empty();
        text = dos::BufferedText(input).View()) {
     const std::size_t end = LineEndIn(text);
-    take(text.substr(0, end));
+    take(std::string_view(text.data(), end));
     dos::ConsumeInput(input, end);
     if (end < text.size()) {
       break;
