@@ -23,15 +23,21 @@ std::array<std::size_t, kMostNames> NameRoom(std::initializer_list<RowPart> part
       lengths[names++] = part.chars.size();
     }
   }
-  std::array<std::size_t, kMostNames> order{0, 1, 2, 3};
-  std::sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(names),
-            [&](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
   std::array<std::size_t, kMostNames> shown{};
-  for (std::size_t index = 0; index < names; ++index) {
-    const std::size_t share = room / (names - index);
-    const std::size_t name = order[index];
-    shown[name] = std::min(lengths[name], share);
-    room -= shown[name];
+  std::array<bool, kMostNames> given{};
+  for (std::size_t left = names; left != 0; --left) {
+    std::size_t shortest = 0;
+    while (given[shortest]) {
+      ++shortest;
+    }
+    for (std::size_t name = shortest + 1; name < names; ++name) {
+      if (!given[name] && lengths[name] < lengths[shortest]) {
+        shortest = name;
+      }
+    }
+    shown[shortest] = std::min(lengths[shortest], room / left);
+    room -= shown[shortest];
+    given[shortest] = true;
   }
   return shown;
 }

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <regex>
 
 #include "conversion/rewrite_line.h"
 #include "testing/run_program.h"
@@ -87,9 +86,24 @@ std::string FailedCallLine(const std::string& file, int error) {
   return "descfix: " + file + ": " + std::strerror(error) + "\n";
 }
 
-std::string WithTheCopysNameHidden(std::string text) {
-  static const std::regex drawn(R"(\.descfix-[0-9a-f]{8}\.part)");
-  return std::regex_replace(text, drawn, ".descfix-*");
+std::string WithTheCopysNameHidden(const std::string& text) {
+  const std::string lead = ".descfix-";
+  const std::string tail = ".part";
+  const std::size_t digits = 8;
+  std::string hidden;
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(lead); at != std::string::npos; at = text.find(lead, at + 1)) {
+    const std::size_t drawn = at + lead.size();
+    if (text.size() >= drawn + digits + tail.size() &&
+        text.find_first_not_of("0123456789abcdef", drawn) == drawn + digits &&
+        text.compare(drawn + digits, tail.size(), tail) == 0) {
+      hidden.append(text, copied, drawn - copied);
+      hidden += "*";
+      copied = drawn + digits + tail.size();
+    }
+  }
+  hidden.append(text, copied, std::string::npos);
+  return hidden;
 }
 
 }  // namespace descfix::testing

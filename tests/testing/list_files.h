@@ -42,6 +42,6 @@ std::string FailedCallLine(const std::string& file, int error);
 
 // The text with the part of the backup in the making's name that is drawn at random shown as
 // "*": "FILES.BAK.descfix-*".
-std::string WithTheCopysNameHidden(std::string text);
+std::string WithTheCopysNameHidden(const std::string& text);
 
 }  // namespace descfix::testing
