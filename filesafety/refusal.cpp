@@ -37,6 +37,17 @@ void TellOffTheScreen(std::string_view ListName, const Refusal& refusal) {
   out.Flush();
 }
 
+class RefusalLine final : public Epilogue {
+ public:
+  RefusalLine(std::string_view ListName, const Refusal& refusal)
+      : name_(ListName), refusal_(refusal) {}
+  void Write() const override { TellOffTheScreen(name_, refusal_); }
+
+ private:
+  std::string_view name_;
+  Refusal refusal_;
+};
+
 }  // namespace
 
 void TellRefusals(Telling how, bool alertHeard) {
@@ -58,6 +69,12 @@ void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refu
 }
 
 void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+  if (telling != Telling::kOnTheScreen) {
+    // Written once the stops are released: a run refused in the copy back holds them, and a line
+    // that waits for its reader must not keep a stop from ending the run.
+    const RefusalLine line(ListName, refusal);
+    EndRun(kRefusedStatus, line);
+  }
   RefuseList(row, ListName, refusal);
   EndRun(kRefusedStatus);
 }

@@ -54,6 +54,13 @@ void AppendName(Text& text, std::string_view name, std::size_t room) {
   }
 }
 
+// The characters that change the order in which a line is shown, or show as nothing: a name
+// that holds one could seem, in a mail or a terminal that heeds them, to be another.
+bool ReordersOrHides(char32_t code) {
+  return code == 0x061C || (code >= 0x200B && code <= 0x200F) ||
+         (code >= 0x202A && code <= 0x202E) || (code >= 0x2060 && code <= 0x206F) || code == 0xFEFF;
+}
+
 bool IsContinuation(unsigned char byte) {
   return byte >= 0x80 && byte <= 0xBF;
 }
@@ -87,12 +94,14 @@ std::size_t CharacterLength(std::string_view chars) {
   if (at(1) < low || at(1) > high) {
     return 0;
   }
-  for (std::size_t index = 2; index < length; ++index) {
+  char32_t code = lead & (0x7F >> length);
+  for (std::size_t index = 1; index < length; ++index) {
     if (!IsContinuation(at(index))) {
       return 0;
     }
+    code = (code << 6) | (at(index) & 0x3F);
   }
-  return length;
+  return ReordersOrHides(code) ? 0 : length;
 }
 
 }  // namespace

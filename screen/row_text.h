@@ -33,7 +33,8 @@ Text RowText(std::uint8_t column, std::initializer_list<RowPart> parts);
 char ShownNameChar(char ch);
 
 // The length of the text that `chars` begins with that a terminal shows as it is: printable
-// ASCII, and whole UTF-8 sequences of the characters from U+00A0 on.
+// ASCII, and whole UTF-8 sequences of the characters from U+00A0 on, but for those that reorder
+// a line or show as nothing (the bidirectional controls, the zero-width characters).
 std::size_t PlainTextRun(std::string_view chars);
 
 // The text whole, as a line off the screen shows it, a part at a time for `put`: each byte that a

@@ -331,13 +331,16 @@ namespace {
 
 constexpr decltype(statfs::f_type) kFuseMagic = 0x65735546;
 
+bool OnFuseVolume(int handle) {
+  struct statfs volume {};
+  return fstatfs(handle, &volume) == 0 && volume.f_type == kFuseMagic;
+}
+
 // fusefat refuses a write that finds no free cluster with EPERM: on a FUSE volume a write to a
 // file open for writing is refused for nothing else, and it is the full disk that it means.
 int WriteError(int handle) {
   const int error = LastError();
-  struct statfs volume {};
-  return error == EPERM && fstatfs(handle, &volume) == 0 && volume.f_type == kFuseMagic ? ENOSPC
-                                                                                        : error;
+  return error == EPERM && OnFuseVolume(handle) ? ENOSPC : error;
 }
 
 }  // namespace
@@ -376,7 +379,8 @@ int PosixFileSystem::Extend(int handle, std::uint64_t size) {
   }
   // fusefat makes a file longer only by writing to it, and refuses a longer length (EPERM) on a
   // file open for writing: the writes that follow make it as long.
-  return errno == EPERM ? 0 : LastError();
+  const int error = LastError();
+  return error == EPERM && OnFuseVolume(handle) ? 0 : error;
 }
 
 int PosixFileSystem::Sync(int handle) {
@@ -473,9 +477,13 @@ int PosixFileSystem::Close(int handle) {
 // names listed are two files.
 bool PosixFileSystem::FoldsCase(const char* path) {
   const std::string_view whole(path);
+  // A path that long leads nowhere: the system refuses it as too long.
+  if (whole.size() >= PathName::kLimit) {
+    return false;
+  }
   const std::size_t nameStart = whole.size() - NameOf(whole).size();
   std::array<char, PathName::kLimit + 1> swapped{};
-  std::copy_n(whole.begin(), std::min(whole.size(), PathName::kLimit), swapped.begin());
+  std::copy_n(whole.begin(), whole.size(), swapped.begin());
   for (std::size_t at = nameStart; swapped[at] != '\0'; ++at) {
     const char ch = swapped[at];
     swapped[at] = ch >= 'a' && ch <= 'z'   ? static_cast<char>(ch - 'a' + 'A')

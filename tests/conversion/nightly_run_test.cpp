@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -146,6 +147,56 @@ TEST_F(NightlyRunTest, AQuietRunStillReportsARunTimeError) {
   EXPECT_EQ(result.standardOutput, testing::Report("161", "0007:0020"));
   EXPECT_EQ(result.standardError, testing::FailedCallLine("A.BBS", EIO));
   EXPECT_EQ(Read(), (Files{{"A.BBS", kToConvert}}));
+}
+
+// A copy back that fails is told by its line, with the reason.
+TEST_F(NightlyRunTest, AQuietRunThatCannotCopyBackTellsItsLineAndWhy) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  Write({{"A.BBS", kToConvert}});
+  testing::FaultyFileSystem files;
+  files.FailAt(testing::Call::kRewriteInPlace, 1, EACCES, "A.BBS");
+  const ProgramResult result = testing::RunInProcess({"-q", "A.BBS"}, work_.Root(), files);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, "A.BBS: Error Copying TempFile.. Restore .BAK file! (" +
+                                      std::string(std::strerror(EACCES)) + ")\n");
+  EXPECT_EQ(ReadBytes(Path("A.BBS")), kToConvert);
+  EXPECT_EQ(ReadBytes(Path("A.BAK")), kToConvert);
+  EXPECT_EQ(ReadBytes(Path("DESCFIX.$$$")), kConverted);
+}
+
+// The copy back holds the stops, and a refusal there is told only once they are let go: a line
+// that waits for a reader who is gone cannot keep a stop from ending the run.
+TEST_F(NightlyRunTest, AQuietRunRefusedInTheCopyBackStillStopsWhenItsLineFindsNoReader) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  Write({{"A.BBS", kToConvert}});
+  testing::FaultyFileSystem files;
+  files.FailAt(testing::Call::kRewriteInPlace, 1, EACCES, "A.BBS");
+  testing::RunOptions options;
+  options.standardError = testing::RunOptions::StandardError::kFullPipe;
+  options.interruptWhenWriteBlocks = true;
+  options.stopSignal = SIGTERM;
+  const ProgramResult result = testing::RunInProcess({"-q", "A.BBS"}, work_.Root(), files, options);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.signal, 0);
+  // The stop gave up the line that waited, rather than the line holding the run until the pipe
+  // was read.
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(ReadBytes(Path("A.BBS")), kToConvert);
+  EXPECT_EQ(ReadBytes(Path("A.BAK")), kToConvert);
+}
+
+// A path too long for the system leads nowhere, and is told so, however deep the directories an
+// account made below an area.
+TEST_F(NightlyRunTest, APathLongerThanTheSystemTakesIsAMissingList) {
+  SKIP_FOR_WINDOWS_PROGRAM("Windows' paths are counted in UTF-16 characters, to 32767");
+  const std::string list = std::string(4100, 'a') + "/FILES.BBS";
+  const ProgramResult result = testing::RunDescfix({"-q", list, "A.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError, list + ": Dosen't Exist! (" + std::strerror(ENAMETOOLONG) +
+                                      ")\nA.BBS: Dosen't Exist! (" + Reason(ENOENT) +
+                                      ")\n0 of 2 lists converted.\n");
+  EXPECT_TRUE(Read().empty());
 }
 
 // --- The lists named in a file -----------------------------------------------------------------

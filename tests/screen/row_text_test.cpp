@@ -91,6 +91,9 @@ TEST(RowTextTest, AnyNameOffTheScreenSendsNoControlToTheTerminal) {
       {"\x9B", "¢"},
       {"\xC0\xAF", "└»"},
       {"\xE2\x82", "Γé"},
+      // A control of the order of a line, and a character that shows as nothing, are bytes too.
+      {"a\xE2\x80\xAESBB", "aΓÇ«SBB"},
+      {"a\xE2\x80\x8B" "b", "aΓÇïb"},
   };
   for (const auto& c : cases) {
     std::string out;

@@ -227,6 +227,12 @@ ProgramResult RunChild(const std::string& directory, const RunOptions& options, 
   InterruptWhenAsked(started.pid, options);
   std::string written;
   if (started.fullPipe >= 0) {
+    // Emptied only once the program has ended, or after 20 s: a write that a stop gave up must
+    // not be let through by the reader first.
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (StillRunning(started.pid) && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     written = EmptyFullPipe(started.fullPipe, started.filled);
   }
   ProgramResult result = WaitFor(started);

@@ -41,7 +41,8 @@ struct RunOptions {
   std::uint64_t fileSizeLimit = 0;
   // How the program finds its standard error, instead of a capture file; kFullPipe is a pipe that
   // is full before the program starts, so that its every write blocks until the test empties it,
-  // once the program has ended or been sent `stopSignal` (what it wrote is then captured).
+  // once the program has ended (or after 20 s, for one that waits on it still); what it wrote is
+  // then captured.
   enum class StandardError { kCaptured, kClosed, kPipeWithoutReader, kFullPipe };
   StandardError standardError = StandardError::kCaptured;
   // How the program finds its standard output, instead of a capture file: a disk that is full
