@@ -37,12 +37,26 @@ std::size_t PutOptionsFirst(std::span<const char*> arguments) {
 }
 
 constexpr std::string_view kFilesFrom = "--files-from=";
+constexpr std::string_view kFiles0From = "--files0-from=";
 
 // string_view::starts_with takes a part of the view with its range check, which needs the C++
 // run-time library, and descfix is built to load nothing but the C library.
-bool NamesTheFileOfNames(std::string_view option) {
-  return option.size() >= kFilesFrom.size() &&
-         std::string_view(option.data(), kFilesFrom.size()) == kFilesFrom;
+bool BeginsWith(std::string_view option, std::string_view start) {
+  return option.size() >= start.size() && std::string_view(option.data(), start.size()) == start;
+}
+
+bool GivesAFileOfNames(std::string_view option) {
+  return BeginsWith(option, kFilesFrom) || BeginsWith(option, kFiles0From);
+}
+
+// Where the names end in the file that the option gives: at a line end, or at a NUL.
+char NamesEndOf(std::string_view option) {
+  return BeginsWith(option, kFilesFrom) ? '\n' : '\0';
+}
+
+// The file of names that the option gives, after its "=".
+std::string_view FileOfNames(std::string_view option) {
+  return Slice(option, (NamesEndOf(option) == '\n' ? kFilesFrom : kFiles0From).size());
 }
 
 bool IsQuiet(std::string_view option) {
@@ -67,7 +81,7 @@ Request RequestOf(std::string_view option) {
     case system::SystemOption::kNone:
       break;
   }
-  if (IsQuiet(option) || (NamesTheFileOfNames(option) && option.size() > kFilesFrom.size())) {
+  if (IsQuiet(option) || (GivesAFileOfNames(option) && !FileOfNames(option).empty())) {
     return Request::kConvert;
   }
   if (option == "--help" || option == "-h") {
@@ -90,15 +104,16 @@ CommandLine ReadCommandLine(std::span<const char*> arguments) {
   for (std::size_t index = 0; index < options; ++index) {
     const std::string_view option = arguments[index];
     command.quiet = command.quiet || IsQuiet(option);
-    if (NamesTheFileOfNames(option)) {
-      command.filesFrom = Slice(option, kFilesFrom.size());
+    if (GivesAFileOfNames(option)) {
+      command.filesFrom = FileOfNames(option);
+      command.namesEnd = NamesEndOf(option);
     }
     switch (const Request request = RequestOf(option)) {
       case Request::kHelp:
       case Request::kVersion:
-        return {request, {}, {}, false, {}};
+        return {request, {}, {}, false, {}, '\n'};
       case Request::kUnknownOption:
-        return {request, {}, option, false, {}};
+        return {request, {}, option, false, {}, '\n'};
       case Request::kCheck:
         command.request = Request::kCheck;
         break;

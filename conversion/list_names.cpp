@@ -53,21 +53,21 @@ int ListNames::ReadBytes(std::string_view path) {
   });
 }
 
-int ListNames::ReadFrom(std::string_view path, std::span<const char* const> typed) {
+int ListNames::ReadFrom(std::string_view path, char end, std::span<const char* const> typed) {
   if (const int error = ReadBytes(path); error != 0) {
     return error;
   }
-  // Each line end becomes the end of its name, in place, once the bytes no longer move.
-  if (bytes_.Size() != 0 && *(bytes_.end() - 1) != '\n' && !bytes_.Add('\n')) {
+  // Each name's end becomes a NUL, in place, once the bytes no longer move.
+  if (bytes_.Size() != 0 && *(bytes_.end() - 1) != end && !bytes_.Add(end)) {
     EndRun(RunTimeError{kOutOfMemoryCode, kAfterGrowingTheNames});
   }
   char* start = bytes_.begin();
   for (char* byte = bytes_.begin(); byte != bytes_.end(); ++byte) {
-    if (*byte != '\n') {
+    if (*byte != end) {
       continue;
     }
     *byte = '\0';
-    if (byte != start && *(byte - 1) == '\r') {
+    if (end == '\n' && byte != start && *(byte - 1) == '\r') {
       *(byte - 1) = '\0';
     }
     if (!names_.Add(start)) {

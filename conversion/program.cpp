@@ -69,7 +69,8 @@ std::span<const char* const> ListsNamed(const CommandLine& command, ListNames& n
   if (command.filesFrom.empty()) {
     return command.lists;
   }
-  if (const int error = names.ReadFrom(command.filesFrom, command.lists); error != 0) {
+  if (const int error = names.ReadFrom(command.filesFrom, command.namesEnd, command.lists);
+      error != 0) {
     WriteUnreadableNames(command.filesFrom, error);
     EndRun(kCommandLineErrorStatus);
   }

@@ -44,6 +44,7 @@ TEST(CommandLineTest, TakesTheOptionsWhereverTheyStandBeforeTheEndOfThem) {
       // A file of names needs its name after "=".
       {{"--files-from", "A.BBS"}, Request::kUnknownOption, {}, "--files-from"},
       {{"--files-from="}, Request::kUnknownOption, {}, "--files-from="},
+      {{"--files0-from="}, Request::kUnknownOption, {}, "--files0-from="},
       {{"-qx"}, Request::kUnknownOption, {}, "-qx"},
   };
   for (const CommandLineCase& c : cases) {
@@ -76,6 +77,7 @@ TEST(CommandLineTest, TakesQuietAndAFileOfNamesBesideTheRequest) {
       {{"--files-from=AREAS.TXT"}, Request::kConvert, false, "AREAS.TXT", {}},
       {{"X.BBS", "--files-from=-", "-q"}, Request::kConvert, true, "-", {"X.BBS"}},
       {{"--", "-q", "--files-from=A"}, Request::kConvert, false, "", {"-q", "--files-from=A"}},
+      {{"--files0-from=AREAS"}, Request::kConvert, false, "AREAS", {}},
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.front());
@@ -84,6 +86,8 @@ TEST(CommandLineTest, TakesQuietAndAFileOfNamesBesideTheRequest) {
     EXPECT_EQ(command.request, c.request);
     EXPECT_EQ(command.quiet, c.quiet);
     EXPECT_EQ(command.filesFrom, c.filesFrom);
+    EXPECT_EQ(command.namesEnd,
+              c.arguments.front() == std::string("--files0-from=AREAS") ? '\0' : '\n');
     EXPECT_EQ(std::vector<std::string>(command.lists.begin(), command.lists.end()), c.lists);
   }
 }

@@ -231,6 +231,32 @@ TEST_F(NightlyRunTest, ReadsTheListsFromAFileOfNamesOrStandardInput) {
   }
 }
 
+// A name ended by a NUL may hold any other byte, a line end included: an account that names a
+// directory of its area "x", a line end and "srv" makes two names of one in a file of lines, and
+// one of them its own choice; with NULs the name stays whole.
+TEST_F(NightlyRunTest, AFileOfNamesEndedByNulsKeepsANameWithALineEndWhole) {
+  SKIP_FOR_WINDOWS_PROGRAM("a Windows name holds no line end");
+  const std::string area = "x\nsrv";
+  fs::create_directory(Path(area));
+  Write({{area + "/FILES.BBS", kToConvert}, {"A.BBS", kToConvert}});
+  const std::string names = area + "/FILES.BBS";
+  WriteBytes(Path("LINES.TXT"), names + "\n");
+  WriteBytes(Path("NAMES.TXT"), names + std::string(1, '\0') + "A.BBS" + std::string(1, '\0'));
+  const ProgramResult lines = testing::RunDescfix({"-q", "--files-from=LINES.TXT"}, work_.Root());
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(lines.standardError, "x: Dosen't Exist! (" + Reason(ENOENT) +
+                                     ")\nsrv/FILES.BBS: Dosen't Exist! (" + Reason(ENOENT) +
+                                     ")\n0 of 2 lists converted.\n");
+  EXPECT_EQ(ReadBytes(Path(area + "/FILES.BBS")), kToConvert);
+  const ProgramResult nuls = testing::RunDescfix({"-q", "--files0-from=NAMES.TXT"}, work_.Root());
+  EXPECT_EQ(nuls.status, 0);
+  EXPECT_EQ(nuls.standardError, "");
+  EXPECT_EQ(ReadBytes(Path(area + "/FILES.BBS")), kConverted);
+  EXPECT_EQ(ReadBytes(Path(area + "/FILES.BAK")), kToConvert);
+  EXPECT_EQ(ReadBytes(Path("A.BBS")), kConverted);
+  EXPECT_EQ(ReadBytes(Path("A.BAK")), kToConvert);
+}
+
 TEST_F(NightlyRunTest, AFileOfNamesThatCannotBeReadIsAWrongCommandLine) {
   Write({{"A.BBS", kToConvert}});
   const ProgramResult result =
