@@ -47,6 +47,16 @@ class NightlyRunTest : public ::testing::Test {
     }
   }
 
+  // A quiet run over A.BBS, a list to convert, in this process, where the first `call` on the
+  // list fails with `error`.
+  ProgramResult RunQuietlyFailingAt(testing::Call call, int error,
+                                    const testing::RunOptions& options = {}) const {
+    Write({{"A.BBS", kToConvert}});
+    testing::FaultyFileSystem files;
+    files.FailAt(call, 1, error, "A.BBS");
+    return testing::RunInProcess({"-q", "A.BBS"}, work_.Root(), files, options);
+  }
+
   // Every file in the run's directory, by name.
   Files Read() const {
     Files files;
@@ -138,11 +148,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, QuietRunTest, ::testing::ValuesIn(QuietCases()),
 // error, where no screen comes before them.
 TEST_F(NightlyRunTest, AQuietRunStillReportsARunTimeError) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
-  Write({{"A.BBS", kToConvert}});
-  testing::FaultyFileSystem files;
   // The first read of the list is the look through it before anything is written for it.
-  files.FailAt(testing::Call::kRead, 1, EIO, "A.BBS");
-  const ProgramResult result = testing::RunInProcess({"-q", "A.BBS"}, work_.Root(), files);
+  const ProgramResult result = RunQuietlyFailingAt(testing::Call::kRead, EIO);
   EXPECT_EQ(result.status, 161);
   EXPECT_EQ(result.standardOutput, testing::Report("161", "0007:0020"));
   EXPECT_EQ(result.standardError, testing::FailedCallLine("A.BBS", EIO));
@@ -152,10 +159,7 @@ TEST_F(NightlyRunTest, AQuietRunStillReportsARunTimeError) {
 // A copy back that fails is told by its line, with the reason.
 TEST_F(NightlyRunTest, AQuietRunThatCannotCopyBackTellsItsLineAndWhy) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
-  Write({{"A.BBS", kToConvert}});
-  testing::FaultyFileSystem files;
-  files.FailAt(testing::Call::kRewriteInPlace, 1, EACCES, "A.BBS");
-  const ProgramResult result = testing::RunInProcess({"-q", "A.BBS"}, work_.Root(), files);
+  const ProgramResult result = RunQuietlyFailingAt(testing::Call::kRewriteInPlace, EACCES);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError, "A.BBS: Error Copying TempFile.. Restore .BAK file! (" +
@@ -169,14 +173,11 @@ TEST_F(NightlyRunTest, AQuietRunThatCannotCopyBackTellsItsLineAndWhy) {
 // that waits for a reader who is gone cannot keep a stop from ending the run.
 TEST_F(NightlyRunTest, AQuietRunRefusedInTheCopyBackStillStopsWhenItsLineFindsNoReader) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
-  Write({{"A.BBS", kToConvert}});
-  testing::FaultyFileSystem files;
-  files.FailAt(testing::Call::kRewriteInPlace, 1, EACCES, "A.BBS");
   testing::RunOptions options;
   options.standardError = testing::RunOptions::StandardError::kFullPipe;
   options.interruptWhenWriteBlocks = true;
   options.stopSignal = SIGTERM;
-  const ProgramResult result = testing::RunInProcess({"-q", "A.BBS"}, work_.Root(), files, options);
+  const ProgramResult result = RunQuietlyFailingAt(testing::Call::kRewriteInPlace, EACCES, options);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.signal, 0);
   // The stop gave up the line that waited, rather than the line holding the run until the pipe
