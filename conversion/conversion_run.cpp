@@ -309,7 +309,7 @@ Leftover LeftTemporaryFile() {
   if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
     return Leftover::kNone;
   }
-  StopOnIoError(kAfterLockTemporaryName);
+  StopOnIoError(kAfterLockForTheLeftover);
   dos::CloseFile(lock);
   StopOnIoError(kAfterReleaseLookAtTheLeftover);
   return left.kind == system::FileSystem::Kind::kRegular ? Leftover::kRegularFile

@@ -57,7 +57,7 @@ ListChecked CountLines(const ListFile& opened, std::string_view ListName) {
   checked.refusal =
       WalkList(list, lineCount, {kAfterAtTextEnd, kAfterReadLine}, [&](const LineRead& line) {
         checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
-        StopOnIoError(kAfterReadLine);
+        StopOnIoError(kAfterReadRestOfLine);
       });
   dos::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);

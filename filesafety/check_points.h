@@ -34,6 +34,7 @@ inline constexpr CodeLocation kAfterCloseMark{0x0001, 0x0150};
 inline constexpr CodeLocation kAfterSyncMarkRemoval{0x0001, 0x0160};
 inline constexpr CodeLocation kAfterReleaseLookAtTheLeftover{0x0001, 0x0170};
 inline constexpr CodeLocation kAfterGrowingTheNames{0x0001, 0x0180};
+inline constexpr CodeLocation kAfterLockForTheLeftover{0x0001, 0x0190};
 }  // namespace conversion
 
 // 0002: the copy of a whole file.
@@ -62,6 +63,7 @@ inline constexpr CodeLocation kAfterReadForTheDiff{0x0004, 0x0060};
 inline constexpr CodeLocation kAfterCloseForTheDiff{0x0004, 0x0070};
 inline constexpr CodeLocation kAfterCloseOpenedList{0x0004, 0x0080};
 inline constexpr CodeLocation kAfterOpenListOnce{0x0004, 0x0090};
+inline constexpr CodeLocation kAfterReadRestOfLine{0x0004, 0x00A0};
 }  // namespace check
 
 // 0007: the survey of a list before anything is written for it.
@@ -91,6 +93,7 @@ inline constexpr CodeLocation kAfterRewindToCompare{0x0006, 0x0090};
 inline constexpr CodeLocation kAfterReadToCompare{0x0006, 0x00A0};
 inline constexpr CodeLocation kAfterCloseCompared{0x0006, 0x00B0};
 inline constexpr CodeLocation kAfterCloseConvertedCopy{0x0006, 0x00C0};
+inline constexpr CodeLocation kAfterRewindListToRestore{0x0006, 0x00D0};
 }  // namespace copy_back
 
 inline constexpr std::array kEveryCheckPoint = {
@@ -116,6 +119,7 @@ inline constexpr std::array kEveryCheckPoint = {
     conversion::kAfterSyncMarkRemoval,
     conversion::kAfterReleaseLookAtTheLeftover,
     conversion::kAfterGrowingTheNames,
+    conversion::kAfterLockForTheLeftover,
     copy::kAfterCloseOnRefusal,
     copy::kAfterRead,
     copy::kAfterWrite,
@@ -132,6 +136,7 @@ inline constexpr std::array kEveryCheckPoint = {
     check::kAfterCloseForTheDiff,
     check::kAfterCloseOpenedList,
     check::kAfterOpenListOnce,
+    check::kAfterReadRestOfLine,
     backup::kAfterListStatus,
     backup::kAfterGrowingTheFiles,
     backup::kAfterKeyingTheLists,
@@ -146,6 +151,7 @@ inline constexpr std::array kEveryCheckPoint = {
     copy_back::kAfterReadToCompare,
     copy_back::kAfterCloseCompared,
     copy_back::kAfterCloseConvertedCopy,
+    copy_back::kAfterRewindListToRestore,
     survey::kAfterOpenForTheSurvey,
     survey::kAfterReadForTheSurvey,
     survey::kAfterCloseForTheSurvey,

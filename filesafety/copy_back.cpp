@@ -42,7 +42,7 @@ bool RestoreWithAppended(BlockFile& list, Backup& backup, std::uint64_t appended
   ReadFromItsStart(original, backup);
   StopOnIoError(kAfterRewindBackup);
   dos::SeekBlockFile(list, 0);
-  StopOnIoError(kAfterRewind);
+  StopOnIoError(kAfterRewindListToRestore);
   const bool whole = CopyBlocks(original, list);
   CloseTheRead(original);
   const bool moved = whole && dos::MoveBlocksDown(list, appendedAt, backup.list.size);

@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
         CheckFaultCase{"OpenListOnce", testing::Call::kOpen, 1, EIO, "162", "0004:0090"},
         CheckFaultCase{"OpenList", testing::Call::kDuplicate, 1, EIO, "162", "0004:0010"},
         CheckFaultCase{"ReadAtTextEnd", testing::Call::kRead, 1, EIO, "161", "0004:0020"},
-        CheckFaultCase{"ReadInsideALine", testing::Call::kRead, 2, EIO, "161", "0004:0030"},
+        CheckFaultCase{"ReadInsideALine", testing::Call::kRead, 2, EIO, "161", "0004:00A0"},
         CheckFaultCase{"ReadPastTheEndMark", testing::Call::kRead, 3, EIO, "161", "0003:0020"},
         CheckFaultCase{"CloseList", testing::Call::kClose, 1, EIO, "162", "0004:0040"},
         // The diff: opening, reading, closing.

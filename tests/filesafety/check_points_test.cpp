@@ -103,6 +103,12 @@ Reach MemoryRunsOut(std::string name, CodeLocation point, int nth,
           0};
 }
 
+// `reach` over another list.
+Reach WithList(Reach reach, std::string list) {
+  reach.list = std::move(list);
+  return reach;
+}
+
 // `reach` with more faults arranged beside its own.
 Reach AlsoArranging(Reach reach, std::function<void(Faults&)> more) {
   reach.arrange = [own = std::move(reach.arrange), more = std::move(more)](Faults& faults) {
@@ -226,6 +232,11 @@ const std::vector<Reach>& EveryReach() {
       CheckCallFails("CheckOpenList", cp::check::kAfterOpenList, "162", Call::kDuplicate, 1),
       CheckCallFails("CheckReadAtTextEnd", cp::check::kAfterAtTextEnd, "161", Call::kRead, 1),
       CheckCallFails("CheckReadInsideALine", cp::check::kAfterReadLine, "161", Call::kRead, 2),
+      // The rest of a line longer than a text is read to its end for the rule, past the first
+      // buffer.
+      WithList(CheckCallFails("CheckReadRestOfALine", cp::check::kAfterReadRestOfLine, "161",
+                              Call::kRead, 2),
+               std::string(100000, 'A') + "\r\n"),
       CheckCallFails("CheckReadPastTheEndMark", cp::list_end::kAfterReadPastTextEnd, "161",
                      Call::kRead, 3),
       CheckCallFails("CheckCloseList", cp::check::kAfterCloseList, "162", Call::kClose, 1),
@@ -248,6 +259,10 @@ const std::vector<Reach>& EveryReach() {
       CallFails("CloseListCopiedBack", cp::copy_back::kAfterListClose, "162", Call::kClose, 4,
                 kList),
       RestoreCallFails("RewindBackup", cp::copy_back::kAfterRewindBackup, Call::kSeek, 1, kBackup),
+      // The list's own handle goes back to its start to take its text again; the look, the
+      // backup's copy and the conversion each went to the start of a handle of their own.
+      RestoreCallFails("RewindListToRestore", cp::copy_back::kAfterRewindListToRestore, Call::kSeek,
+                       4, kList),
       // The list's second handles are rewound for the backup's copy and the conversion, then the
       // list is rewound for its own text, then for the bytes appended to it.
       RestoreCallFails("MoveAppended", cp::copy_back::kAfterMovingAppended, Call::kSeek, 5, kList),
@@ -270,6 +285,10 @@ const std::vector<Reach>& EveryReach() {
           CallFails("ReleaseLookAtTheLeftover", cp::conversion::kAfterReleaseLookAtTheLeftover,
                     "162", Call::kClose, 1, kTemporaryNameLock),
           [](Faults& faults) { testing::WriteBytes(faults.work.Path(kTemporary), ""); }),
+      // The look at a leftover temporary file takes the lock on its directory first.
+      AlsoArranging(CallFails("LockForTheLeftover", cp::conversion::kAfterLockForTheLeftover, "162",
+                              Call::kLock, 1, kTemporaryNameLock),
+                    [](Faults& faults) { testing::WriteBytes(faults.work.Path(kTemporary), ""); }),
       // Anything but a regular file left at the temporary file's name.
       LeftAtTheTemporaryName("LookAtLeftTemporary", cp::conversion::kAfterLookAtLeftTemporary),
       // The mark beside the list: removed once the list is whole, and that put on the disk apart
