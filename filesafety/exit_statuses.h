@@ -4,8 +4,7 @@
 
 namespace descfix {
 
-// Every exit status of the program but a run-time error's, which is the error's code (2 to 162,
-// or 203 for memory); a stop signal ends the process by that signal instead.
+// Every exit status of the program; a stop signal ends the process by that signal instead.
 
 // Every list was converted, or no list was named.
 inline constexpr std::uint8_t kSuccessStatus = 0;
@@ -13,6 +12,9 @@ inline constexpr std::uint8_t kSuccessStatus = 0;
 inline constexpr std::uint8_t kRefusedStatus = 1;
 // An option that is not known.
 inline constexpr std::uint8_t kCommandLineErrorStatus = 2;
+// A run-time error ends with its code: a failed file operation's, 2 to 162 (dos/io_error.h), or
+// the run time's own for a request for memory that cannot be met.
+inline constexpr std::uint16_t kOutOfMemoryCode = 203;
 // Ctrl-C.
 inline constexpr std::uint8_t kInterruptedStatus = 255;
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "dos/io_error.h"
+#include "filesafety/exit_statuses.h"
 #include "support/text.h"
 
 namespace descfix::dos {
@@ -25,9 +26,6 @@ struct RunTimeError {
   CodeLocation where;
   dos::FailedCall cause{};
 };
-
-// The run time's own code for a request for memory that cannot be met.
-inline constexpr std::uint16_t kOutOfMemoryCode = 203;
 
 // The run time's start-up: the standard streams are made sure of, and from here on a Ctrl-C ends
 // the run with status 255 and a termination or hang-up ends it by that signal.
