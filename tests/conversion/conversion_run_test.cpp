@@ -1,7 +1,9 @@
 #include "conversion/conversion_run.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <cerrno>
 
 #include <filesystem>
 #include <map>
@@ -339,6 +341,25 @@ TEST_F(ConversionRunTest, ConvertsALowerCaseListInAnotherDirectory) {
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.bbs")), "A.ZIP\r\n+b\r\n");
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.BAK")), "A.ZIP\r\n | b\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"bbs"}));
+}
+
+// The summary names a list as it was given too, once.
+TEST_F(ConversionRunTest, TheSummaryNamesALowerCaseListAsItWasGiven) {
+  fs::create_directories(Path("bbs/area1"));
+  WriteBytes(Path("bbs/area1/files.bbs"), "A.ZIP\r\n | b\r\n");
+  const ProgramResult result = Run({"bbs/area1/files.bbs", "bbs/area1/gone.bbs"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError,
+            PlainScreen(SuccessRows(Shown("bbs/area1/files.bbs"), Shown("bbs/area1/files.BAK"), "2",
+                                    "  Finished: 2 lines read, 1 rewritten.")) +
+                PlainScreen(
+                    {{3, kTitleRow}, {5, " " + Shown("bbs/area1/gone.bbs") + " Dosen't Exist!"}}) +
+                "1 of 2 lists converted.\n  " + Shown("bbs/area1/gone.bbs") + ": Dosen't Exist! (" +
+                testing::Reason(ENOENT) + ")\n");
+  EXPECT_EQ(ReadBytes(Path("bbs/area1/files.bbs")), "A.ZIP\r\n+b\r\n");
+  EXPECT_EQ(ReadBytes(Path("bbs/area1/files.BAK")), "A.ZIP\r\n | b\r\n");
+  EXPECT_EQ(DirectoryEntries(Path("bbs/area1")),
+            (std::vector<std::string>{"files.BAK", "files.bbs"}));
 }
 
 struct BackupCase {
