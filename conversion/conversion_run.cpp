@@ -99,13 +99,23 @@ void CreateTemporary(Conversion& run) {
 }
 
 // Removed through the file the run wrote, whatever another has put at its name meanwhile.
-void RemoveTemporary(Conversion& run) {
+void DeleteTemporary(Conversion& run) {
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
   KeepAtTheEnd(temporary.Underlying());
   dos::DeleteBlockFile(temporary, kTemporaryFileName);
   StopOnIoError(kAfterDeleteTemporary);
-  dos::CloseBlockFile(temporary);
+}
+
+// The last close of the removed file is where the file system frees its blocks, as many as the
+// converted list has.
+void CloseRemovedTemporary(Conversion& run) {
+  dos::CloseBlockFile(dos::WrittenFile(run.temporary));
   StopOnIoError(kAfterCloseRemovedTemporary);
+}
+
+void RemoveTemporary(Conversion& run) {
+  DeleteTemporary(run);
+  CloseRemovedTemporary(run);
 }
 
 // The message that refuses a list that the line model cannot carry over whole, which is left as
@@ -224,10 +234,12 @@ Refusal CopyBackConverted(Conversion& run, const ListFile& list, std::string_vie
   // The list is whole: the mark goes first, so that a leftover temporary file is all that a failed
   // removal can leave, and stops the next run.
   RemoveMark(mark, !mark.besideTheTemporaryFile);
-  RemoveTemporary(run);
-  // Gone from the disk, so that a power cut cannot bring it back to stop the next run.
+  DeleteTemporary(run);
+  // Gone from the disk, so that a power cut cannot bring it back to stop the next run; its
+  // blocks are freed only then, out of the way of what the disk must hold.
   dos::PutEntryOnDisk(kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporaryRemoval);
+  CloseRemovedTemporary(run);
   switch (copied) {
     case CopiedBack::kChanged:
       return changed;
