@@ -23,28 +23,22 @@ std::uint64_t LengthNow(const BlockFile& list) {
   return dos::LookAtOpenFile(list.Underlying(), status) ? status.size : 0;
 }
 
-// The backup, read through an open file of its own from its start: a FUSE file system such as
-// fusefat gives back what was written only to another open file than the one that wrote it.
-void ReadFromItsStart(BlockFile& original, const Backup& backup) {
-  dos::ReopenBlockFile(original, backup.file.Underlying(), FileSystem::Access::kRead);
-}
-
-void CloseTheRead(BlockFile& original) {
-  if (original.Underlying().handle != dos::File::kClosed) {
-    dos::CloseBlockFile(original);
-  }
+// `written`, read again from its start through an open file of its own: a FUSE file system such
+// as fusefat gives back what was written only to another open file than the one that wrote it.
+void ReadAgain(BlockFile& reader, const BlockFile& written) {
+  dos::ReopenBlockFile(reader, written.Underlying(), FileSystem::Access::kRead);
 }
 
 // Gives the list its own text again, from the backup's open file, and then the bytes that another
 // added at `appendedAt` and after, moved down to follow it, all through the one open list.
 bool RestoreWithAppended(BlockFile& list, Backup& backup, std::uint64_t appendedAt) {
   BlockFile original;
-  ReadFromItsStart(original, backup);
+  ReadAgain(original, backup.file);
   StopOnIoError(kAfterRewindBackup);
   dos::SeekBlockFile(list, 0);
   StopOnIoError(kAfterRewindListToRestore);
   const bool whole = CopyBlocks(original, list);
-  CloseTheRead(original);
+  dos::CloseBlockFile(original);
   const bool moved = whole && dos::MoveBlocksDown(list, appendedAt, backup.list.size);
   StopOnIoError(kAfterMovingAppended);
   return moved;
@@ -58,10 +52,10 @@ CopyResult RestoreFromBackup(const ListFile& list, Backup& backup) {
     return CopyTargetNotCreated;
   }
   BlockFile original;
-  ReadFromItsStart(original, backup);
+  ReadAgain(original, backup.file);
   StopOnIoError(kAfterRewindBackupToRestore);
   const bool whole = CopyBlocks(original, own);
-  CloseTheRead(original);
+  dos::CloseBlockFile(original);
   CopyResult restored = whole ? Kept(dos::SyncContents(own)) : CopyShortWrite;
   dos::CloseBlockFile(own);
   StopOnIoError(kAfterRestoredClose);
@@ -99,7 +93,7 @@ bool HoldsWhatWasWritten(const ListFile& opened, const BlockFile& converted) {
   BlockFile list;
   BlockFile written;
   dos::ReopenBlockFile(list, opened.file, FileSystem::Access::kRead);
-  dos::ReopenBlockFile(written, converted.Underlying(), FileSystem::Access::kRead);
+  ReadAgain(written, converted);
   StopOnIoError(kAfterRewindToCompare);
   const bool same = SameBytes(list, written);
   dos::CloseBlockFile(written);
@@ -127,10 +121,8 @@ CopiedBack CopyBack(const BlockFile& converted, std::uint64_t convertedSize, con
   const bool room = convertedSize <= backup.list.size || dos::ExtendBlockFile(out, convertedSize);
   StopOnIoError(kAfterExtend);
   const std::uint64_t end = std::max(convertedSize, backup.list.size);
-  // Read through an open file of its own, from its start: a FUSE file system such as fusefat
-  // gives back what was just written only to another open file.
   BlockFile source;
-  dos::ReopenBlockFile(source, converted.Underlying(), FileSystem::Access::kRead);
+  ReadAgain(source, converted);
   StopOnIoError(kAfterRewind);
   CopyResult copied = room && CopyBlocks(source, out) ? CopyDone : CopyShortWrite;
   dos::CloseBlockFile(source);
