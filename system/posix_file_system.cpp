@@ -470,8 +470,6 @@ int PosixFileSystem::Close(int handle) {
   return cut;
 }
 
-// Asked with the effective ids, as a create is made with them; a read-only file system answers
-// as such for a directory that its permission bits let the process write.
 // The name with its letters' case swapped leads to a file too, and the directory does not list
 // both names: the volume folds case, and lists the name as it was made, in whichever case. Two
 // names listed are two files.
@@ -510,6 +508,8 @@ bool PosixFileSystem::FoldsCase(const char* path) {
   return !(nameListed && swappedListed);
 }
 
+// Asked with the effective ids, as a create is made with them; a read-only file system answers
+// as such for a directory that its permission bits let the process write.
 int PosixFileSystem::MayCreateIn(const char* directory) {
   return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : LastError();
 }
