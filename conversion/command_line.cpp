@@ -45,18 +45,21 @@ bool BeginsWith(std::string_view option, std::string_view start) {
   return option.size() >= start.size() && std::string_view(option.data(), start.size()) == start;
 }
 
-bool GivesAFileOfNames(std::string_view option) {
-  return BeginsWith(option, kFilesFrom) || BeginsWith(option, kFiles0From);
-}
+// The file of names that an option gives after its "=", and where its names end: at a line end,
+// or at a NUL. An empty path for any other option.
+struct FileOfNames {
+  std::string_view path;
+  char namesEnd = '\n';
+};
 
-// Where the names end in the file that the option gives: at a line end, or at a NUL.
-char NamesEndOf(std::string_view option) {
-  return BeginsWith(option, kFilesFrom) ? '\n' : '\0';
-}
-
-// The file of names that the option gives, after its "=".
-std::string_view FileOfNames(std::string_view option) {
-  return Slice(option, (NamesEndOf(option) == '\n' ? kFilesFrom : kFiles0From).size());
+FileOfNames FileOfNamesIn(std::string_view option) {
+  if (BeginsWith(option, kFilesFrom)) {
+    return {Slice(option, kFilesFrom.size()), '\n'};
+  }
+  if (BeginsWith(option, kFiles0From)) {
+    return {Slice(option, kFiles0From.size()), '\0'};
+  }
+  return {};
 }
 
 bool IsQuiet(std::string_view option) {
@@ -81,7 +84,7 @@ Request RequestOf(std::string_view option) {
     case system::SystemOption::kNone:
       break;
   }
-  if (IsQuiet(option) || (GivesAFileOfNames(option) && !FileOfNames(option).empty())) {
+  if (IsQuiet(option) || !FileOfNamesIn(option).path.empty()) {
     return Request::kConvert;
   }
   if (option == "--help" || option == "-h") {
@@ -104,9 +107,9 @@ CommandLine ReadCommandLine(std::span<const char*> arguments) {
   for (std::size_t index = 0; index < options; ++index) {
     const std::string_view option = arguments[index];
     command.quiet = command.quiet || IsQuiet(option);
-    if (GivesAFileOfNames(option)) {
-      command.filesFrom = FileOfNames(option);
-      command.namesEnd = NamesEndOf(option);
+    if (const FileOfNames names = FileOfNamesIn(option); !names.path.empty()) {
+      command.filesFrom = names.path;
+      command.namesEnd = names.namesEnd;
     }
     switch (const Request request = RequestOf(option)) {
       case Request::kHelp:
