@@ -171,6 +171,11 @@ Refusal MarkFault(const ListFile& list) {
                                                            : Refusal();
 }
 
+// The message that refuses the run, and a check's every list, over a leftover temporary file.
+Refusal LeftFromAnUnfinishedRun() {
+  return WholeRefusal(Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun));
+}
+
 // The message that refuses the run where the current directory cannot take the temporary file;
 // empty when it can.
 Refusal RoomFault() {
@@ -338,14 +343,13 @@ void RefuseLeftTemporaryFile() {
   if (left == Leftover::kOther) {
     EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
   }
-  RefuseRun(kRefusalRow, {},
-            WholeRefusal(Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun)));
+  RefuseRun(kRefusalRow, {}, LeftFromAnUnfinishedRun());
 }
 
 Refusal TemporaryFileFault() {
   switch (LeftTemporaryFile()) {
     case Leftover::kRegularFile:
-      return WholeRefusal(Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun));
+      return LeftFromAnUnfinishedRun();
     case Leftover::kOther:
       return WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere));
     case Leftover::kNone:
