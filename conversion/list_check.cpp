@@ -32,17 +32,36 @@ struct ListChecked {
   Refusal refusal;
   // The lines that a conversion would rewrite.
   std::uint32_t rewritten = 0;
+  // What a conversion would write: each line's text, as the rule leaves it, and CR LF.
+  std::uint64_t convertedBytes = 0;
   // A conversion would change a byte of the list: a line rewritten, a line end, the end mark.
   bool changed = false;
 };
 
+struct CountedText {
+  void Put(std::string_view bytes) { count += bytes.size(); }
+  std::uint64_t count = 0;
+};
+
 // A line longer than a text is read on to its end: the rule is the whole line's.
-bool WouldBeRewritten(const LineRead& line, dos::TextInput& list) {
+bool WouldBeRewritten(const LineRead& line, dos::TextInput& list, std::uint64_t& convertedBytes) {
   if (!line.cut) {
+    convertedBytes += line.text.Length() + 2;
     return ContinuationStart(line.text) != 0;
   }
-  DiscardedText discarded;
-  return RewriteCutLine(line, list, discarded);
+  CountedText converted;
+  const bool rewritten = RewriteCutLine(line, list, converted);
+  convertedBytes += converted.count;
+  return rewritten;
+}
+
+// A list whose lines the rule leaves alone is converted to as many bytes as it has only when
+// each of them ends in CR LF and nothing follows the last: then no byte of it would change, and
+// its diff need not be looked for. Where its size cannot be learnt, the diff finds out.
+bool WouldChange(const ListChecked& checked, const dos::File& list) {
+  system::FileSystem::Status status;
+  return checked.rewritten != 0 || !dos::LookAtOpenFile(list, status) ||
+         checked.convertedBytes != status.size;
 }
 
 // Reads the whole list once: it must be one that converts whole. The count of lines read is on
@@ -56,7 +75,7 @@ ListChecked CountLines(const ListFile& opened, std::string_view ListName) {
   ListChecked checked;
   checked.refusal =
       WalkList(list, lineCount, {kAfterAtTextEnd, kAfterReadLine}, [&](const LineRead& line) {
-        checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
+        checked.rewritten += WouldBeRewritten(line, list, checked.convertedBytes) ? 1 : 0;
         StopOnIoError(kAfterReadRestOfLine);
       });
   dos::CloseTextInput(list);
@@ -112,7 +131,7 @@ ListChecked CheckList(std::string_view argument, const Refusal& runFault, DiffOu
     return {fault};
   }
   ListChecked checked = CountLines(list, ListName);
-  if (checked.refusal.IsEmpty()) {
+  if (checked.refusal.IsEmpty() && WouldChange(checked, list.file)) {
     checked.changed = PutListDiff(list.file, argument, out);
     out.Flush();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "conversion/list_window.h"
 #include "conversion/streamed_rewrite.h"
@@ -54,6 +55,78 @@ std::uint64_t LineFeedsIn(std::string_view bytes) {
   return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), kLineFeed));
 }
 
+// Finds the next byte of one value in the list, going forward: each byte of the list is looked at
+// once, by memchr over as much as the buffer holds, however many times a place is asked for.
+class NextByte {
+ public:
+  explicit NextByte(char byte) : byte_(byte) {}
+
+  // The offset of the first such byte in `bytes`, the list's bytes from `offset` on; where they
+  // end when they hold none.
+  std::uint64_t From(std::uint64_t offset, std::string_view bytes) {
+    const std::uint64_t end = offset + bytes.size();
+    if (found_ && offset >= from_ && offset < to_) {
+      return std::min(to_ - 1, end);
+    }
+    if (found_ || offset < from_ || offset > to_) {
+      from_ = to_ = offset;
+      found_ = false;
+    }
+    if (to_ >= end) {
+      return end;
+    }
+    const std::size_t searched = to_ - offset;
+    const void* const at = std::memchr(bytes.data() + searched, byte_, bytes.size() - searched);
+    if (at == nullptr) {
+      to_ = end;
+      return end;
+    }
+    to_ = offset + static_cast<std::uint64_t>(static_cast<const char*>(at) - bytes.data()) + 1;
+    found_ = true;
+    return to_ - 1;
+  }
+
+ private:
+  char byte_;
+  // The bytes from `from_` up to `to_` hold none, or, when `found_`, one only: the last.
+  std::uint64_t from_ = 0;
+  std::uint64_t to_ = 0;
+  bool found_ = false;
+};
+
+// Where the list's text ends, at its first 1Ah: looked for once over the whole list, however often
+// and from wherever a reader asks.
+class TextEnd {
+ public:
+  // The offset of the end mark in `bytes`, the list's bytes from `offset` on, within the text;
+  // where they end when they hold none.
+  std::uint64_t From(std::uint64_t offset, std::string_view bytes) {
+    const std::uint64_t end = offset + bytes.size();
+    if (!found_ && searchedTo_ < end) {
+      // Every reader starts at or behind the first that reaches a byte, so the bytes here
+      // carry on from the search.
+      const std::size_t searched = searchedTo_ > offset ? searchedTo_ - offset : 0;
+      const void* const mark =
+          std::memchr(bytes.data() + searched, dos::kEndOfText, bytes.size() - searched);
+      found_ = mark != nullptr;
+      searchedTo_ =
+          found_
+              ? offset + static_cast<std::uint64_t>(static_cast<const char*>(mark) - bytes.data())
+              : end;
+    }
+    return std::clamp(searchedTo_, offset, end);
+  }
+
+  void Forget() { *this = TextEnd{}; }
+
+ private:
+  // No mark before here; when `found_`, the mark is here.
+  std::uint64_t searchedTo_ = 0;
+  bool found_ = false;
+};
+
+TextEnd theTextEnd;
+
 // How a list line ends, as the conversion reads it: a CR and an LF, a CR alone, or the end of the
 // text (a 1Ah or the end of the file).
 enum class LineEnd { kCrLf, kCr, kTextEnd };
@@ -63,34 +136,57 @@ struct ListLine {
   std::uint64_t end;
   LineEnd ending;
   bool empty;
+  // The LFs in the line's text: diff ends a line at each.
+  std::uint64_t lineFeeds;
 };
 
-// Reads the list line at `at`, handing its text to `take` a piece at a time.
-template <typename Take>
-ListLine ReadListLine(std::uint64_t at, Take take) {
-  static constexpr char kLineOrTextEnd[] = {kCarriageReturn, dos::kEndOfText, '\0'};
-  bool empty = true;
-  for (;;) {
-    const std::string_view bytes = BytesAt(at);
-    const std::size_t stop = std::min(bytes.find_first_of(kLineOrTextEnd), bytes.size());
-    if (stop != 0) {
-      take(Before(bytes, stop));
-      empty = false;
-      at += stop;
-    }
-    if (bytes.empty() || (stop < bytes.size() && bytes[stop] == dos::kEndOfText)) {
-      return {at, LineEnd::kTextEnd, empty};
-    }
-    if (stop < bytes.size()) {
-      ++at;
-      const std::string_view after = BytesAt(at);
-      if (!after.empty() && after.front() == kLineFeed) {
-        return {at + 1, LineEnd::kCrLf, empty};
+// Reads the list's lines in order, from any place; each reader finds line ends by its own
+// searches, so that readers going forward side by side never search the same bytes twice.
+class ListLines {
+ public:
+  // Reads the list line at `at`, handing its text to `take` a piece at a time.
+  template <typename Take>
+  ListLine Read(std::uint64_t at, Take take) {
+    ListLine line{at, LineEnd::kTextEnd, true, 0};
+    for (;;) {
+      const std::string_view bytes = BytesAt(at);
+      const std::uint64_t end = at + bytes.size();
+      const std::uint64_t stop =
+          std::min(carriageReturns_.From(at, bytes), theTextEnd.From(at, bytes));
+      if (stop != at) {
+        line.lineFeeds += LineFeedsBefore(at, bytes, stop);
+        take(Before(bytes, stop - at));
+        line.empty = false;
       }
-      return {at, LineEnd::kCr, empty};
+      if (stop == end && !bytes.empty()) {
+        at = stop;
+        continue;
+      }
+      if (stop == end || bytes[stop - at] == dos::kEndOfText) {
+        line.end = stop;
+        return line;
+      }
+      const std::string_view after = BytesAt(stop + 1);
+      const bool crLf = !after.empty() && after.front() == kLineFeed;
+      line.end = crLf ? stop + 2 : stop + 1;
+      line.ending = crLf ? LineEnd::kCrLf : LineEnd::kCr;
+      return line;
     }
   }
-}
+
+ private:
+  std::uint64_t LineFeedsBefore(std::uint64_t at, std::string_view bytes, std::uint64_t stop) {
+    std::uint64_t count = 0;
+    for (std::uint64_t lineFeed = lineFeeds_.From(at, bytes); lineFeed < stop;
+         lineFeed = lineFeeds_.From(lineFeed + 1, Slice(bytes, lineFeed + 1 - at))) {
+      ++count;
+    }
+    return count;
+  }
+
+  NextByte carriageReturns_{kCarriageReturn};
+  NextByte lineFeeds_{kLineFeed};
+};
 
 // The list's lines up to one that ends in CR LF, or up to the end of the file: the places where
 // the list and the converted list both end a diff line, so that a diff can be cut there.
@@ -116,7 +212,7 @@ void ReadTail(Block& block, std::uint64_t& lineFeeds, char& last) {
 }
 
 // False at the end of the file.
-bool ReadDiffBlock(std::uint64_t at, Block& block) {
+bool ReadDiffBlock(ListLines& reader, std::uint64_t at, Block& block) {
   block = Block{at, at};
   std::uint64_t textLineFeeds = 0;
   std::uint64_t oldLineFeeds = 0;
@@ -125,11 +221,11 @@ bool ReadDiffBlock(std::uint64_t at, Block& block) {
   for (;;) {
     DiscardedText discarded;
     StreamedRewrite rule(discarded);
-    const ListLine line = ReadListLine(block.end, [&](std::string_view text) {
-      textLineFeeds += LineFeedsIn(text);
+    const ListLine line = reader.Read(block.end, [&](std::string_view text) {
       last = text.back();
       rule.Take(text);
     });
+    textLineFeeds += line.lineFeeds;
     block.end = line.end;
     if (line.ending == LineEnd::kTextEnd) {
       lines += line.empty ? 0 : 1;
@@ -214,9 +310,10 @@ std::uint64_t OffsetAfterLines(std::uint64_t at, std::uint64_t count) {
 
 // The converted lines of the list's bytes from `from` to `to`, where blocks begin and end.
 void PutConvertedLines(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
+  ListLines listLines;
   while (from < to) {
     StreamedRewrite rewrite(lines);
-    const ListLine line = ReadListLine(from, [&](std::string_view text) { rewrite.Take(text); });
+    const ListLine line = listLines.Read(from, [&](std::string_view text) { rewrite.Take(text); });
     if (line.ending != LineEnd::kTextEnd || !line.empty) {
       rewrite.Finish();
     }
@@ -245,7 +342,7 @@ class Scout {
   bool FindHunk(Hunk& hunk) {
     Block block;
     for (;;) {
-      if (!ReadDiffBlock(offset_, block)) {
+      if (!ReadDiffBlock(lines_, offset_, block)) {
         return false;
       }
       if (block.changed) {
@@ -272,7 +369,7 @@ class Scout {
         NoteUnchanged(block);
       }
       Pass(block);
-    } while (gap <= 2 * kContext && ReadDiffBlock(offset_, block));
+    } while (gap <= 2 * kContext && ReadDiffBlock(lines_, offset_, block));
     hunk.oldLines += std::min(gap, kContext);
     hunk.newLines += std::min(gap, kContext);
     return true;
@@ -316,6 +413,7 @@ class Scout {
     return kContext - needed;
   }
 
+  ListLines lines_;
   std::uint64_t offset_ = 0;
   std::uint64_t oldLine_ = 0;
   std::uint64_t newLine_ = 0;
@@ -356,7 +454,8 @@ void PutHunk(DiffOutput& out, const Hunk& hunk) {
   std::uint64_t left = hunk.oldLines;
   std::uint64_t runBegin = at;
   bool inRun = false;
-  for (Block block; left != 0 && ReadDiffBlock(at, block); at = block.end) {
+  ListLines lines;
+  for (Block block; left != 0 && ReadDiffBlock(lines, at, block); at = block.end) {
     if (block.changed) {
       if (!inRun) {
         // The run's bytes are read once more for its new lines.
@@ -474,6 +573,7 @@ void EndWithLostDiff(int error) {
 bool PutListDiff(const dos::File& list, std::string_view name, DiffOutput& out) {
   theList.Open(list);
   StopOnIoError(kAfterOpenForTheDiff);
+  theTextEnd.Forget();
   Scout scout;
   bool changed = false;
   for (Hunk hunk{}; scout.FindHunk(hunk); changed = true) {

@@ -185,7 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"ARunOfChangesOfMegabytes",
                   "A.ZIP\r\n" + Repeated(" - " + std::string(100, 'z'), 30000) + "B.ZIP\r\n"},
         PatchCase{"ALineOfMegabytes",
-                  "A.ZIP\r\n - " + std::string(3 * 1024 * 1024, 'w') + "\r\nB.ZIP\r\n"}),
+                  "A.ZIP\r\n - " + std::string(3 * 1024 * 1024, 'w') + "\r\nB.ZIP\r\n"},
+        // The end mark and the lone LFs are found in buffers read after the first.
+        PatchCase{"AnEndMarkAfterMegabytesOfChanges",
+                  "A.ZIP\r\n" + Repeated(" - " + std::string(100, 'z'), 30000) + "\x1A\x1A"},
+        PatchCase{"LoneLfsAndCrsOverMegabytes",
+                  "A.ZIP\r\n" + Repeated(" - lf\n", 200000) + Repeated("B.ZIP\r - cr", 100000)}),
     [](const auto& info) { return info.param.name; });
 
 // Reasons that a name cannot be a list's name for descfix.exe.
