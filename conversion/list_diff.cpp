@@ -166,7 +166,9 @@ class ListLines {
         line.end = stop;
         return line;
       }
-      const std::string_view after = BytesAt(stop + 1);
+      // Most lines have their LF in the same bytes as their CR.
+      const std::string_view after =
+          stop + 1 < end ? Slice(bytes, stop + 1 - at) : BytesAt(stop + 1);
       const bool crLf = !after.empty() && after.front() == kLineFeed;
       line.end = crLf ? stop + 2 : stop + 1;
       line.ending = crLf ? LineEnd::kCrLf : LineEnd::kCr;
@@ -199,6 +201,8 @@ struct Block {
   // A conversion would change its bytes: a line rewritten, a line end other than CR LF, a last
   // line without its end or the 1Ah after the text.
   bool changed = false;
+  // It is one line, ended by CR LF: its text is all but its last two bytes.
+  bool oneLine = false;
 };
 
 // The bytes of the file after its text: the conversion drops them.
@@ -239,6 +243,7 @@ bool ReadDiffBlock(ListLines& reader, std::uint64_t at, Block& block) {
     if (line.ending == LineEnd::kCrLf) {
       oldLineFeeds += textLineFeeds + 1;
       last = kLineFeed;
+      block.oneLine = lines == 1;
       break;
     }
     last = kCarriageReturn;
@@ -324,6 +329,55 @@ void PutConvertedLines(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
   }
 }
 
+// The converted lines of a changed block.
+void PutConvertedBlock(const Block& block, DiffLines& lines) {
+  if (!block.oneLine) {
+    PutConvertedLines(block.begin, block.end, lines);
+    return;
+  }
+  StreamedRewrite rewrite(lines);
+  for (std::uint64_t from = block.begin, to = block.end - 2; from < to;) {
+    const std::string_view bytes = Before(BytesAt(from), to - from);
+    if (bytes.empty()) {
+      break;
+    }
+    rewrite.Take(bytes);
+    from += bytes.size();
+  }
+  rewrite.Finish();
+}
+
+// The blocks that the scout read for a hunk, from the one that holds its first line on, kept for
+// the printer so that it need not read them through the rule again: as many as a hunk of a
+// thousand lines or more has. The printer reads the blocks of a longer hunk after those again.
+class ReadBlocks {
+ public:
+  static constexpr std::size_t kCapacity = 4096;
+
+  void Clear() { count_ = 0; }
+  std::size_t Count() const { return count_; }
+  void Add(const Block& block) {
+    if (count_ < blocks_.size()) {
+      blocks_[count_++] = block;
+    }
+  }
+  // The block at `index`, when it was kept.
+  bool At(std::size_t index, Block& block) const {
+    if (index >= count_) {
+      return false;
+    }
+    block = blocks_[index];
+    return true;
+  }
+
+ private:
+  std::array<Block, kCapacity> blocks_;
+  std::size_t count_ = 0;
+};
+
+// Too large for the stack.
+ReadBlocks theHunksBlocks;
+
 struct Hunk {
   // The offset of the block that holds the hunk's first line, and that block's lines before it.
   std::uint64_t begin;
@@ -357,8 +411,10 @@ class Scout {
     hunk.newStart = newLine_ - before + 1;
     hunk.oldLines = hunk.newLines = before;
     theList.KeepFrom(hunk.begin);
+    KeepContextBlocks(hunk.begin);
     std::uint64_t gap = 0;
     do {
+      theHunksBlocks.Add(block);
       if (block.changed) {
         hunk.oldLines += gap + block.oldLines;
         hunk.newLines += gap + block.newLines;
@@ -376,11 +432,6 @@ class Scout {
   }
 
  private:
-  struct Unchanged {
-    std::uint64_t begin;
-    std::uint64_t lines;
-  };
-
   void Pass(const Block& block) {
     offset_ = block.end;
     oldLine_ += block.oldLines;
@@ -394,7 +445,17 @@ class Scout {
       std::copy(recent_.begin() + 1, recent_.end(), recent_.begin());
       --recentCount_;
     }
-    recent_[recentCount_++] = {block.begin, block.oldLines};
+    recent_[recentCount_++] = block;
+  }
+
+  // The hunk's blocks begin with those of its context before the change.
+  void KeepContextBlocks(std::uint64_t begin) const {
+    theHunksBlocks.Clear();
+    for (std::size_t i = 0; i < recentCount_; ++i) {
+      if (recent_[i].begin >= begin) {
+        theHunksBlocks.Add(recent_[i]);
+      }
+    }
   }
 
   // Where the context before the change at the scout begins; the lines it has.
@@ -404,11 +465,11 @@ class Scout {
     std::uint64_t needed = kContext;
     for (std::size_t i = recentCount_; i-- != 0;) {
       hunk.begin = recent_[i].begin;
-      if (recent_[i].lines >= needed) {
-        hunk.skipped = recent_[i].lines - needed;
+      if (recent_[i].oldLines >= needed) {
+        hunk.skipped = recent_[i].oldLines - needed;
         return kContext;
       }
-      needed -= recent_[i].lines;
+      needed -= recent_[i].oldLines;
     }
     return kContext - needed;
   }
@@ -417,7 +478,7 @@ class Scout {
   std::uint64_t offset_ = 0;
   std::uint64_t oldLine_ = 0;
   std::uint64_t newLine_ = 0;
-  std::array<Unchanged, kContext> recent_{};
+  std::array<Block, kContext> recent_{};
   std::size_t recentCount_ = 0;
 };
 
@@ -442,6 +503,43 @@ void PutHunkHeader(DiffOutput& out, const Hunk& hunk) {
   out.Put(" @@\n");
 }
 
+// The new lines of a run of changed blocks, read again from the bytes of the list: through the
+// blocks the scout kept where it kept them all, else line by line.
+class ChangedRun {
+ public:
+  void Add(const Block& block, std::size_t index) {
+    if (blocks_ == 0) {
+      begin_ = block.begin;
+      first_ = index;
+      theList.KeepFrom(begin_);
+    }
+    ++blocks_;
+    end_ = block.end;
+  }
+
+  void PutNewLines(DiffLines& added) {
+    if (blocks_ == 0) {
+      return;
+    }
+    if (first_ + blocks_ <= theHunksBlocks.Count()) {
+      Block block;
+      for (std::size_t index = first_; index != first_ + blocks_; ++index) {
+        theHunksBlocks.At(index, block);
+        PutConvertedBlock(block, added);
+      }
+    } else {
+      PutConvertedLines(begin_, end_, added);
+    }
+    blocks_ = 0;
+  }
+
+ private:
+  std::uint64_t begin_ = 0;
+  std::uint64_t end_ = 0;
+  std::size_t first_ = 0;
+  std::size_t blocks_ = 0;
+};
+
 // The hunk's lines: unchanged ones as context, and each run of changed blocks as diff shows a
 // change, its old lines and then its new ones.
 void PutHunk(DiffOutput& out, const Hunk& hunk) {
@@ -452,35 +550,28 @@ void PutHunk(DiffOutput& out, const Hunk& hunk) {
   std::uint64_t at = hunk.begin;
   std::uint64_t skipped = hunk.skipped;
   std::uint64_t left = hunk.oldLines;
-  std::uint64_t runBegin = at;
-  bool inRun = false;
-  ListLines lines;
-  for (Block block; left != 0 && ReadDiffBlock(lines, at, block); at = block.end) {
+  ChangedRun run;
+  ListLines reader;
+  std::size_t index = 0;
+  const auto nextBlock = [&](Block& block) {
+    return theHunksBlocks.At(index, block) || ReadDiffBlock(reader, at, block);
+  };
+  for (Block block; left != 0 && nextBlock(block); at = block.end, ++index) {
     if (block.changed) {
-      if (!inRun) {
-        // The run's bytes are read once more for its new lines.
-        runBegin = block.begin;
-        theList.KeepFrom(runBegin);
-        inRun = true;
-      }
+      run.Add(block, index);
       PutListBytes(block.begin, block.end, removed);
       removed.EndOfFile();
       left -= std::min(left, block.oldLines);
       continue;
     }
-    if (inRun) {
-      PutConvertedLines(runBegin, block.begin, added);
-      inRun = false;
-    }
+    run.PutNewLines(added);
     const std::uint64_t from = OffsetAfterLines(block.begin, skipped);
     const std::uint64_t lines = std::min(left, block.oldLines - skipped);
     PutListBytes(from, OffsetAfterLines(from, lines), context);
     left -= lines;
     skipped = 0;
   }
-  if (inRun) {
-    PutConvertedLines(runBegin, at, added);
-  }
+  run.PutNewLines(added);
 }
 
 // An LF would end the header's line and a tab the name; a blank at an end is dropped by patch;
