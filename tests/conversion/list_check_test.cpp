@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
@@ -22,19 +23,10 @@ namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kTitleRow;
-using testing::PlainScreen;
+using testing::ExpectedScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::WriteBytes;
-
-std::string CheckScreen(const std::string& list, const std::string& count,
-                        const std::string& notice) {
-  return PlainScreen({{3, kTitleRow},
-                      {8, "  Processing File: " + list},
-                      {9, "  Processing Line:  " + count},
-                      {11, notice}});
-}
 
 // A file's bytes with its modification time, which a check must leave as they are.
 struct FileState {
@@ -121,7 +113,10 @@ TEST_F(ListCheckTest, ShowsTheChangesAsAPatchAndWritesNothing) {
             "++far below\r\n"
             "+LAST.ZIP\r\n");
   EXPECT_EQ(result.standardError,
-            CheckScreen("FILES.BBS", "13", "  Checked: 13 lines read, 3 would be rewritten."));
+            ExpectedScreen({.list = "FILES.BBS",
+                            .backupShown = false,
+                            .lineCount = "13",
+                            .notice = "  Checked: 13 lines read, 3 would be rewritten."}));
   EXPECT_EQ(StateOf(Path("FILES.BBS")), before);
   EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
 }
@@ -431,7 +426,7 @@ TEST_P(ForeseenRefusalTest, RefusesTheListAsAConversionWould) {
       testing::RunInProcess({"--check", "FILES.BBS", "OTHER.BBS"}, work_.Root(), files);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardOutput.find("FILES.BBS"), std::string::npos) << result.standardOutput;
-  const std::string screen = PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}});
+  const std::string screen = ExpectedScreen({.message = " " + GetParam().message});
   EXPECT_EQ(result.standardError.rfind(screen, 0), 0u) << result.standardError;
   // The summary names the list once.
   const std::string& message = GetParam().message;
@@ -504,7 +499,7 @@ TEST_F(ListCheckTest, RefusesEveryListWhereTheRunCouldNotStart) {
         testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, leftover ? left : noRoom}}));
+    EXPECT_EQ(result.standardError, ExpectedScreen({.message = leftover ? left : noRoom}));
     EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   }
 }
@@ -516,7 +511,10 @@ TEST_F(ListCheckTest, SaysNothingOfAConvertedList) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            CheckScreen("FILES.BBS", "2", "  Checked: 2 lines read, 0 would be rewritten."));
+            ExpectedScreen({.list = "FILES.BBS",
+                            .backupShown = false,
+                            .lineCount = "2",
+                            .notice = "  Checked: 2 lines read, 0 would be rewritten."}));
   EXPECT_EQ(StateOf(Path("FILES.BBS")), before);
   EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
 }
@@ -531,9 +529,15 @@ TEST_F(ListCheckTest, LeavesTheRestCheckedWhenAListCannotBeAndEndsWith2) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardOutput, "--- GOOD.BBS\t\n+++ GOOD.BBS\t\n@@ -1 +1 @@\n- - a\r\n++a\r\n");
   EXPECT_EQ(result.standardError,
-            CheckScreen("UNIX.BBS", "1", " UNIX.BBS has Unix line ends.. list not changed!") +
-                PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
-                CheckScreen("GOOD.BBS", "1", "  Checked: 1 line read, 1 would be rewritten.") +
+            ExpectedScreen({.list = "UNIX.BBS",
+                            .backupShown = false,
+                            .lineCount = "1",
+                            .notice = " UNIX.BBS has Unix line ends.. list not changed!"}) +
+                ExpectedScreen({.message = " MISSING.BBS Dosen't Exist!"}) +
+                ExpectedScreen({.list = "GOOD.BBS",
+                                .backupShown = false,
+                                .lineCount = "1",
+                                .notice = "  Checked: 1 line read, 1 would be rewritten."}) +
                 "1 of 3 lists checked.\n"
                 "  UNIX.BBS: has Unix line ends.. list not changed!\n"
                 "  MISSING.BBS: Dosen't Exist! (" +
