@@ -583,6 +583,10 @@ TEST_P(SwapAtOneCallTest, NeverReachesTheFileTheLinkLeadsTo) {
   }
 }
 
+// A list whose name leads to another file before its backup is made is refused there.
+const RunScreen kChangedBeforeItsBackup = {
+    .message = kChanged, .list = kList, .backupShown = false, .processing = false};
+
 INSTANTIATE_TEST_SUITE_P(
     Moments, SwapAtOneCallTest,
     ::testing::Values(
@@ -592,20 +596,14 @@ INSTANTIATE_TEST_SUITE_P(
                  .nth = 1,
                  .path = kList,
                  .swapped = kList,
-                 .screen = {.message = kChanged,
-                            .list = kList,
-                            .backupShown = false,
-                            .processing = false},
+                 .screen = kChangedBeforeItsBackup,
                  .backupMade = false},
         SwapCase{.name = "BeforeTheBackup",
                  .call = Call::kInspectOpen,
                  .nth = 1,
                  .path = kList,
                  .swapped = kList,
-                 .screen = {.message = kChanged,
-                            .list = kList,
-                            .backupShown = false,
-                            .processing = false},
+                 .screen = kChangedBeforeItsBackup,
                  .backupMade = false},
         // Once the backup has its name, before the conversion reads the list.
         SwapCase{.name = "BeforeTheConversion",
