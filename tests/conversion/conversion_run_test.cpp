@@ -6,7 +6,6 @@
 #include <cerrno>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
