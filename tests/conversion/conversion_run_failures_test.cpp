@@ -168,23 +168,6 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
   EXPECT_FALSE(Exists(kTemporary));
 }
 
-// A converted list longer than the list (its lone CRs become CR LF) first makes the list that
-// long; a failure there ends the run with its report, the converted text kept.
-TEST_F(RunFailureTest, AFailedExtensionOfTheListEndsTheRunWithItsReport) {
-  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
-  const std::string list = "A.ZIP\r - a\rB.ZIP\r";
-  WriteBytes(Path(kList), list);
-  FaultyFileSystem files;
-  files.FailAt(Call::kExtend, 1, EIO, kList);
-  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  // A device's failure while the list grows is a write fault.
-  EXPECT_EQ(result.status, 160);
-  EXPECT_EQ(result.standardOutput, Report("160", "0006:0010"));
-  EXPECT_EQ(Read(kBackup), list);
-  EXPECT_EQ(Read(kTemporary), "A.ZIP\r\n+a\r\nB.ZIP\r\n");
-  EXPECT_EQ(Read(kList), "");
-}
-
 // --- Faults made for real, on the built program ---------------------------------------------
 
 TEST_F(RunFailureTest, ATemporaryFileThatCannotBeCreatedStopsBeforeConverting) {

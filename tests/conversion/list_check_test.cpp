@@ -307,66 +307,6 @@ TEST_F(ListCheckTest, QuotesANameOnlyWhereAByteNeedsIt) {
   }
 }
 
-struct CheckFaultCase {
-  std::string name;
-  testing::Call call;
-  int nth;
-  int error;
-  std::string status;
-  std::string location;
-  friend std::ostream& operator<<(std::ostream& out, const CheckFaultCase& c) {
-    return out << c.name;
-  }
-};
-
-class CheckSeamFaultTest : public ListCheckTest,
-                           public ::testing::WithParamInterface<CheckFaultCase> {
- protected:
-  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
-};
-
-// A failed file operation in the check ends it with the report at the call's own check point;
-// the list is left as it is, and nothing is made beside it.
-TEST_P(CheckSeamFaultTest, EndsWithTheReportAndWritesNothing) {
-  const CheckFaultCase& c = GetParam();
-  // A line longer than the reading buffer, so that a read comes inside a line.
-  const std::string list = "A.ZIP\r\n - " + std::string(70 * 1024, 'x') + "\r\nB.ZIP\r\n\x1A";
-  WriteBytes(Path("FILES.BBS"), list);
-  testing::FaultyFileSystem files;
-  files.FailAt(c.call, c.nth, c.error, "FILES.BBS");
-  const ProgramResult result = testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
-  EXPECT_EQ(result.status, std::stoi(c.status)) << result.standardError;
-  // The report comes last; before it only a diff already put out in full, once a close that
-  // follows it fails.
-  const std::string report = testing::Report(c.status, c.location);
-  const std::string& out = result.standardOutput;
-  ASSERT_GE(out.size(), report.size());
-  EXPECT_EQ(out.substr(out.size() - report.size()), report);
-  const bool diffPutOut = c.location == "0004:0070" || c.location == "0004:0080";
-  EXPECT_EQ(out.size() != report.size(), diffPutOut);
-  EXPECT_EQ(out.rfind("--- FILES.BBS\t\n", 0) == 0, diffPutOut);
-  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), list);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryCheckedCall, CheckSeamFaultTest,
-    ::testing::Values(
-        // The count: opening, the reads at a line's start and inside a long one, the read past
-        // the end mark, the close.
-        CheckFaultCase{"OpenListOnce", testing::Call::kOpen, 1, EIO, "162", "0004:0090"},
-        CheckFaultCase{"OpenList", testing::Call::kDuplicate, 1, EIO, "162", "0004:0010"},
-        CheckFaultCase{"ReadAtTextEnd", testing::Call::kRead, 1, EIO, "161", "0004:0020"},
-        CheckFaultCase{"ReadInsideALine", testing::Call::kRead, 2, EIO, "161", "0004:00A0"},
-        CheckFaultCase{"ReadPastTheEndMark", testing::Call::kRead, 3, EIO, "161", "0003:0020"},
-        CheckFaultCase{"CloseList", testing::Call::kClose, 1, EIO, "162", "0004:0040"},
-        // The diff: opening, reading, closing.
-        CheckFaultCase{"OpenForTheDiff", testing::Call::kDuplicate, 2, EIO, "162", "0004:0050"},
-        CheckFaultCase{"ReadForTheDiff", testing::Call::kRead, 4, EIO, "161", "0004:0060"},
-        CheckFaultCase{"CloseForTheDiff", testing::Call::kClose, 2, EIO, "162", "0004:0070"},
-        CheckFaultCase{"CloseOpenedList", testing::Call::kClose, 3, EIO, "162", "0004:0080"}),
-    [](const auto& info) { return info.param.name; });
-
 // Where the changes fall decides how hunks begin, end and join: on a list of CR LF lines that
 // are all different, the hunks are those of diff -u, byte for byte.
 TEST_F(ListCheckTest, CutsItsHunksAsDiffDoes) {

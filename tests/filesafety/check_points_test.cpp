@@ -59,10 +59,14 @@ struct Faults {
   testing::ScratchDirectory& work;
 };
 
-// How the run leaves its screen and its files, for a fault whose end is checked in full.
+// How the run leaves its output, its screen and its files, for a fault whose end is checked in
+// full.
 struct RunEnd {
-  testing::RunScreen screen{};
+  // A conversion's screen; a check's is not compared.
+  std::optional<testing::RunScreen> screen{};
   FilesLeft left{};
+  // Whether a check's diff was put out in full before the report: once a close after it fails.
+  bool diffPutOut = false;
 };
 
 struct Reach {
@@ -92,6 +96,9 @@ std::string Shown(CodeLocation point) {
 }
 
 const std::vector<std::string> kCheck = {"--check", kList};
+// A failed check leaves the list as it is, and makes nothing beside it.
+const RunEnd kCheckLeavesTheList = {.left = {.backup = BackupLeft::kAbsent}};
+const RunEnd kCheckPutOutItsDiff = {.left = {.backup = BackupLeft::kAbsent}, .diffPutOut = true};
 
 // The count shown once every line of the large list has been read.
 const std::string kEveryLine = std::to_string(testing::kLargeListLines);
@@ -115,11 +122,12 @@ std::string LineThatFillsTheOutput() {
   return std::to_string(line);
 }
 
-// The screens of a run over FILES.BBS that ended before its conversion began, and once it had
-// read `lineCount` lines.
+// The screens of a run over FILES.BBS that ended before it showed anything of the list, before
+// its conversion began, and once it had read `lineCount` lines, with `notice` below.
+const testing::RunScreen kTitleAlone = {};
 const testing::RunScreen kBeforeTheConversion = {.list = kList, .processing = false};
-testing::RunScreen Processed(const std::string& lineCount) {
-  return {.list = kList, .lineCount = lineCount};
+testing::RunScreen Processed(const std::string& lineCount, const std::string& notice = "") {
+  return {.list = kList, .lineCount = lineCount, .notice = notice};
 }
 
 // The board appends a line as the copy back begins to write, where the system keeps no writer
@@ -169,12 +177,12 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::conversion::kAfterLockList,
        .code = "162",
        .fails = CallFault{.call = Call::kLock, .nth = 1, .path = kList},
-       .end = RunEnd{.screen = {}, .left = {.backup = BackupLeft::kAbsent}}},
+       .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
       {.name = "LockTemporaryName",
        .point = cp::conversion::kAfterLockTemporaryName,
        .code = "162",
        .fails = CallFault{.call = Call::kLock, .nth = 1, .path = kTemporaryNameLock},
-       .end = RunEnd{.screen = {}, .left = {.backup = BackupLeft::kAbsent}}},
+       .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
       // The list is opened once, for its lock; the backup's copy reads it through a second handle
       // first, the conversion through another.
       {.name = "OpenList",
@@ -248,10 +256,9 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::conversion::kAfterReleaseListLock,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 5, .path = kList},
-       .end = RunEnd{.screen = {.list = kList,
-                                .lineCount = kEveryLine,
-                                .notice = "  Finished: 3000 lines read, 1500 rewritten."},
-                     .left = {.list = ListLeft::kConverted}}},
+       .end =
+           RunEnd{.screen = Processed(kEveryLine, "  Finished: 3000 lines read, 1500 rewritten."),
+                  .left = {.list = ListLeft::kConverted}}},
       {.name = "ReleaseTemporaryNameLock",
        .point = cp::conversion::kAfterReleaseTemporaryNameLock,
        .code = "162",
@@ -327,22 +334,26 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::check::kAfterOpenListOnce,
        .code = "162",
        .fails = CallFault{.call = Call::kOpen, .nth = 1, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
       {.name = "CheckOpenList",
        .point = cp::check::kAfterOpenList,
        .code = "162",
        .fails = CallFault{.call = Call::kDuplicate, .nth = 1, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
       {.name = "CheckReadAtTextEnd",
        .point = cp::check::kAfterAtTextEnd,
        .code = "161",
        .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
       {.name = "CheckReadInsideALine",
        .point = cp::check::kAfterReadLine,
        .code = "161",
        .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
       // The rest of a line longer than a text is read to its end for the rule, past the first
       // buffer.
       {.name = "CheckReadRestOfALine",
@@ -355,32 +366,38 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::list_end::kAfterReadPastTextEnd,
        .code = "161",
        .fails = CallFault{.call = Call::kRead, .nth = 3, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
       {.name = "CheckCloseList",
        .point = cp::check::kAfterCloseList,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
       {.name = "CheckOpenForTheDiff",
        .point = cp::check::kAfterOpenForTheDiff,
        .code = "162",
        .fails = CallFault{.call = Call::kDuplicate, .nth = 2, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
       {.name = "CheckReadForTheDiff",
        .point = cp::check::kAfterReadForTheDiff,
        .code = "161",
        .fails = CallFault{.call = Call::kRead, .nth = 4, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
       {.name = "CheckCloseForTheDiff",
        .point = cp::check::kAfterCloseForTheDiff,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckPutOutItsDiff},
       {.name = "CheckCloseOpenedList",
        .point = cp::check::kAfterCloseOpenedList,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 3, .path = kList},
-       .arguments = kCheck},
+       .arguments = kCheck,
+       .end = kCheckPutOutItsDiff},
       // The looks at the open list before its backup: is it a regular file, is it still the file
       // its name leads to, and its status for the backup.
       {.name = "ListStatus",
@@ -397,11 +414,16 @@ const std::vector<Reach>& EveryReach() {
        .code = "203",
        .memoryRunsOutAt = 1},
       // The copy back, and the restore of a list that grew meanwhile.
+      // A device's failure while the list grows is a write fault; the converted text is kept.
       {.name = "ExtendList",
        .point = cp::copy_back::kAfterExtend,
        .code = "160",
        .fails = CallFault{.call = Call::kExtend, .nth = 1, .path = kList},
-       .list = kGrowingList},
+       .list = kGrowingList,
+       .end = RunEnd{.screen = Processed("3"),
+                     .left = {.list = ListLeft::kEmpty,
+                              .temporary = TemporaryLeft::kComplete,
+                              .markLeft = true}}},
       {.name = "RewindTemporary",
        .point = cp::copy_back::kAfterRewind,
        .code = "162",
@@ -568,8 +590,15 @@ TEST_P(ReachedCheckPointTest, EndsTheRunWithItsReport) {
   EXPECT_TRUE(err.size() >= failed.size() && err.substr(err.size() - failed.size()) == failed)
       << err.substr(err.size() > 200 ? err.size() - 200 : 0);
   if (reach.end) {
-    EXPECT_EQ(out, report);
-    EXPECT_EQ(err, testing::ExpectedScreen(reach.end->screen) + failed);
+    if (reach.end->diffPutOut) {
+      EXPECT_GT(out.size(), report.size());
+      EXPECT_EQ(out.rfind("--- FILES.BBS\t\n", 0), 0u);
+    } else {
+      EXPECT_EQ(out, report);
+    }
+    if (reach.end->screen) {
+      EXPECT_EQ(err, testing::ExpectedScreen(*reach.end->screen) + failed);
+    }
     testing::ExpectFilesLeft(work, reach.list, reach.end->left);
   }
 }
