@@ -256,6 +256,19 @@ class FileSystemTest : public ::testing::TestWithParam<VolumeKind> {
     return testing::RunDescfix(arguments, volume_->Root());
   }
 
+  // The run converted kList, and left the list and its backup alone on the volume.
+  void ExpectConverted(const ProgramResult& result) const {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError,
+              ExpectedScreen({.list = "FILES.BBS",
+                              .lineCount = "2",
+                              .notice = "  Finished: 2 lines read, 1 rewritten."}));
+    EXPECT_EQ(volume_->Read("FILES.BBS"), kConverted);
+    EXPECT_EQ(volume_->Read("FILES.BAK"), kList);
+    EXPECT_EQ(volume_->Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  }
+
   testing::ScratchDirectory scratch_;
   std::unique_ptr<Volume> volume_;
 };
@@ -265,16 +278,7 @@ class FileSystemTest : public ::testing::TestWithParam<VolumeKind> {
 TEST_P(FileSystemTest, ConvertsAListAndLeavesItAloneTheNightAfter) {
   const Volume& volume = *volume_;
   WriteBytes(volume.Path("FILES.BBS"), kList);
-  const ProgramResult first = RunOnTheVolume({"FILES.BBS"});
-  EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(first.standardOutput, "");
-  EXPECT_EQ(first.standardError,
-            ExpectedScreen({.list = "FILES.BBS",
-                            .lineCount = "2",
-                            .notice = "  Finished: 2 lines read, 1 rewritten."}));
-  EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
-  EXPECT_EQ(volume.Read("FILES.BAK"), kList);
-  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  ExpectConverted(RunOnTheVolume({"FILES.BBS"}));
   struct stat list {};
   struct stat backup {};
   ASSERT_EQ(stat(volume.Path("FILES.BBS").c_str(), &list), 0);
@@ -351,14 +355,7 @@ TEST_P(FileSystemTest, ConvertsAListThatAReaderHoldsOpen) {
   ASSERT_GE(reader, 0);
   const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
   close(reader);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.standardError,
-            ExpectedScreen({.list = "FILES.BBS",
-                            .lineCount = "2",
-                            .notice = "  Finished: 2 lines read, 1 rewritten."}));
-  EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
-  EXPECT_EQ(volume.Read("FILES.BAK"), kList);
-  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  ExpectConverted(result);
 }
 
 // The list grows by half (its lone CRs become CR LF); its disk holds it, its backup and a file
