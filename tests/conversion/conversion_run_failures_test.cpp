@@ -36,7 +36,6 @@ using testing::FaultyFileSystem;
 using testing::FilesLeft;
 using testing::kLargeListLines;
 using testing::kLargeListSize;
-using testing::kLineSize;
 using testing::LargeList;
 using testing::ListLeft;
 using testing::LoneCrList;
@@ -55,15 +54,12 @@ const std::string kBackup = "FILES.BAK";
 const std::string kTemporary = "DESCFIX.$$$";
 // The backup in the making, under a name of the run's own beside the backup.
 const std::string kBackupCopy = "FILES.BAK.descfix-*";
-const std::string kUnfinishedMark = ".descfix-unfinished";
 const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
 
 // The count shown once every line of the large list has been read.
 const std::string kEveryLine = std::to_string(kLargeListLines);
 
-// The screens of a run over FILES.BBS that ended before its conversion began, and once it had
-// read `lineCount` lines, with `notice` below.
-const RunScreen kBeforeTheConversion = {.list = kList, .processing = false};
+// The screen of a run over FILES.BBS once it had read `lineCount` lines, with `notice` below.
 RunScreen Processed(const std::string& lineCount, const std::string& notice = "") {
   return {.list = kList, .lineCount = lineCount, .notice = notice};
 }

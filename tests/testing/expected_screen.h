@@ -12,7 +12,8 @@ inline const std::string kTitleRow =
     " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
 
 // What one list's screen shows below the title; a row whose text is empty is left out, and so
-// are the list's rows while `list` is empty.
+// are the list's rows while `list` is empty. Every member has an initialiser of its own, so that
+// a designated initialiser names only the rows a screen shows.
 struct RunScreen {
   // Row 5: a refusal, or what ended the run, as the row shows it.
   std::string message{};
