@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/crash_file_system.h"
+#include "testing/expected_screen.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -44,9 +45,9 @@ void ExpectARunAgainKeepsTheText(const std::string& image) {
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(
         again.standardError,
-        testing::PlainScreen(
-            {{3, testing::kTitleRow},
-             {5, " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}}));
+        testing::ExpectedScreen(
+            {.message =
+                 " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}));
     EXPECT_EQ(testing::DirectoryEntries(disk), before);
     EXPECT_EQ(OnDisk(disk, "FILES.BBS"), list);
     EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);
@@ -56,11 +57,8 @@ void ExpectARunAgainKeepsTheText(const std::string& image) {
   if (testing::Exists(disk + "/FILES.BBS.descfix-unfinished")) {
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.standardError,
-              testing::PlainScreen(
-                  {{3, testing::kTitleRow},
-                   {5,
-                    " FILES.BBS is left half-written by an unfinished run.. check it and its "
-                    ".BAK!"}}));
+              testing::ExpectedScreen({.message = " FILES.BBS is left half-written by an "
+                                                  "unfinished run.. check it and its .BAK!"}));
     EXPECT_EQ(testing::DirectoryEntries(disk), before);
     EXPECT_EQ(OnDisk(disk, "FILES.BBS"), list);
     EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);

@@ -11,92 +11,61 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "dos/file_services.h"
 #include "dos/text_file.h"
+#include "testing/expected_screen.h"
 #include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
+#include "testing/seam_fault.h"
 
 namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BackupLeft;
 using testing::Call;
+using testing::CallFault;
 using testing::Converted;
+using testing::ExpectedScreen;
 using testing::FaultyFileSystem;
+using testing::FilesLeft;
 using testing::kLargeListLines;
 using testing::kLargeListSize;
-using testing::kLineSize;
 using testing::LargeList;
+using testing::ListLeft;
 using testing::LoneCrList;
-using testing::PlainScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::Report;
+using testing::RunScreen;
 using testing::SameBytes;
 using testing::Shown;
+using testing::TemporaryLeft;
 using testing::VeryLargeList;
 using testing::WriteBytes;
 
-using testing::kTitleRow;
 const std::string kList = "FILES.BBS";
 const std::string kBackup = "FILES.BAK";
 const std::string kTemporary = "DESCFIX.$$$";
 // The backup in the making, under a name of the run's own beside the backup.
 const std::string kBackupCopy = "FILES.BAK.descfix-*";
-const std::string kUnfinishedMark = ".descfix-unfinished";
 const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
-
-// The backup copy reads the list first, a buffer at a time and a last read of nothing.
-constexpr int kBackupReads = kLargeListSize / dos::BlockFile::kBufferSize + 2;
-static_assert(kLargeListSize > dos::BlockFile::kBufferSize &&
-              dos::BlockFile::kBufferSize % testing::kLineSize != 0);
 
 // The count shown once every line of the large list has been read.
 const std::string kEveryLine = std::to_string(kLargeListLines);
 
-// The lines read whole from the first buffer of the list.
-std::string LinesInTheFirstRead() {
-  return std::to_string(dos::BlockFile::kBufferSize / kLineSize);
+// The screen of a run over FILES.BBS once it had read `lineCount` lines, with `notice` below.
+RunScreen Processed(const std::string& lineCount, const std::string& notice = "") {
+  return {.list = kList, .lineCount = lineCount, .notice = notice};
 }
 
-// The line during whose writing the converted output first overflows its buffer.
-std::string LineThatFillsTheOutput(const std::string& converted) {
-  std::size_t line = 0;
-  for (std::size_t end = converted.find("\r\n"); end != std::string::npos;
-       end = converted.find("\r\n", end + 2)) {
-    ++line;
-    if (end + 2 > dos::BlockFile::kBufferSize) {
-      break;
-    }
-  }
-  return std::to_string(line);
-}
-
-// The write that hands the last of the converted large list to the file system.
-int LastTemporaryWrite() {
-  return static_cast<int>(Converted(LargeList()).size() / dos::BlockFile::kBufferSize) + 1;
-}
-
-std::map<int, std::string> Rows(const std::string& lineCount = "", bool processing = true) {
-  std::map<int, std::string> rows = {{3, kTitleRow},
-                                     {6, "  Making Backup: FILES.BBS --> FILES.BAK"}};
-  if (processing) {
-    rows[8] = "  Processing File: FILES.BBS";
-    rows[9] = lineCount.empty() ? "  Processing Line:" : "  Processing Line:  " + lineCount;
-  }
-  return rows;
-}
-
-std::map<int, std::string> With(std::map<int, std::string> rows, int row, const std::string& text) {
-  rows[row] = text;
-  return rows;
-}
+const std::string kChanged = " FILES.BBS changed during the run.. list not rewritten!";
+const std::string kErrorMakingBackup = " Error Making Backup!";
 
 class RunFailureTest : public ::testing::Test {
  protected:
@@ -106,10 +75,10 @@ class RunFailureTest : public ::testing::Test {
 
   // `failedCall` follows the screen of a run that a failed call ended (FailedCallLine).
   void ExpectEnd(const ProgramResult& result, int status, const std::string& report,
-                 const std::map<int, std::string>& rows, const std::string& failedCall = "") {
+                 const RunScreen& screen, const std::string& failedCall = "") {
     EXPECT_EQ(result.status, status);
     EXPECT_EQ(result.standardOutput, report);
-    EXPECT_EQ(result.standardError, PlainScreen(rows) + failedCall);
+    EXPECT_EQ(result.standardError, ExpectedScreen(screen) + failedCall);
   }
 
   testing::ScratchDirectory work_;
@@ -117,24 +86,13 @@ class RunFailureTest : public ::testing::Test {
 
 // --- Faults at one exact call, through the seam -------------------------------------------
 
-enum class ListLeft { kUntouched, kConverted, kEmpty };
-enum class BackupLeft { kComplete, kAbsent };
-enum class TemporaryLeft { kAbsent, kComplete };
-
+// A failed call whose report names its check point is in the table of the check points
+// (ReachedCheckPointTest); these the run answers with a message on its screen.
 struct SeamCase {
   std::string name;
-  Call call;
-  int nth;
-  std::string path;
-  int error;
-  int status;
-  std::string report;
-  std::map<int, std::string> rows;
-  ListLeft list;
-  BackupLeft backup;
-  TemporaryLeft temporary;
-  // Whether the mark beside a list that may not be whole is left.
-  bool markLeft = false;
+  CallFault fails;
+  RunScreen screen{};
+  FilesLeft left{};
   friend std::ostream& operator<<(std::ostream& out, const SeamCase& c) { return out << c.name; }
 };
 
@@ -148,156 +106,48 @@ TEST_P(SeamFaultTest, LeavesTheFilesAsTheEndRequires) {
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.FailAt(c.call, c.nth, c.error, c.path);
+  testing::PutFault(files, c.fails);
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  EXPECT_EQ(result.status, c.status);
-  EXPECT_EQ(result.standardOutput, c.report);
-  // A run-time error names the file whose call failed, and why.
-  const std::string failed = c.report.empty() ? "" : testing::FailedCallLine(c.path, c.error);
-  EXPECT_EQ(testing::WithTheCopysNameHidden(result.standardError), PlainScreen(c.rows) + failed);
-
-  const std::map<ListLeft, std::string> lists = {{ListLeft::kUntouched, list},
-                                                 {ListLeft::kConverted, Converted(list)},
-                                                 {ListLeft::kEmpty, ""}};
-  EXPECT_TRUE(SameBytes(Read(kList), lists.at(c.list)));
-  if (c.backup == BackupLeft::kComplete) {
-    EXPECT_TRUE(SameBytes(Read(kBackup), list));
-  } else {
-    EXPECT_FALSE(Exists(kBackup));
-  }
-  // The backup in the making never outlives the run.
-  EXPECT_EQ(testing::DirectoryEntries(work_.Root()).size(),
-            1u + (c.backup == BackupLeft::kComplete) + (c.temporary != TemporaryLeft::kAbsent) +
-                c.markLeft);
-  EXPECT_EQ(Exists(kList + kUnfinishedMark), c.markLeft);
-  switch (c.temporary) {
-    case TemporaryLeft::kAbsent:
-      EXPECT_FALSE(Exists(kTemporary));
-      break;
-    case TemporaryLeft::kComplete:
-      EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
-      break;
-  }
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(testing::WithTheCopysNameHidden(result.standardError), ExpectedScreen(c.screen));
+  testing::ExpectFilesLeft(work_, list, c.left);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    EveryCheckedCall, SeamFaultTest,
+    AnsweredOnTheScreen, SeamFaultTest,
     ::testing::Values(
-        // The backup copy: a read or a write of the list's copy fails.
-        // The look through the list before anything is written reads it once first.
-        SeamCase{"BackupRead", Call::kRead, 2, kList, EIO, 161, Report("161", "0002:0020"),
-                 Rows("", false), ListLeft::kUntouched, BackupLeft::kAbsent,
-                 TemporaryLeft::kAbsent},
-        SeamCase{"BackupWrite", Call::kWrite, 1, kBackupCopy, EIO, 160, Report("160", "0002:0030"),
-                 Rows("", false), ListLeft::kUntouched, BackupLeft::kAbsent,
-                 TemporaryLeft::kAbsent},
-        // The conversion: opening its own handle to the list, reading, writing and closing.
-        SeamCase{"OpenList", Call::kDuplicate, 3, kList, EIO, 162, Report("162", "0001:0010"),
-                 Rows("", false), ListLeft::kUntouched, BackupLeft::kComplete,
-                 TemporaryLeft::kAbsent},
-        SeamCase{"CreateTemporary", Call::kCreate, 1, kTemporary, EIO, 162,
-                 Report("162", "0001:0020"), Rows("", false), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"ReadAtTextEnd", Call::kRead, kBackupReads + 2, kList, EIO, 161,
-                 Report("161", "0001:0030"), Rows(), ListLeft::kUntouched, BackupLeft::kComplete,
-                 TemporaryLeft::kAbsent},
-        SeamCase{"ReadInsideALine", Call::kRead, kBackupReads + 3, kList, EIO, 161,
-                 Report("161", "0001:0040"), Rows(LinesInTheFirstRead()), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"WriteLine", Call::kWrite, 1, kTemporary, EIO, 160, Report("160", "0001:0050"),
-                 Rows(LineThatFillsTheOutput(Converted(LargeList()))), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"CloseList", Call::kClose, 3, kList, EIO, 162, Report("162", "0001:0060"),
-                 Rows(kEveryLine), ListLeft::kUntouched, BackupLeft::kComplete,
-                 TemporaryLeft::kAbsent},
-        SeamCase{"FinishTemporary", Call::kWrite, LastTemporaryWrite(), kTemporary, EIO, 160,
-                 Report("160", "0001:0070"), Rows(kEveryLine), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"SyncTemporary", Call::kSync, 1, kTemporary, EIO, 160, Report("160", "0001:00F0"),
-                 Rows(kEveryLine), ListLeft::kUntouched, BackupLeft::kComplete,
-                 TemporaryLeft::kAbsent},
-        // The copy back over the list.
-        SeamCase{"CopyBackRewind", Call::kSeek, 1, kTemporary, EIO, 162, Report("162", "0006:0020"),
-                 Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
-                 TemporaryLeft::kComplete, true},
-        SeamCase{"CopyBackRead", Call::kRead, 1, kTemporary, EIO, 161, Report("161", "0002:0020"),
-                 Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
-                 TemporaryLeft::kComplete, true},
-        SeamCase{"CopyBackWrite", Call::kWrite, 1, kList, EIO, 160, Report("160", "0002:0030"),
-                 Rows(kEveryLine), ListLeft::kEmpty, BackupLeft::kComplete,
-                 TemporaryLeft::kComplete, true},
-        SeamCase{"CopyBackListClose", Call::kClose, 4, kList, EIO, 162, Report("162", "0006:0030"),
-                 Rows(kEveryLine), ListLeft::kConverted, BackupLeft::kComplete,
-                 TemporaryLeft::kComplete, true},
         // A writer kept out of the list may have come in once the system's time for it ran out.
         SeamCase{
-            "WriterMayHaveComeIn", Call::kWritersKeptOut, 1, kList, EWOULDBLOCK, 1, "",
-            With(Rows(kEveryLine), 11, " FILES.BBS changed during the run.. list not rewritten!"),
-            ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"CopyBackNotCreated", Call::kRewriteInPlace, 1, kList, EACCES, 1, "",
-                 With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete, true},
+            .name = "WriterMayHaveComeIn",
+            .fails = {.call = Call::kWritersKeptOut, .nth = 1, .path = kList, .error = EWOULDBLOCK},
+            .screen = Processed(kEveryLine, kChanged)},
+        SeamCase{.name = "CopyBackNotCreated",
+                 .fails = {.call = Call::kRewriteInPlace, .nth = 1, .path = kList, .error = EACCES},
+                 .screen = Processed(kEveryLine, kCopyBackFailed),
+                 .left = {.temporary = TemporaryLeft::kComplete, .markLeft = true}},
         // Putting the backup and the rewritten list on the disk for good.
-        SeamCase{"BackupSync", Call::kSync, 1, kBackupCopy, EIO, 1, "",
-                 With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
-                 BackupLeft::kAbsent, TemporaryLeft::kAbsent},
-        SeamCase{"BackupNamed", Call::kRename, 1, kBackup, EIO, 1, "",
-                 With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
-                 BackupLeft::kAbsent, TemporaryLeft::kAbsent},
-        // The looks at the open list before its backup: is it a regular file, is it still the
-        // file its name leads to, and its status for the backup.
-        SeamCase{"ListStatusBeforeTheBackup", Call::kInspectOpen, 3, kList, EIO, 162,
-                 Report("162", "0005:0010"), Rows("", false), ListLeft::kUntouched,
-                 BackupLeft::kAbsent, TemporaryLeft::kAbsent},
-        SeamCase{"BackupDirectorySync", Call::kSyncDirectory, 1, kBackup, EIO, 1, "",
-                 With(Rows("", false), 5, " Error Making Backup!"), ListLeft::kUntouched,
-                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"CopyBackSync", Call::kSync, 1, kList, EIO, 1, "",
-                 With(Rows(kEveryLine), 11, kCopyBackFailed), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete, true},
-        SeamCase{
-            "CopyBackOutOfRoomAtTheSync", Call::kSync, 1, kList, ENOSPC, 1, "",
-            With(Rows(kEveryLine), 11, " Error Copying TempFile.. list restored from .BAK file!"),
-            ListLeft::kUntouched, BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        // The locks, before anything is made.
-        SeamCase{"LockList",
-                 Call::kLock,
-                 1,
-                 kList,
-                 EIO,
-                 162,
-                 Report("162", "0001:00B0"),
-                 {{3, kTitleRow}},
-                 ListLeft::kUntouched,
-                 BackupLeft::kAbsent,
-                 TemporaryLeft::kAbsent},
-        // The lock on the temporary file's name is taken on its directory.
-        SeamCase{"LockTemporaryName",
-                 Call::kLock,
-                 1,
-                 ".",
-                 EIO,
-                 162,
-                 Report("162", "0001:00C0"),
-                 {{3, kTitleRow}},
-                 ListLeft::kUntouched,
-                 BackupLeft::kAbsent,
-                 TemporaryLeft::kAbsent},
-        // The clean-up.
-        // The list's lock is let go once the closing notice is shown.
-        SeamCase{"ReleaseListLock", Call::kClose, 5, kList, EIO, 162, Report("162", "0001:00D0"),
-                 With(Rows(kEveryLine), 11, "  Finished: 3000 lines read, 1500 rewritten."),
-                 ListLeft::kConverted, BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"DeleteTemporary", Call::kRemove, 1, kTemporary, EIO, 162,
-                 Report("162", "0001:0080"), Rows(kEveryLine), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kComplete},
-        // The copy back's own open file of the temporary file is closed first.
-        SeamCase{"CloseRemovedTemporary", Call::kClose, 2, kTemporary, EIO, 162,
-                 Report("162", "0001:0110"), Rows(kEveryLine), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kAbsent},
-        SeamCase{"SyncTemporaryRemoval", Call::kSyncDirectory, 2, kTemporary, EIO, 160,
-                 Report("160", "0001:0100"), Rows(kEveryLine), ListLeft::kConverted,
-                 BackupLeft::kComplete, TemporaryLeft::kAbsent}),
+        SeamCase{.name = "BackupSync",
+                 .fails = {.call = Call::kSync, .nth = 1, .path = kBackupCopy},
+                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false},
+                 .left = {.backup = BackupLeft::kAbsent}},
+        SeamCase{.name = "BackupNamed",
+                 .fails = {.call = Call::kRename, .nth = 1, .path = kBackup},
+                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false},
+                 .left = {.backup = BackupLeft::kAbsent}},
+        SeamCase{.name = "BackupDirectorySync",
+                 .fails = {.call = Call::kSyncDirectory, .nth = 1, .path = kBackup},
+                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false}},
+        SeamCase{.name = "CopyBackSync",
+                 .fails = {.call = Call::kSync, .nth = 1, .path = kList},
+                 .screen = Processed(kEveryLine, kCopyBackFailed),
+                 .left = {.list = ListLeft::kConverted,
+                          .temporary = TemporaryLeft::kComplete,
+                          .markLeft = true}},
+        SeamCase{.name = "CopyBackOutOfRoomAtTheSync",
+                 .fails = {.call = Call::kSync, .nth = 1, .path = kList, .error = ENOSPC},
+                 .screen = Processed(kEveryLine,
+                                     " Error Copying TempFile.. list restored from .BAK file!")}),
     [](const auto& info) { return info.param.name; });
 
 // The list is read only through the file that was backed up, and only while its name leads there.
@@ -308,44 +158,10 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
   FaultyFileSystem files;
   files.BeforeCall(Call::kSyncDirectory, 1, kBackup, [this] { fs::remove(Path(kList)); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 1, "",
-            With(Rows("", false), 5, " FILES.BBS changed during the run.. list not rewritten!"));
+  ExpectEnd(result, 1, "", {.message = kChanged, .list = kList, .processing = false});
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kList));
   EXPECT_FALSE(Exists(kTemporary));
-}
-
-// A backup that cannot be made closes the list it was to copy, and that close may fail too.
-TEST_F(RunFailureTest, AFailedCloseAfterARefusedBackupEndsTheRunWithItsReport) {
-  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
-  const std::string list = LargeList();
-  WriteBytes(Path(kList), list);
-  FaultyFileSystem files;
-  files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy);
-  // The look through the list before its backup closes its own handle first.
-  files.FailAt(Call::kClose, 2, EIO, kList);
-  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 162, Report("162", "0002:0010"), Rows("", false),
-            testing::FailedCallLine(kList, EIO));
-  EXPECT_TRUE(SameBytes(Read(kList), list));
-  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{kList});
-}
-
-// A converted list longer than the list (its lone CRs become CR LF) first makes the list that
-// long; a failure there ends the run with its report, the converted text kept.
-TEST_F(RunFailureTest, AFailedExtensionOfTheListEndsTheRunWithItsReport) {
-  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
-  const std::string list = "A.ZIP\r - a\rB.ZIP\r";
-  WriteBytes(Path(kList), list);
-  FaultyFileSystem files;
-  files.FailAt(Call::kExtend, 1, EIO, kList);
-  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  // A device's failure while the list grows is a write fault.
-  EXPECT_EQ(result.status, 160);
-  EXPECT_EQ(result.standardOutput, Report("160", "0006:0010"));
-  EXPECT_EQ(Read(kBackup), list);
-  EXPECT_EQ(Read(kTemporary), "A.ZIP\r\n+a\r\nB.ZIP\r\n");
-  EXPECT_EQ(Read(kList), "");
 }
 
 // --- Faults made for real, on the built program ---------------------------------------------
@@ -364,12 +180,11 @@ TEST_F(RunFailureTest, ATemporaryFileThatCannotBeCreatedStopsBeforeConverting) {
     const ProgramResult result = testing::RunDescfix({kList}, work_.Root());
     // A file there, whatever its mode, is a leftover; anything else a file that cannot be made.
     if (directory) {
-      ExpectEnd(result, 5, Report("005", "0001:0130"), {{3, kTitleRow}});
+      ExpectEnd(result, 5, Report("005", "0001:0130"), {});
     } else {
-      ExpectEnd(
-          result, 1, "",
-          {{3, kTitleRow},
-           {5, " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}});
+      ExpectEnd(result, 1, "",
+                {.message = " DESCFIX.$$$ is left from an unfinished run.. check the list and its "
+                            ".BAK!"});
     }
     EXPECT_EQ(Read(kList), " - x\r\n");
     EXPECT_FALSE(Exists(kBackup));
@@ -424,14 +239,11 @@ TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
   const std::string list = LoneCrList(10000);
   WriteBytes(disk.Path(kList), list);
   WriteBytes(disk.Path("UPLOAD.ZIP"), std::string(16 * 1024, 'u'));
-  const std::map<int, std::string> rows = {
-      {3, kTitleRow},
-      {6, "  Making Backup: " + Shown("disk/FILES.BBS") + " --> " + Shown("disk/FILES.BAK")},
-      {8, "  Processing File: " + Shown("disk/FILES.BBS")},
-      {9, "  Processing Line:  10000"}};
+  RunScreen screen = {.list = Shown("disk/FILES.BBS"),
+                      .lineCount = "10000",
+                      .notice = " Error Copying TempFile.. list restored from .BAK file!"};
   ProgramResult result = testing::RunDescfix({"disk/" + kList}, work_.Root());
-  ExpectEnd(result, 1, "",
-            With(rows, 11, " Error Copying TempFile.. list restored from .BAK file!"));
+  ExpectEnd(result, 1, "", screen);
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kList)), list));
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kBackup)), list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -439,7 +251,8 @@ TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
   // The sysop makes room and runs it again instead of restoring anything by hand.
   fs::remove(disk.Path("UPLOAD.ZIP"));
   result = testing::RunDescfix({"disk/" + kList}, work_.Root());
-  ExpectEnd(result, 0, "", With(rows, 11, "  Finished: 10000 lines read, 0 rewritten."));
+  screen.notice = "  Finished: 10000 lines read, 0 rewritten.";
+  ExpectEnd(result, 0, "", screen);
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kList)), Converted(list)));
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kBackup)), list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -458,7 +271,8 @@ TEST_F(RunFailureTest, CtrlCInTheMiddleOfALargeListEndsWithStatus255) {
   const ProgramResult result = testing::RunDescfix({kList}, work_.Root(), options);
   EXPECT_EQ(result.status, 255);
   EXPECT_EQ(result.standardOutput, "");
-  const std::string expectedStart = PlainScreen(Rows("X")).substr(0, PlainScreen(Rows()).size());
+  const std::string expectedStart =
+      ExpectedScreen(Processed("X")).substr(0, ExpectedScreen(Processed("")).size());
   EXPECT_EQ(result.standardError.substr(0, expectedStart.size()), expectedStart);
   EXPECT_EQ(result.standardError.find("Finished"), std::string::npos);
   EXPECT_TRUE(SameBytes(Read(kList), list));
@@ -498,8 +312,7 @@ TEST_P(ChangedListTest, IsNotRewritten) {
     return ReadBytes(other.Path(kList));
   }();
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 1, "",
-            With(Rows(kEveryLine), 11, " FILES.BBS changed during the run.. list not rewritten!"));
+  ExpectEnd(result, 1, "", Processed(kEveryLine, kChanged));
   EXPECT_TRUE(SameBytes(Read(kList), changed));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -568,8 +381,7 @@ TEST_P(UploadDuringCopyBackTest, IsKeptAtTheEndOfTheListsOwnText) {
   });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(result, 1, "",
-            With(Rows(std::to_string(std::count(c.list.begin(), c.list.end(), '\r'))), 11,
-                 " FILES.BBS changed during the run.. list not rewritten!"));
+            Processed(std::to_string(std::count(c.list.begin(), c.list.end(), '\r')), kChanged));
   EXPECT_TRUE(SameBytes(Read(kList), c.list + upload));
   EXPECT_TRUE(SameBytes(Read(kBackup), c.list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -631,9 +443,9 @@ TEST_P(LateWriterTest, IsFoundAndNothingOfTheRunsIsLost) {
   files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
   files.BeforeCall(Call::kSync, 1, kList, [&] { GetParam().write(Path(kList)); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 1, "",
-            With(Rows(kEveryLine), 11,
-                 " FILES.BBS changed during the run.. check the list and its .BAK!"));
+  ExpectEnd(
+      result, 1, "",
+      Processed(kEveryLine, " FILES.BBS changed during the run.. check the list and its .BAK!"));
   EXPECT_TRUE(SameBytes(Read(kList), GetParam().left(Converted(list))));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
@@ -681,7 +493,7 @@ TEST_F(RunFailureTest, ATemporaryFileSwappedBeforeTheCopyBackIsNeverReadByName) 
   });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   // What stands at the temporary file's name is not the run's, and is left.
-  ExpectEnd(result, 5, Report("005", "0001:0080"), Rows(kEveryLine),
+  ExpectEnd(result, 5, Report("005", "0001:0080"), Processed(kEveryLine),
             testing::FailedCallLine(kTemporary, EACCES));
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
@@ -705,11 +517,7 @@ struct SwapCase {
   std::string swapped;
   // Makes the converted text not fit as the copy back writes it.
   bool diskFills = false;
-  int status;
-  // The row the message is on, and the message.
-  int row;
-  std::string message;
-  bool processing;
+  RunScreen screen;
   // What the file moved away holds at the end: the list as it was, or converted.
   bool listConverted = false;
   // The backup: none made, or the list as it was.
@@ -737,11 +545,7 @@ TEST_P(SwapAtOneCallTest, NeverReachesTheFileTheLinkLeadsTo) {
     files.FailAt(Call::kWrite, 1, ENOSPC, kList);
   }
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  std::map<int, std::string> rows = c.processing ? Rows(kEveryLine) : Rows("", false);
-  if (!c.backupMade) {
-    rows.erase(6);
-  }
-  ExpectEnd(result, c.status, "", With(rows, c.row, c.message));
+  ExpectEnd(result, 1, "", c.screen);
   EXPECT_EQ(Read("TARGET"), secret);
   EXPECT_TRUE(fs::is_symlink(Path(c.swapped)));
   const std::string listNow = c.swapped == kList ? Read("MOVED") : Read(kList);
@@ -757,30 +561,63 @@ TEST_P(SwapAtOneCallTest, NeverReachesTheFileTheLinkLeadsTo) {
   }
 }
 
-const std::string kChanged = " FILES.BBS changed during the run.. list not rewritten!";
+// A list whose name leads to another file before its backup is made is refused there.
+const RunScreen kChangedBeforeItsBackup = {
+    .message = kChanged, .list = kList, .backupShown = false, .processing = false};
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, SwapAtOneCallTest,
     ::testing::Values(
         // Before the list is opened, and between its open and its backup.
-        SwapCase{"BeforeTheOpen", Call::kLock, 1, kList, kList, false, 1, 5, kChanged, false, false,
-                 false},
-        SwapCase{"BeforeTheBackup", Call::kInspectOpen, 1, kList, kList, false, 1, 5, kChanged,
-                 false, false, false},
+        SwapCase{.name = "BeforeTheOpen",
+                 .call = Call::kLock,
+                 .nth = 1,
+                 .path = kList,
+                 .swapped = kList,
+                 .screen = kChangedBeforeItsBackup,
+                 .backupMade = false},
+        SwapCase{.name = "BeforeTheBackup",
+                 .call = Call::kInspectOpen,
+                 .nth = 1,
+                 .path = kList,
+                 .swapped = kList,
+                 .screen = kChangedBeforeItsBackup,
+                 .backupMade = false},
         // Once the backup has its name, before the conversion reads the list.
-        SwapCase{"BeforeTheConversion", Call::kSyncDirectory, 1, kBackup, kList, false, 1, 5,
-                 kChanged, false},
+        SwapCase{.name = "BeforeTheConversion",
+                 .call = Call::kSyncDirectory,
+                 .nth = 1,
+                 .path = kBackup,
+                 .swapped = kList,
+                 .screen = {.message = kChanged, .list = kList, .processing = false}},
         // Once the converted text is on the disk, before the copy back.
-        SwapCase{"BeforeTheCopyBack", Call::kSync, 1, kTemporary, kList, false, 1, 11, kChanged,
-                 true},
+        SwapCase{.name = "BeforeTheCopyBack",
+                 .call = Call::kSync,
+                 .nth = 1,
+                 .path = kTemporary,
+                 .swapped = kList,
+                 .screen = Processed(kEveryLine, kChanged)},
         // As the copy back begins: it writes the list it has open, and leaves it there.
-        SwapCase{"DuringTheCopyBack", Call::kRewriteInPlace, 1, kList, kList, false, 1, 11,
-                 " FILES.BBS changed during the run.. check the list and its .BAK!", true, true,
-                 true, true},
+        SwapCase{.name = "DuringTheCopyBack",
+                 .call = Call::kRewriteInPlace,
+                 .nth = 1,
+                 .path = kList,
+                 .swapped = kList,
+                 .screen = Processed(kEveryLine,
+                                     " FILES.BBS changed during the run.. check the list and its "
+                                     ".BAK!"),
+                 .listConverted = true,
+                 .temporaryLeft = true},
         // The converted text does not fit, and the list is given its own text again from the
         // backup's open file, not from what its name leads to.
-        SwapCase{"AtTheRestoreAfterAFullDisk", Call::kSeek, 1, kBackup, kBackup, true, 1, 11,
-                 " Error Copying TempFile.. list restored from .BAK file!", true}),
+        SwapCase{.name = "AtTheRestoreAfterAFullDisk",
+                 .call = Call::kSeek,
+                 .nth = 1,
+                 .path = kBackup,
+                 .swapped = kBackup,
+                 .diskFills = true,
+                 .screen = Processed(kEveryLine,
+                                     " Error Copying TempFile.. list restored from .BAK file!")}),
     [](const auto& info) { return info.param.name; });
 
 // --- Stops ------------------------------------------------------------------------------------
@@ -820,14 +657,14 @@ TEST_P(CopyBackStopTest, WaitsUntilTheListIsConverted) {
     const std::string halfRewritten = Read(kList);
     const ProgramResult again = testing::RunDescfix({kList}, work_.Root());
     ExpectEnd(again, 1, "",
-              {{3, kTitleRow},
-               {5, " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}});
+              {.message = " DESCFIX.$$$ is left from an unfinished run.. check the list and its "
+                          ".BAK!"});
     EXPECT_TRUE(SameBytes(Read(kBackup), list));
     EXPECT_TRUE(SameBytes(Read(kList), halfRewritten));
     EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
     return;
   }
-  EXPECT_EQ(result.standardError, PlainScreen(Rows(kEveryLine)));
+  EXPECT_EQ(result.standardError, ExpectedScreen(Processed(kEveryLine)));
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
   EXPECT_FALSE(Exists(kTemporary));
   const ProgramResult again = testing::RunDescfix({kList}, work_.Root());
@@ -873,7 +710,7 @@ TEST_F(RunFailureTest, AListLeftHalfWrittenIsFoundFromAnyDirectory) {
     const std::size_t room = 79 - message.size();
     const std::string shown =
         run.list.size() > room ? "..." + run.list.substr(run.list.size() - (room - 3)) : run.list;
-    ExpectEnd(again, 1, "", {{3, kTitleRow}, {5, " " + Shown(shown) + message}});
+    ExpectEnd(again, 1, "", {.message = " " + Shown(shown) + message});
     EXPECT_EQ(testing::DirectoryEntries(Path("area1")), area);
     EXPECT_TRUE(SameBytes(Read("area1/FILES.BBS"), halfWritten));
     EXPECT_TRUE(SameBytes(Read("area1/FILES.BAK"), list));

@@ -6,10 +6,10 @@
 #include <cerrno>
 
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -19,25 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DirectoryEntries;
-using testing::PlainScreen;
+using testing::ExpectedScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::Shown;
 using testing::WriteBytes;
 
-using testing::kTitleRow;
 const std::string kTemporary = "DESCFIX.$$$";
-
-std::map<int, std::string> SuccessRows(const std::string& list, const std::string& backup,
-                                       const std::string& lineCount, const std::string& notice) {
-  std::map<int, std::string> rows = {
-      {3, kTitleRow},
-      {6, "  Making Backup: " + list + " --> " + backup},
-      {8, "  Processing File: " + list},
-      {9, lineCount.empty() ? "  Processing Line:" : "  Processing Line:  " + lineCount}};
-  rows[11] = notice;
-  return rows;
-}
 
 // A list with every kind of line: entries, dash and bar continuations, lines already in the
 // plus form, look-alikes that are not continuations, empty and blank lines, a lone CR line end,
@@ -97,8 +85,9 @@ TEST_F(ConversionRunTest, ConvertsEveryKindOfLine) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows(Shown("files.bbs"), Shown("files.BAK"), "17",
-                                    "  Finished: 17 lines read, 7 rewritten.")));
+            ExpectedScreen({.list = Shown("files.bbs"),
+                            .lineCount = "17",
+                            .notice = "  Finished: 17 lines read, 7 rewritten."}));
   EXPECT_EQ(ReadBytes(Path("files.bbs")), kConverted);
   EXPECT_EQ(ReadBytes(Path("files.BAK")), kList);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"files.BAK", "files.bbs"}));
@@ -113,8 +102,9 @@ TEST_F(ConversionRunTest, ANameWithControlCharactersShowsThemAsGlyphs) {
   const ProgramResult result = Run({name});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows("files←[2J•◙ Finished.bbs", "files←[2J•◙ Finished.BAK", "1",
-                                    "  Finished: 1 line read, 1 rewritten.")));
+            ExpectedScreen({.list = "files←[2J•◙ Finished.bbs",
+                            .lineCount = "1",
+                            .notice = "  Finished: 1 line read, 1 rewritten."}));
   EXPECT_EQ(ReadBytes(Path(name)), "+x\r\n");
 }
 
@@ -134,11 +124,12 @@ TEST_F(ConversionRunTest, ConvertingTwiceLeavesTheListAndItsBackupAsTheyWere) {
   const ino_t backupInode = inodeOf("FILES.BAK");
   const ProgramResult again = Run({"FILES.BBS"});
   EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(again.standardError,
-            PlainScreen({{3, kTitleRow},
-                         {8, "  Processing File: FILES.BBS"},
-                         {9, "  Processing Line:  17"},
-                         {11, "  Finished: 17 lines read, 0 rewritten.. list left as it was."}}));
+  EXPECT_EQ(
+      again.standardError,
+      ExpectedScreen({.list = "FILES.BBS",
+                      .backupShown = false,
+                      .lineCount = "17",
+                      .notice = "  Finished: 17 lines read, 0 rewritten.. list left as it was."}));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kConverted);
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
   EXPECT_EQ(fs::last_write_time(Path("FILES.BBS")), listTime);
@@ -154,8 +145,7 @@ TEST_F(ConversionRunTest, WithoutAnArgumentShowsTheUsage) {
     const ProgramResult result = Run(arguments);
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError,
-              PlainScreen({{3, kTitleRow}, {5, " Usage: DESCFIX <filename>"}}));
+    EXPECT_EQ(result.standardError, ExpectedScreen({.message = " Usage: DESCFIX <filename>"}));
     EXPECT_LT(result.seconds, 1.0) << "no alert for a missing argument";
     EXPECT_TRUE(Entries().empty());
   }
@@ -167,7 +157,7 @@ TEST_F(ConversionRunTest, AMissingListIsReportedByItsNameAsGiven) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitleRow}, {5, " " + Shown("files.bbs") + " Dosen't Exist!"}}));
+            ExpectedScreen({.message = " " + Shown("files.bbs") + " Dosen't Exist!"}));
   EXPECT_TRUE(Entries().empty());
 }
 
@@ -187,14 +177,13 @@ TEST_P(ListContentTest, RewritesTheListAndKeepsTheOriginalInTheBackup) {
   WriteBytes(Path("FILES.BBS"), GetParam().list);
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 0);
-  std::map<int, std::string> rows =
-      SuccessRows("FILES.BBS", "FILES.BAK", GetParam().lineCount, GetParam().notice);
   const bool leftAlone = GetParam().converted == GetParam().list;
-  if (leftAlone) {
-    rows.erase(6);
-    rows[11] = GetParam().notice + ". list left as it was.";
-  }
-  EXPECT_EQ(result.standardError, PlainScreen(rows));
+  EXPECT_EQ(
+      result.standardError,
+      ExpectedScreen({.list = "FILES.BBS",
+                      .backupShown = !leftAlone,
+                      .lineCount = GetParam().lineCount,
+                      .notice = GetParam().notice + (leftAlone ? ". list left as it was." : "")}));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), GetParam().converted);
   EXPECT_EQ(testing::Exists(Path("FILES.BAK")), !leftAlone);
   if (!leftAlone) {
@@ -247,8 +236,9 @@ TEST_F(ConversionRunTest, ConvertsALineOfTwentyMegabytes) {
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows("FILES.BBS", "FILES.BAK", "1",
-                                    "  Finished: 1 line read, 1 rewritten.")));
+            ExpectedScreen({.list = "FILES.BBS",
+                            .lineCount = "1",
+                            .notice = "  Finished: 1 line read, 1 rewritten."}));
   EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("FILES.BBS")), "+" + text + "\r\n"));
   EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("FILES.BAK")), " - " + text));
 }
@@ -264,8 +254,9 @@ TEST_F(ConversionRunTest, CountsPast65535Lines) {
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows("FILES.BBS", "FILES.BAK", "70000",
-                                    "  Finished: 70000 lines read, 35000 rewritten.")));
+            ExpectedScreen({.list = "FILES.BBS",
+                            .lineCount = "70000",
+                            .notice = "  Finished: 70000 lines read, 35000 rewritten."}));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), converted);
 }
 
@@ -287,9 +278,9 @@ TEST_P(RefusedListTest, IsLeftAsItIs) {
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow},
-                                               {5, " " + GetParam().message},
-                                               {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen(
+                {.message = " " + GetParam().message, .list = "FILES.BBS", .processing = false}));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), GetParam().list);
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), "the backup of last week");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
@@ -323,9 +314,9 @@ TEST_F(ConversionRunTest, AListNamedBakIsNeverConverted) {
   WriteBytes(Path("FILES.BAK"), " - x\r\n");
   const ProgramResult result = Run({"FILES.BAK"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow},
-                                               {5, " Error Making Backup!"},
-                                               {6, "  Making Backup: FILES.BAK --> FILES.BAK"}}));
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen(
+                {.message = " Error Making Backup!", .list = "FILES.BAK", .processing = false}));
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK"}));
 }
@@ -336,8 +327,9 @@ TEST_F(ConversionRunTest, ConvertsALowerCaseListInAnotherDirectory) {
   const ProgramResult result = Run({"bbs/area1/files.bbs"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows(Shown("bbs/area1/files.bbs"), Shown("bbs/area1/files.BAK"), "2",
-                                    "  Finished: 2 lines read, 1 rewritten.")));
+            ExpectedScreen({.list = Shown("bbs/area1/files.bbs"),
+                            .lineCount = "2",
+                            .notice = "  Finished: 2 lines read, 1 rewritten."}));
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.bbs")), "A.ZIP\r\n+b\r\n");
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.BAK")), "A.ZIP\r\n | b\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"bbs"}));
@@ -350,10 +342,10 @@ TEST_F(ConversionRunTest, TheSummaryNamesALowerCaseListAsItWasGiven) {
   const ProgramResult result = Run({"bbs/area1/files.bbs", "bbs/area1/gone.bbs"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows(Shown("bbs/area1/files.bbs"), Shown("bbs/area1/files.BAK"), "2",
-                                    "  Finished: 2 lines read, 1 rewritten.")) +
-                PlainScreen(
-                    {{3, kTitleRow}, {5, " " + Shown("bbs/area1/gone.bbs") + " Dosen't Exist!"}}) +
+            ExpectedScreen({.list = Shown("bbs/area1/files.bbs"),
+                            .lineCount = "2",
+                            .notice = "  Finished: 2 lines read, 1 rewritten."}) +
+                ExpectedScreen({.message = " " + Shown("bbs/area1/gone.bbs") + " Dosen't Exist!"}) +
                 "1 of 2 lists converted.\n  " + Shown("bbs/area1/gone.bbs") + ": Dosen't Exist! (" +
                 testing::Reason(ENOENT) + ")\n");
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.bbs")), "A.ZIP\r\n+b\r\n");
@@ -404,10 +396,8 @@ TEST_F(ConversionRunTest, ALeftTemporaryFileNamedAsAListStopsTheRun) {
     const ProgramResult result = Run({name});
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.standardError,
-              PlainScreen({{3, kTitleRow},
-                           {5,
-                            " DESCFIX.$$$ is left from an unfinished run.. check the list and "
-                            "its .BAK!"}}))
+              ExpectedScreen({.message = " DESCFIX.$$$ is left from an unfinished run.. check the "
+                                         "list and its .BAK!"}))
         << name;
   }
   EXPECT_EQ(ReadBytes(Path(kTemporary)), " - x\r\n");
@@ -422,7 +412,7 @@ TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 5);
   EXPECT_EQ(result.standardOutput, "Runtime error 005 at 0001:0130.\r\n");
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({}));
   EXPECT_EQ(ReadBytes(Path("precious")), "keep me");
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - x\r\n");
   EXPECT_FALSE(testing::Exists(Path("FILES.BAK")));

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -24,8 +25,7 @@ namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kTitleRow;
-using testing::PlainScreen;
+using testing::ExpectedScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::SameBytes;
@@ -231,16 +231,6 @@ class Volume {
   std::vector<std::string> madeWith_;
 };
 
-std::map<int, std::string> SuccessRows(const std::string& list, const std::string& lineCount,
-                                       const std::string& notice) {
-  const std::string backup = list.substr(0, list.size() - 3) + "BAK";
-  return {{3, kTitleRow},
-          {6, "  Making Backup: " + list + " --> " + backup},
-          {8, "  Processing File: " + list},
-          {9, "  Processing Line:  " + lineCount},
-          {11, notice}};
-}
-
 class FileSystemTest : public ::testing::TestWithParam<VolumeKind> {
  protected:
   void SetUp() override {
@@ -266,6 +256,19 @@ class FileSystemTest : public ::testing::TestWithParam<VolumeKind> {
     return testing::RunDescfix(arguments, volume_->Root());
   }
 
+  // The run converted kList, and left the list and its backup alone on the volume.
+  void ExpectConverted(const ProgramResult& result) const {
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError,
+              ExpectedScreen({.list = "FILES.BBS",
+                              .lineCount = "2",
+                              .notice = "  Finished: 2 lines read, 1 rewritten."}));
+    EXPECT_EQ(volume_->Read("FILES.BBS"), kConverted);
+    EXPECT_EQ(volume_->Read("FILES.BAK"), kList);
+    EXPECT_EQ(volume_->Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  }
+
   testing::ScratchDirectory scratch_;
   std::unique_ptr<Volume> volume_;
 };
@@ -275,14 +278,7 @@ class FileSystemTest : public ::testing::TestWithParam<VolumeKind> {
 TEST_P(FileSystemTest, ConvertsAListAndLeavesItAloneTheNightAfter) {
   const Volume& volume = *volume_;
   WriteBytes(volume.Path("FILES.BBS"), kList);
-  const ProgramResult first = RunOnTheVolume({"FILES.BBS"});
-  EXPECT_EQ(first.status, 0);
-  EXPECT_EQ(first.standardOutput, "");
-  EXPECT_EQ(first.standardError,
-            PlainScreen(SuccessRows("FILES.BBS", "2", "  Finished: 2 lines read, 1 rewritten.")));
-  EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
-  EXPECT_EQ(volume.Read("FILES.BAK"), kList);
-  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  ExpectConverted(RunOnTheVolume({"FILES.BBS"}));
   struct stat list {};
   struct stat backup {};
   ASSERT_EQ(stat(volume.Path("FILES.BBS").c_str(), &list), 0);
@@ -292,11 +288,12 @@ TEST_P(FileSystemTest, ConvertsAListAndLeavesItAloneTheNightAfter) {
   const ProgramResult second = RunOnTheVolume({"FILES.BBS"});
   EXPECT_EQ(second.status, 0);
   EXPECT_EQ(second.standardOutput, "");
-  EXPECT_EQ(second.standardError,
-            PlainScreen({{3, kTitleRow},
-                         {8, "  Processing File: FILES.BBS"},
-                         {9, "  Processing Line:  2"},
-                         {11, "  Finished: 2 lines read, 0 rewritten.. list left as it was."}}));
+  EXPECT_EQ(
+      second.standardError,
+      ExpectedScreen({.list = "FILES.BBS",
+                      .backupShown = false,
+                      .lineCount = "2",
+                      .notice = "  Finished: 2 lines read, 0 rewritten.. list left as it was."}));
   EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
   EXPECT_EQ(volume.Read("FILES.BAK"), kList);
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
@@ -311,8 +308,9 @@ TEST_P(FileSystemTest, ConvertsAListThatGrows) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            PlainScreen(
-                SuccessRows("FILES.BBS", "100000", "  Finished: 100000 lines read, 0 rewritten.")));
+            ExpectedScreen({.list = "FILES.BBS",
+                            .lineCount = "100000",
+                            .notice = "  Finished: 100000 lines read, 0 rewritten."}));
   EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), testing::Converted(list)));
   EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
@@ -326,9 +324,9 @@ TEST_P(FileSystemTest, RefusesAListWithUnixLineEndsAndLeavesIt) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitleRow},
-                         {5, " FILES.BBS has Unix line ends.. list not changed!"},
-                         {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+            ExpectedScreen({.message = " FILES.BBS has Unix line ends.. list not changed!",
+                            .list = "FILES.BBS",
+                            .processing = false}));
   EXPECT_EQ(volume.Read("FILES.BBS"), unixList);
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BBS"}));
 }
@@ -341,10 +339,8 @@ TEST_P(FileSystemTest, ALeftTemporaryFileStopsTheRun) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitleRow},
-                         {5,
-                          " DESCFIX.$$$ is left from an unfinished run.. check the list and "
-                          "its .BAK!"}}));
+            ExpectedScreen({.message = " DESCFIX.$$$ is left from an unfinished run.. check the "
+                                       "list and its .BAK!"}));
   EXPECT_EQ(volume.Read("FILES.BBS"), kList);
   EXPECT_EQ(volume.Read(kTemporary), "old");
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{kTemporary, "FILES.BBS"}));
@@ -359,12 +355,7 @@ TEST_P(FileSystemTest, ConvertsAListThatAReaderHoldsOpen) {
   ASSERT_GE(reader, 0);
   const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
   close(reader);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows("FILES.BBS", "2", "  Finished: 2 lines read, 1 rewritten.")));
-  EXPECT_EQ(volume.Read("FILES.BBS"), kConverted);
-  EXPECT_EQ(volume.Read("FILES.BAK"), kList);
-  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  ExpectConverted(result);
 }
 
 // The list grows by half (its lone CRs become CR LF); its disk holds it, its backup and a file
@@ -380,12 +371,14 @@ TEST_P(FileSystemTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
   // Room for the backup, with a margin for the file system's own records, and less than half
   // of what the list grows by besides.
   ASSERT_TRUE(volume.FillLeaving("UPLOAD.ZIP", list.size() + list.size() / 4));
-  const std::map<int, std::string> rows = SuccessRows(
-      "vol/FILES.BBS", "1000000", " Error Copying TempFile.. list restored from .BAK file!");
+  const std::string screen =
+      ExpectedScreen({.list = "vol/FILES.BBS",
+                      .lineCount = "1000000",
+                      .notice = " Error Copying TempFile.. list restored from .BAK file!"});
   ProgramResult result = testing::RunDescfix({"vol/FILES.BBS"}, scratch_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, PlainScreen(rows));
+  EXPECT_EQ(result.standardError, screen);
   EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), list));
   EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "UPLOAD.ZIP"}));
@@ -397,8 +390,9 @@ TEST_P(FileSystemTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
   result = testing::RunDescfix({"vol/FILES.BBS"}, scratch_.Root());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardError,
-            PlainScreen(SuccessRows("vol/FILES.BBS", "1000000",
-                                    "  Finished: 1000000 lines read, 0 rewritten.")));
+            ExpectedScreen({.list = "vol/FILES.BBS",
+                            .lineCount = "1000000",
+                            .notice = "  Finished: 1000000 lines read, 0 rewritten."}));
   EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), testing::Converted(list)));
   EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
@@ -449,7 +443,7 @@ TEST_P(FoldedCaseTest, RefusesListsThatWouldBeOneFileOrShareABackup) {
   const ProgramResult result = testing::RunDescfix(GetParam().lists, volume.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " " + GetParam().message}));
   EXPECT_EQ(Contents(volume.Root()), before);
 }
 
@@ -509,7 +503,7 @@ TEST(ReadOnlyVolumeTest, RefusesEveryListAndWritesNothing) {
     const ProgramResult result = testing::RunDescfix({"../vol/" + name}, scratch.Path("cwd"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " Error Making Backup!"}}));
+    EXPECT_EQ(result.standardError, ExpectedScreen({.message = " Error Making Backup!"}));
     EXPECT_EQ(Contents(volume.Root()), before);
     EXPECT_TRUE(testing::DirectoryEntries(scratch.Path("cwd")).empty());
   }

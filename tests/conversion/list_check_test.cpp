@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
@@ -22,19 +23,10 @@ namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kTitleRow;
-using testing::PlainScreen;
+using testing::ExpectedScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::WriteBytes;
-
-std::string CheckScreen(const std::string& list, const std::string& count,
-                        const std::string& notice) {
-  return PlainScreen({{3, kTitleRow},
-                      {8, "  Processing File: " + list},
-                      {9, "  Processing Line:  " + count},
-                      {11, notice}});
-}
 
 // A file's bytes with its modification time, which a check must leave as they are.
 struct FileState {
@@ -121,7 +113,10 @@ TEST_F(ListCheckTest, ShowsTheChangesAsAPatchAndWritesNothing) {
             "++far below\r\n"
             "+LAST.ZIP\r\n");
   EXPECT_EQ(result.standardError,
-            CheckScreen("FILES.BBS", "13", "  Checked: 13 lines read, 3 would be rewritten."));
+            ExpectedScreen({.list = "FILES.BBS",
+                            .backupShown = false,
+                            .lineCount = "13",
+                            .notice = "  Checked: 13 lines read, 3 would be rewritten."}));
   EXPECT_EQ(StateOf(Path("FILES.BBS")), before);
   EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
 }
@@ -317,66 +312,6 @@ TEST_F(ListCheckTest, QuotesANameOnlyWhereAByteNeedsIt) {
   }
 }
 
-struct CheckFaultCase {
-  std::string name;
-  testing::Call call;
-  int nth;
-  int error;
-  std::string status;
-  std::string location;
-  friend std::ostream& operator<<(std::ostream& out, const CheckFaultCase& c) {
-    return out << c.name;
-  }
-};
-
-class CheckSeamFaultTest : public ListCheckTest,
-                           public ::testing::WithParamInterface<CheckFaultCase> {
- protected:
-  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
-};
-
-// A failed file operation in the check ends it with the report at the call's own check point;
-// the list is left as it is, and nothing is made beside it.
-TEST_P(CheckSeamFaultTest, EndsWithTheReportAndWritesNothing) {
-  const CheckFaultCase& c = GetParam();
-  // A line longer than the reading buffer, so that a read comes inside a line.
-  const std::string list = "A.ZIP\r\n - " + std::string(70 * 1024, 'x') + "\r\nB.ZIP\r\n\x1A";
-  WriteBytes(Path("FILES.BBS"), list);
-  testing::FaultyFileSystem files;
-  files.FailAt(c.call, c.nth, c.error, "FILES.BBS");
-  const ProgramResult result = testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
-  EXPECT_EQ(result.status, std::stoi(c.status)) << result.standardError;
-  // The report comes last; before it only a diff already put out in full, once a close that
-  // follows it fails.
-  const std::string report = testing::Report(c.status, c.location);
-  const std::string& out = result.standardOutput;
-  ASSERT_GE(out.size(), report.size());
-  EXPECT_EQ(out.substr(out.size() - report.size()), report);
-  const bool diffPutOut = c.location == "0004:0070" || c.location == "0004:0080";
-  EXPECT_EQ(out.size() != report.size(), diffPutOut);
-  EXPECT_EQ(out.rfind("--- FILES.BBS\t\n", 0) == 0, diffPutOut);
-  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), list);
-  EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryCheckedCall, CheckSeamFaultTest,
-    ::testing::Values(
-        // The count: opening, the reads at a line's start and inside a long one, the read past
-        // the end mark, the close.
-        CheckFaultCase{"OpenListOnce", testing::Call::kOpen, 1, EIO, "162", "0004:0090"},
-        CheckFaultCase{"OpenList", testing::Call::kDuplicate, 1, EIO, "162", "0004:0010"},
-        CheckFaultCase{"ReadAtTextEnd", testing::Call::kRead, 1, EIO, "161", "0004:0020"},
-        CheckFaultCase{"ReadInsideALine", testing::Call::kRead, 2, EIO, "161", "0004:00A0"},
-        CheckFaultCase{"ReadPastTheEndMark", testing::Call::kRead, 3, EIO, "161", "0003:0020"},
-        CheckFaultCase{"CloseList", testing::Call::kClose, 1, EIO, "162", "0004:0040"},
-        // The diff: opening, reading, closing.
-        CheckFaultCase{"OpenForTheDiff", testing::Call::kDuplicate, 2, EIO, "162", "0004:0050"},
-        CheckFaultCase{"ReadForTheDiff", testing::Call::kRead, 4, EIO, "161", "0004:0060"},
-        CheckFaultCase{"CloseForTheDiff", testing::Call::kClose, 2, EIO, "162", "0004:0070"},
-        CheckFaultCase{"CloseOpenedList", testing::Call::kClose, 3, EIO, "162", "0004:0080"}),
-    [](const auto& info) { return info.param.name; });
-
 // Where the changes fall decides how hunks begin, end and join: on a list of CR LF lines that
 // are all different, the hunks are those of diff -u, byte for byte.
 TEST_F(ListCheckTest, CutsItsHunksAsDiffDoes) {
@@ -436,7 +371,7 @@ TEST_P(ForeseenRefusalTest, RefusesTheListAsAConversionWould) {
       testing::RunInProcess({"--check", "FILES.BBS", "OTHER.BBS"}, work_.Root(), files);
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardOutput.find("FILES.BBS"), std::string::npos) << result.standardOutput;
-  const std::string screen = PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}});
+  const std::string screen = ExpectedScreen({.message = " " + GetParam().message});
   EXPECT_EQ(result.standardError.rfind(screen, 0), 0u) << result.standardError;
   // The summary names the list once.
   const std::string& message = GetParam().message;
@@ -509,7 +444,7 @@ TEST_F(ListCheckTest, RefusesEveryListWhereTheRunCouldNotStart) {
         testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, leftover ? left : noRoom}}));
+    EXPECT_EQ(result.standardError, ExpectedScreen({.message = leftover ? left : noRoom}));
     EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   }
 }
@@ -521,7 +456,10 @@ TEST_F(ListCheckTest, SaysNothingOfAConvertedList) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            CheckScreen("FILES.BBS", "2", "  Checked: 2 lines read, 0 would be rewritten."));
+            ExpectedScreen({.list = "FILES.BBS",
+                            .backupShown = false,
+                            .lineCount = "2",
+                            .notice = "  Checked: 2 lines read, 0 would be rewritten."}));
   EXPECT_EQ(StateOf(Path("FILES.BBS")), before);
   EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
 }
@@ -536,9 +474,15 @@ TEST_F(ListCheckTest, LeavesTheRestCheckedWhenAListCannotBeAndEndsWith2) {
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardOutput, "--- GOOD.BBS\t\n+++ GOOD.BBS\t\n@@ -1 +1 @@\n- - a\r\n++a\r\n");
   EXPECT_EQ(result.standardError,
-            CheckScreen("UNIX.BBS", "1", " UNIX.BBS has Unix line ends.. list not changed!") +
-                PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
-                CheckScreen("GOOD.BBS", "1", "  Checked: 1 line read, 1 would be rewritten.") +
+            ExpectedScreen({.list = "UNIX.BBS",
+                            .backupShown = false,
+                            .lineCount = "1",
+                            .notice = " UNIX.BBS has Unix line ends.. list not changed!"}) +
+                ExpectedScreen({.message = " MISSING.BBS Dosen't Exist!"}) +
+                ExpectedScreen({.list = "GOOD.BBS",
+                                .backupShown = false,
+                                .lineCount = "1",
+                                .notice = "  Checked: 1 line read, 1 would be rewritten."}) +
                 "1 of 3 lists checked.\n"
                 "  UNIX.BBS: has Unix line ends.. list not changed!\n"
                 "  MISSING.BBS: Dosen't Exist! (" +

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
@@ -23,8 +24,7 @@ namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kTitleRow;
-using testing::PlainScreen;
+using testing::ExpectedScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::Reason;
@@ -301,12 +301,12 @@ TEST_F(NightlyRunTest, ANameTooLongForItsRowShowsItsLastPart) {
   // The row's 79 columns after its first: the fixed texts, and the names in what room is left.
   const std::string gone = " Dosen't Exist!";
   EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitleRow},
-                         {6, "  Making Backup: " + last(list, 29) + " --> " + last(backup, 29)},
-                         {8, "  Processing File: " + last(list, 61)},
-                         {9, "  Processing Line:  2"},
-                         {11, "  Finished: 2 lines read, 1 rewritten."}}) +
-                PlainScreen({{3, kTitleRow}, {5, " " + last(missing, 79 - gone.size()) + gone}}) +
+            ExpectedScreen({.list = last(list, 61),
+                            .backup = last(backup, 29),
+                            .listBesideBackup = last(list, 29),
+                            .lineCount = "2",
+                            .notice = "  Finished: 2 lines read, 1 rewritten."}) +
+                ExpectedScreen({.message = " " + last(missing, 79 - gone.size()) + gone}) +
                 "1 of 2 lists converted.\n  " + Shown(missing) + ": Dosen't Exist! (" +
                 Reason(ENOENT) + ")\n");
   const std::string screens = result.standardError.substr(0, result.standardError.find("1 of 2"));

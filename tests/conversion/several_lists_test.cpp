@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
@@ -15,21 +16,11 @@ namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kTitleRow;
-using testing::PlainScreen;
+using testing::ExpectedScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::Shown;
 using testing::WriteBytes;
-
-std::string Screen(const std::string& list, const std::string& backup, const std::string& count,
-                   const std::string& notice) {
-  return PlainScreen({{3, kTitleRow},
-                      {6, "  Making Backup: " + list + " --> " + backup},
-                      {8, "  Processing File: " + list},
-                      {9, "  Processing Line:  " + count},
-                      {11, notice}});
-}
 
 class SeveralListsTest : public ::testing::Test {
  protected:
@@ -54,14 +45,17 @@ TEST_F(SeveralListsTest, ConvertsEachInTurnWithItsOwnBackupAndScreen) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            Screen(Shown("area1/FILES.BBS"), Shown("area1/FILES.BAK"), "2",
-                   "  Finished: 2 lines read, 1 rewritten.") +
-                Screen(Shown("area2/FILES.BBS"), Shown("area2/FILES.BAK"), "1",
-                       "  Finished: 1 line read, 1 rewritten.") +
-                PlainScreen({{3, kTitleRow},
-                             {8, "  Processing File: " + Shown("area2/NEW.BBS")},
-                             {9, "  Processing Line:  1"},
-                             {11, "  Finished: 1 line read, 0 rewritten.. list left as it was."}}) +
+            ExpectedScreen({.list = Shown("area1/FILES.BBS"),
+                            .lineCount = "2",
+                            .notice = "  Finished: 2 lines read, 1 rewritten."}) +
+                ExpectedScreen({.list = Shown("area2/FILES.BBS"),
+                                .lineCount = "1",
+                                .notice = "  Finished: 1 line read, 1 rewritten."}) +
+                ExpectedScreen({.list = Shown("area2/NEW.BBS"),
+                                .backupShown = false,
+                                .lineCount = "1",
+                                .notice = "  Finished: 1 line read, 0 rewritten.. list left as it "
+                                          "was."}) +
                 "3 of 3 lists converted.\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BBS")), "A.ZIP\r\n+a\r\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BAK")), "A.ZIP\r\n - a\r\n");
@@ -84,13 +78,13 @@ TEST_F(SeveralListsTest, GoesOnPastTheListsThatAreRefusedAndSumsUp) {
   EXPECT_EQ(result.standardOutput, "");
   const std::string converted = "  Finished: 1 line read, 1 rewritten.";
   EXPECT_EQ(result.standardError,
-            Screen("A.BBS", "A.BAK", "1", converted) +
-                PlainScreen({{3, kTitleRow}, {5, " MISSING.BBS Dosen't Exist!"}}) +
-                Screen("C.BBS", "C.BAK", "1", converted) +
-                PlainScreen({{3, kTitleRow},
-                             {5, " UNIX.BBS has Unix line ends.. list not changed!"},
-                             {6, "  Making Backup: UNIX.BBS --> UNIX.BAK"}}) +
-                Screen("E.BBS", "E.BAK", "1", converted) +
+            ExpectedScreen({.list = "A.BBS", .lineCount = "1", .notice = converted}) +
+                ExpectedScreen({.message = " MISSING.BBS Dosen't Exist!"}) +
+                ExpectedScreen({.list = "C.BBS", .lineCount = "1", .notice = converted}) +
+                ExpectedScreen({.message = " UNIX.BBS has Unix line ends.. list not changed!",
+                                .list = "UNIX.BBS",
+                                .processing = false}) +
+                ExpectedScreen({.list = "E.BBS", .lineCount = "1", .notice = converted}) +
                 "3 of 5 lists converted.\n"
                 "  MISSING.BBS: Dosen't Exist! (" +
                 testing::Reason(ENOENT) +
@@ -117,9 +111,11 @@ TEST_F(SeveralListsTest, ARunTimeErrorEndsTheRunAtOnce) {
       testing::RunInProcess({"A.BBS", "B.BBS", "C.BBS"}, work_.Root(), files);
   EXPECT_EQ(result.status, 161);
   EXPECT_EQ(result.standardOutput, testing::Report("161", "0007:0020"));
-  EXPECT_EQ(result.standardError,
-            Screen("A.BBS", "A.BAK", "1", "  Finished: 1 line read, 1 rewritten.") +
-                PlainScreen({{3, kTitleRow}}) + testing::FailedCallLine("B.BBS", EIO));
+  EXPECT_EQ(
+      result.standardError,
+      ExpectedScreen(
+          {.list = "A.BBS", .lineCount = "1", .notice = "  Finished: 1 line read, 1 rewritten."}) +
+          ExpectedScreen({}) + testing::FailedCallLine("B.BBS", EIO));
   EXPECT_EQ(ReadBytes(Path("B.BBS")), " - a\r\n");
   EXPECT_EQ(ReadBytes(Path("C.BBS")), " - a\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"A.BAK", "A.BBS", "B.BBS", "C.BBS"}));
@@ -146,7 +142,7 @@ TEST_P(RefusedCommandTest, TouchesNothing) {
   const ProgramResult result = Run(GetParam().lists);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " " + GetParam().message}}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " " + GetParam().message}));
   EXPECT_EQ(Entries(), before);
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   EXPECT_EQ(ReadBytes(Path("FILES.TXT")), " - b\r\n");

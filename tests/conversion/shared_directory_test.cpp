@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
@@ -27,9 +28,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Call;
 using testing::DirectoryEntries;
+using testing::ExpectedScreen;
 using testing::FaultyFileSystem;
-using testing::kTitleRow;
-using testing::PlainScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::WriteBytes;
@@ -95,9 +95,8 @@ TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
   const ProgramResult result = testing::RunDescfix({list}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(
-      result.standardError,
-      PlainScreen({{3, kTitleRow}, {5, " " + testing::Shown(list) + " is not a regular file!"}}));
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen({.message = " " + testing::Shown(list) + " is not a regular file!"}));
   EXPECT_EQ(DirectoryEntries(work_.Root()), before);
   EXPECT_FALSE(testing::Exists("/dev/null.BAK"));
   if (testing::Exists(Path("TARGET"))) {
@@ -186,10 +185,8 @@ TEST_P(PlantedTemporaryTest, IsLeftAndTheRunStopsBeforeAnyBackup) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError,
-              PlainScreen({{3, kTitleRow},
-                           {5,
-                            " DESCFIX.$$$ is left from an unfinished run.. check the list and "
-                            "its .BAK!"}}));
+              ExpectedScreen({.message = " DESCFIX.$$$ is left from an unfinished run.. check the "
+                                         "list and its .BAK!"}));
   } else {
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.standardOutput, testing::Report("005", "0001:0130"));
@@ -260,9 +257,8 @@ TEST_F(SharedDirectoryTest, AnUnwritableCurrentDirectoryRefusesTheRunBeforeAnyLi
   const ProgramResult result = testing::RunDescfix(lists, Path("cron"), asNobody);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(
-      result.standardError,
-      PlainScreen({{3, kTitleRow}, {5, " DESCFIX.$$$ cannot be made in the current directory!"}}));
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen({.message = " DESCFIX.$$$ cannot be made in the current directory!"}));
   EXPECT_TRUE(DirectoryEntries(Path("cron")).empty());
   for (const char* area : {"a1", "a2", "a3"}) {
     EXPECT_EQ(DirectoryEntries(Path(area)), std::vector<std::string>{"FILES.BBS"}) << area;
@@ -491,7 +487,7 @@ TEST_F(TwoRunsTest, InOneDirectoryTheSecondIsRefused) {
       SecondRunWhileTheFirstIsHeld({"FILES.BBS"}, work_.Root(), {"OTHER.BBS"}, work_.Root(), first);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.standardError,
-            PlainScreen({{3, kTitleRow}, {5, " DESCFIX.$$$ is in use by another run!"}}));
+            ExpectedScreen({.message = " DESCFIX.$$$ is in use by another run!"}));
   EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), kList);
   EXPECT_FALSE(testing::Exists(Path("OTHER.BAK")));
   EXPECT_EQ(first.status, 0);
@@ -510,9 +506,9 @@ TEST_F(TwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
   const ProgramResult second = SecondRunWhileTheFirstIsHeld(
       {"../area/FILES.BBS"}, Path("one"), {"../area/./FILES.BBS"}, Path("two"), first);
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.standardError, PlainScreen({{3, kTitleRow},
-                                               {5, " " + testing::Shown("../area/./FILES.BBS") +
-                                                       " is in use by another run!"}}));
+  EXPECT_EQ(second.standardError,
+            ExpectedScreen({.message = " " + testing::Shown("../area/./FILES.BBS") +
+                                       " is in use by another run!"}));
   EXPECT_TRUE(DirectoryEntries(Path("two")).empty());
   EXPECT_EQ(first.status, 0);
   EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), firstConverted_));

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 #include "testing/terminal_session.h"
@@ -51,11 +53,11 @@ TEST_F(TerminalRunTest, DrawsEveryMessageInPlaceAndLeavesThePromptBelow) {
   testing::WriteBytes(work_.Path("FILES.BBS"), "A.ZIP\r\n - b\r\n | c\r\n");
   const std::vector<std::string> rows = RunInTerminal("FILES.BBS");
   EXPECT_EQ(rows[0], "");
-  EXPECT_EQ(rows[2], testing::kTitleRow);
-  EXPECT_EQ(rows[5], "  Making Backup: FILES.BBS --> FILES.BAK");
-  EXPECT_EQ(rows[7], "  Processing File: FILES.BBS");
-  EXPECT_EQ(rows[8], "  Processing Line:  3");
-  EXPECT_EQ(rows[10], "  Finished: 3 lines read, 2 rewritten.");
+  const std::map<int, std::string> expected = testing::ExpectedRows(
+      {.list = "FILES.BBS", .lineCount = "3", .notice = "  Finished: 3 lines read, 2 rewritten."});
+  for (const auto& [row, text] : expected) {
+    EXPECT_EQ(rows[row - 1], text) << "row " << row;
+  }
   EXPECT_EQ(rows[11], "EXIT=0");
   EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), "A.ZIP\r\n+b\r\n+c\r\n");
 }

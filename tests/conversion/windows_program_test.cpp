@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -16,8 +17,7 @@ namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::kTitleRow;
-using testing::PlainScreen;
+using testing::ExpectedScreen;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::WriteBytes;
@@ -25,12 +25,10 @@ using testing::WriteBytes;
 constexpr const char* kList = " - a continuation\r\n";
 constexpr const char* kConverted = "+a continuation\r\n";
 
-std::string Screen(const std::string& list, const std::string& backup) {
-  return PlainScreen({{3, kTitleRow},
-                      {6, "  Making Backup: " + list + " --> " + backup},
-                      {8, "  Processing File: " + list},
-                      {9, "  Processing Line:  1"},
-                      {11, "  Finished: 1 line read, 1 rewritten."}});
+// The screen of a run over one list of kList's one line.
+std::string Screen(const std::string& list) {
+  return ExpectedScreen(
+      {.list = list, .lineCount = "1", .notice = "  Finished: 1 line read, 1 rewritten."});
 }
 
 class WindowsProgramTest : public ::testing::Test {
@@ -81,8 +79,8 @@ TEST_F(WindowsProgramTest, AWildcardNamesEveryMatchingListInNameOrder) {
   const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, Screen("A.BBS", "A.BAK") + Screen("B.BBS", "B.BAK") +
-                                      Screen("C.BBS", "C.BAK") + "3 of 3 lists converted.\n");
+  EXPECT_EQ(result.standardError,
+            Screen("A.BBS") + Screen("B.BBS") + Screen("C.BBS") + "3 of 3 lists converted.\n");
   for (const char* name : {"a.bbs", "B.BBS", "C.BBS"}) {
     EXPECT_EQ(ReadBytes(Path(name)), kConverted) << name;
   }
@@ -101,7 +99,7 @@ TEST_F(WindowsProgramTest, AWildcardInAnotherDirectoryKeepsTheDirectory) {
   WriteBytes(Path("area/FILES.BBS"), kList);
   const ProgramResult result = testing::RunDescfix({"area\\FIL?S.*"}, work_.Root());
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.standardError, Screen("AREA\\FILES.BBS", "AREA\\FILES.BAK"));
+  EXPECT_EQ(result.standardError, Screen("AREA\\FILES.BBS"));
   EXPECT_EQ(ReadBytes(Path("area/FILES.BBS")), kConverted);
   EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
 }
@@ -110,7 +108,7 @@ TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   WriteBytes(Path("NOTE.TXT"), kList);
   const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardError, PlainScreen({{3, kTitleRow}, {5, " *.BBS Dosen't Exist!"}}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " *.BBS Dosen't Exist!"}));
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
 }
 
@@ -122,9 +120,8 @@ TEST_F(WindowsProgramTest, AWildcardInADirectoryPartNamesTheListOfEachMatchingDi
   const ProgramResult result = testing::RunDescfix({"AREA?\\FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, Screen("AREA1\\FILES.BBS", "AREA1\\FILES.BAK") +
-                                      Screen("AREA2\\FILES.BBS", "AREA2\\FILES.BAK") +
-                                      "2 of 2 lists converted.\n");
+  EXPECT_EQ(result.standardError,
+            Screen("AREA1\\FILES.BBS") + Screen("AREA2\\FILES.BBS") + "2 of 2 lists converted.\n");
   for (const char* area : {"AREA1", "AREA2"}) {
     EXPECT_EQ(ReadBytes(Path(area) + "/FILES.BBS"), kConverted) << area;
     EXPECT_EQ(ReadBytes(Path(area) + "/FILES.BAK"), kList) << area;
@@ -144,8 +141,7 @@ TEST_F(WindowsProgramTest, AWildcardDirectoryWithoutTheListIsAMissingList) {
   const ProgramResult result = testing::RunDescfix({"*\\Notes.bbs"}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            PlainScreen({{3, kTitleRow}, {5, " *\\NOTES.BBS Dosen't Exist!"}}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " *\\NOTES.BBS Dosen't Exist!"}));
   EXPECT_EQ(ReadBytes(Path("AREA1/FILES.BBS")), kList);
   EXPECT_EQ(testing::DirectoryEntries(Path("AREA1")), std::vector<std::string>{"FILES.BBS"});
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"AREA1"});

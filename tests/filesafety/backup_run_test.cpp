@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/expected_screen.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -59,9 +60,8 @@ TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            testing::PlainScreen({{3, testing::kTitleRow},
-                                  {5, " Error Making Backup!"},
-                                  {6, "  Making Backup: FILES.BBS --> FILES.BAK"}}));
+            testing::ExpectedScreen(
+                {.message = " Error Making Backup!", .list = "FILES.BBS", .processing = false}));
   if (fs::is_regular_file(work_.Path("FILES.BBS"))) {
     EXPECT_EQ(ReadBytes(work_.Path("FILES.BBS")), kList);
   }
@@ -92,9 +92,7 @@ TEST(ReadOnlyListTest, IsRefusedBeforeItsBackupAndTheRunGoesOn) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   const std::string refused = " FILES.BBS is read-only.. list not changed!";
-  EXPECT_EQ(
-      result.standardError.rfind(testing::PlainScreen({{3, testing::kTitleRow}, {5, refused}}), 0),
-      0u)
+  EXPECT_EQ(result.standardError.rfind(testing::ExpectedScreen({.message = refused}), 0), 0u)
       << result.standardError;
   EXPECT_NE(result.standardError.find("1 of 2 lists converted."), std::string::npos);
   EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), kList);

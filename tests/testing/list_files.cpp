@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "conversion/rewrite_line.h"
+#include "dos/text_file.h"
 #include "testing/run_program.h"
 
 namespace descfix::testing {
@@ -33,12 +34,14 @@ std::string LoneCrList(std::size_t lines) {
 }
 
 std::string Converted(const std::string& list) {
+  // The text ends at the end-of-file mark, and only marks may follow it in a list that converts.
+  const std::string text = list.substr(0, list.find(dos::kEndOfText));
   std::string converted;
   std::size_t start = 0;
-  while (start < list.size()) {
-    const std::size_t end = list.find('\r', start);
-    converted += std::string(RewriteLine(Text(list.substr(start, end - start))).View()) + "\r\n";
-    start = list.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\r', start);
+    converted += std::string(RewriteLine(Text(text.substr(start, end - start))).View()) + "\r\n";
+    start = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
   }
   return converted;
 }

@@ -20,7 +20,7 @@ std::string VeryLargeList();
 // Entries ended by a lone CR, which the conversion ends with CR LF: the list grows by half.
 std::string LoneCrList(std::size_t lines);
 
-// The list as the conversion writes it back: every line by the rule, ended by CR LF.
+// The list as the conversion writes it back: every line of its text by the rule, ended by CR LF.
 std::string Converted(const std::string& list);
 
 // Compares file contents without printing megabytes when they differ.

@@ -312,18 +312,6 @@ std::string Shown(std::string name) {
   return name;
 }
 
-std::string PlainScreen(const std::map<int, std::string>& rows) {
-  std::string screen;
-  int row = 0;
-  for (const auto& [number, text] : rows) {
-    for (++row; row < number; ++row) {
-      screen += "\n";
-    }
-    screen += text + "\n";
-  }
-  return screen;
-}
-
 std::vector<std::string> DirectoryEntries(const std::string& directory) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(directory)) {

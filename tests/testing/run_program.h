@@ -4,7 +4,6 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -112,17 +111,9 @@ void HoldUntilReleased(const std::string& marker);
 bool WaitUntilHeld(const std::string& marker);
 void Release(const std::string& marker);
 
-// Row 3 of every run's screen: the title at column 2.
-inline const std::string kTitleRow =
-    " DESCFIX - Rewrites File list to properly wrap under ProBoard(tm)";
-
 // A name as the program under test shows it: as given on Linux, in upper case on descfix.exe, as
 // DOS showed it.
 std::string Shown(std::string name);
-
-// The plain screen that descfix writes to standard error when it is not a terminal: row r is
-// line r, and the rows after the last given one are left out.
-std::string PlainScreen(const std::map<int, std::string>& rows);
 
 // The names in a directory, sorted.
 std::vector<std::string> DirectoryEntries(const std::string& directory);
