@@ -119,6 +119,10 @@ void EndRun(const RunTimeError& error) {
   Finish(static_cast<std::uint8_t>(error.code), &report, Ending::kStatus, &failedCall);
 }
 
+void EndWithIoError(std::uint16_t code, CodeLocation where) {
+  EndRun(RunTimeError{code, where, dos::IoErrorCause()});
+}
+
 Text ErrorReport(std::uint16_t code, CodeLocation where) {
   Text report("Runtime error ");
   const char digits[] = {static_cast<char>('0' + code / 100 % 10),

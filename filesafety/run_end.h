@@ -52,12 +52,15 @@ class Epilogue {
 [[noreturn]] void EndRun(std::uint8_t status, const Epilogue& epilogue);
 [[noreturn]] void EndRun(const RunTimeError& error);
 
+// The end of StopOnIoError, out of line so that the test before it stays small enough to be inline.
+[[noreturn]] void EndWithIoError(std::uint16_t code, CodeLocation where);
+
 // Right after a file operation: returns when no I/O error is pending; otherwise ends the run
 // with the run-time error report on standard output and the code as exit status. A list's every
 // line passes a few, so the test is inline.
 inline void StopOnIoError(CodeLocation where) {
   if (const std::uint16_t code = dos::PendingIoError(); code != 0) [[unlikely]] {
-    EndRun(RunTimeError{code, where, dos::IoErrorCause()});
+    EndWithIoError(code, where);
   }
 }
 
