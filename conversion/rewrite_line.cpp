@@ -9,7 +9,6 @@ const CharSet ContinuationMarks{'-', '|'};
 namespace {
 
 constexpr char kBlank = ' ';
-const Text kBlankText(" ");
 const Text kPlusText("+");
 
 }  // namespace
@@ -17,9 +16,8 @@ const Text kPlusText("+");
 // Only blanks and marks may come before a mark for it to count, so the first character that is
 // not a blank decides.
 std::size_t ContinuationStart(const Text& line) {
-  // The line's first character as a text, compared with the blank; an empty line has none.
   const std::string_view chars = line.View();
-  if (Slice(chars, 0, 1) != kBlankText.View()) {
+  if (chars.empty() || chars.front() != kBlank) {
     return 0;
   }
   const std::size_t firstOther = LeadingRunLength(kBlank, chars);
