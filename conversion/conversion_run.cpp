@@ -11,14 +11,10 @@
 #include "dos/io_error.h"
 #include "dos/text_file.h"
 #include "filesafety/backup.h"
-#include "filesafety/check_points.h"
 #include "filesafety/copy_back.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/exit_statuses.h"
-#include "filesafety/refusal.h"
-#include "filesafety/run_end.h"
-#include "filesafety/screen_messages.h"
-#include "filesafety/screen_rows.h"
+#include "run_end/refusal.h"
+#include "run_end/run_end.h"
 #include "screen/console.h"
 #include "screen/row_text.h"
 #include "screen/screen_writer.h"
@@ -28,6 +24,10 @@
 #include "system/interruption.h"
 #include "system/path_name.h"
 #include "system/process.h"
+#include "tables/check_points.h"
+#include "tables/exit_statuses.h"
+#include "tables/screen_messages.h"
+#include "tables/screen_rows.h"
 
 namespace descfix {
 namespace {

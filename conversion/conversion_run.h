@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "filesafety/backup.h"
-#include "filesafety/refusal.h"
+#include "run_end/refusal.h"
 #include "screen/console.h"
 #include "support/text.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dos/text_file.h"
-#include "filesafety/refusal.h"
+#include "run_end/refusal.h"
 
 namespace descfix {
 

@@ -5,9 +5,9 @@
 #include "conversion/rewrite_line.h"
 #include "conversion/text_lines.h"
 #include "dos/text_file.h"
-#include "filesafety/check_points.h"
-#include "filesafety/run_end.h"
-#include "filesafety/screen_messages.h"
+#include "run_end/run_end.h"
+#include "tables/check_points.h"
+#include "tables/screen_messages.h"
 
 namespace descfix {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "dos/file_services.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/refusal.h"
+#include "run_end/refusal.h"
 #include "support/text.h"
 
 namespace descfix {

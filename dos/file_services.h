@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos/short_copy.h"
+#include "support/short_copy.h"
 #include "system/file_system.h"
 
 namespace descfix::dos {

@@ -5,7 +5,7 @@
 
 #include "dos/file_services.h"
 #include "dos/io_error.h"
-#include "dos/short_copy.h"
+#include "support/short_copy.h"
 
 namespace descfix::dos {
 

@@ -6,7 +6,7 @@
 
 #include "dos/file_services.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/refusal.h"
+#include "run_end/refusal.h"
 #include "support/growing_array.h"
 #include "support/text.h"
 #include "system/file_system.h"

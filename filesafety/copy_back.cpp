@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "dos/io_error.h"
-#include "filesafety/check_points.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/run_end.h"
+#include "run_end/run_end.h"
+#include "tables/check_points.h"
 
 namespace descfix {
 namespace {

@@ -5,10 +5,10 @@
 
 #include "dos/file_services.h"
 #include "dos/io_error.h"
-#include "filesafety/check_points.h"
-#include "filesafety/run_end.h"
+#include "run_end/run_end.h"
 #include "system/path_name.h"
 #include "system/process.h"
+#include "tables/check_points.h"
 
 namespace descfix {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dos/short_copy.h"
+#include "support/short_copy.h"
 
 namespace descfix {
 

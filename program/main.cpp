@@ -1,4 +1,4 @@
-#include "conversion/program.h"
+#include "program/program.h"
 #include "system/process.h"
 
 int main(int argc, char** argv) {

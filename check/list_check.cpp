@@ -1,26 +1,26 @@
-#include "conversion/list_check.h"
+#include "check/list_check.h"
 
 #include <cstdint>
 #include <string_view>
 
+#include "check/list_diff.h"
 #include "conversion/conversion_run.h"
-#include "conversion/list_diff.h"
 #include "conversion/list_walk.h"
 #include "conversion/rewrite_line.h"
-#include "conversion/run_summary.h"
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
 #include "dos/text_file.h"
-#include "filesafety/check_points.h"
-#include "filesafety/exit_statuses.h"
-#include "filesafety/refusal.h"
-#include "filesafety/run_end.h"
-#include "filesafety/screen_messages.h"
-#include "filesafety/screen_rows.h"
+#include "run_end/refusal.h"
+#include "run_end/run_end.h"
+#include "run_end/run_summary.h"
 #include "screen/screen_writer.h"
 #include "support/decimal_counter.h"
 #include "support/text_utilities.h"
 #include "system/path_name.h"
+#include "tables/check_points.h"
+#include "tables/exit_statuses.h"
+#include "tables/screen_messages.h"
+#include "tables/screen_rows.h"
 
 namespace descfix {
 namespace {

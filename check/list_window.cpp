@@ -1,4 +1,4 @@
-#include "conversion/list_window.h"
+#include "check/list_window.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
-#include "filesafety/refusal.h"
+#include "run_end/refusal.h"
 
-#include "filesafety/alert_tone.h"
-#include "filesafety/exit_statuses.h"
-#include "filesafety/run_end.h"
-#include "filesafety/screen_rows.h"
+#include "run_end/alert_tone.h"
+#include "run_end/run_end.h"
 #include "screen/row_text.h"
 #include "screen/screen_writer.h"
+#include "tables/exit_statuses.h"
+#include "tables/screen_rows.h"
 
 namespace descfix {
 namespace {

@@ -1,17 +1,17 @@
-#include "conversion/list_diff.h"
+#include "check/list_diff.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "conversion/list_window.h"
+#include "check/list_window.h"
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
-#include "filesafety/check_points.h"
-#include "filesafety/exit_statuses.h"
-#include "filesafety/refusal.h"
-#include "filesafety/run_end.h"
+#include "run_end/refusal.h"
+#include "run_end/run_end.h"
 #include "support/text_utilities.h"
+#include "tables/check_points.h"
+#include "tables/exit_statuses.h"
 
 namespace descfix {
 namespace {

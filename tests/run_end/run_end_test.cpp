@@ -1,4 +1,4 @@
-#include "filesafety/run_end.h"
+#include "run_end/run_end.h"
 
 #include <gtest/gtest.h>
 

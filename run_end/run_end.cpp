@@ -1,15 +1,15 @@
-#include "filesafety/run_end.h"
+#include "run_end/run_end.h"
 
 #include <array>
 
 #include "dos/file_services.h"
 #include "dos/io_error.h"
-#include "filesafety/exit_statuses.h"
 #include "screen/console.h"
 #include "screen/row_text.h"
 #include "system/interruption.h"
 #include "system/process.h"
 #include "system/speaker.h"
+#include "tables/exit_statuses.h"
 
 namespace descfix {
 namespace {

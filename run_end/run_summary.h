@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filesafety/refusal.h"
-#include "filesafety/run_end.h"
+#include "run_end/refusal.h"
+#include "run_end/run_end.h"
 #include "support/growing_array.h"
 #include "support/text.h"
 

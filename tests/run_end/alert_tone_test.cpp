@@ -1,4 +1,4 @@
-#include "filesafety/alert_tone.h"
+#include "run_end/alert_tone.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "filesafety/exit_statuses.h"
+#include "support/gathered_output.h"
 #include "support/text.h"
-#include "system/gathered_output.h"
 #include "system/process.h"
+#include "tables/exit_statuses.h"
 
 namespace descfix {
 

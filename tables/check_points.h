@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "filesafety/run_end.h"
+#include "run_end/run_end.h"
 
 // Every check point of the run: where it looks for a failed file operation, as the run-time
 // error report names it, a segment for each part of the run and an offset for each check in it.

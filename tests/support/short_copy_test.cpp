@@ -1,4 +1,4 @@
-#include "dos/short_copy.h"
+#include "support/short_copy.h"
 
 #include <gtest/gtest.h>
 

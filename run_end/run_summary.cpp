@@ -1,9 +1,9 @@
-#include "conversion/run_summary.h"
+#include "run_end/run_summary.h"
 
 #include <cstring>
 
-#include "filesafety/check_points.h"
 #include "support/text_utilities.h"
+#include "tables/check_points.h"
 
 namespace descfix {
 namespace {

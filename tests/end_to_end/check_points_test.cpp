@@ -1,7 +1,7 @@
 // Every check point of the run is reached by a failure at one exact call, and the run-time error
 // report names it: a file operation that fails through the file system's seam, or a request for
 // memory that finds none.
-#include "filesafety/check_points.h"
+#include "tables/check_points.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "dos/io_error.h"
-#include "filesafety/exit_statuses.h"
 #include "support/text.h"
+#include "tables/exit_statuses.h"
 
 namespace descfix::dos {
 struct File;

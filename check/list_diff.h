@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "dos/file_services.h"
-#include "system/gathered_output.h"
+#include "support/gathered_output.h"
 #include "system/process.h"
 
 namespace descfix {

@@ -1,4 +1,4 @@
-#include "conversion/information_request.h"
+#include "program/information_request.h"
 
 #include "screen/row_text.h"
 #include "system/process.h"
