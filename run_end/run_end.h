@@ -4,6 +4,7 @@
 
 #include "dos/io_error.h"
 #include "support/text.h"
+#include "tables/check_points.h"
 #include "tables/exit_statuses.h"
 
 namespace descfix::dos {
@@ -11,13 +12,6 @@ struct File;
 }  // namespace descfix::dos
 
 namespace descfix {
-
-// Where a check is made, shown in the run-time error report: each check point has its own.
-struct CodeLocation {
-  std::uint16_t segment;
-  std::uint16_t offset;
-  friend constexpr bool operator==(const CodeLocation&, const CodeLocation&) = default;
-};
 
 // A failed file operation that ends the run, or a request for memory that cannot be met; `cause`
 // is the system's call that failed, where one did.

@@ -2,8 +2,18 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
-#include "run_end/run_end.h"
+namespace descfix {
+
+// Where a check is made, shown in the run-time error report: each check point has its own.
+struct CodeLocation {
+  std::uint16_t segment;
+  std::uint16_t offset;
+  friend constexpr bool operator==(const CodeLocation&, const CodeLocation&) = default;
+};
+
+}  // namespace descfix
 
 // Every check point of the run: where it looks for a failed file operation, as the run-time
 // error report names it, a segment for each part of the run and an offset for each check in it.
