@@ -12,7 +12,7 @@ namespace descfix {
 [[noreturn]] void EndWithLostDiff(int error);
 
 // Standard output, gathered so that a diff goes out in large writes.
-using DiffOutput = system::GatheredOutput<system::WriteStandardOutput, EndWithLostDiff, 64 * 1024>;
+using DiffOutput = GatheredOutput<system::WriteStandardOutput, EndWithLostDiff, 64 * 1024>;
 
 // Puts into `out` the unified diff of the list open as `list`, a list that converts whole, against
 // what a conversion would write: both files cut into lines after each LF, as diff and patch

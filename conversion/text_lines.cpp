@@ -32,7 +32,7 @@ bool AtTextEnd(dos::TextInput& input) {
 LineRead ReadTextLine(dos::TextInput& input) {
   LineRead line;
   // A line may run across several buffer fills; it ends at a CR or at the end-of-text mark.
-  for (dos::ChunkedChars text = BufferedText(input); text.Size() != 0; text = BufferedText(input)) {
+  for (ChunkedChars text = BufferedText(input); text.Size() != 0; text = BufferedText(input)) {
     const std::size_t end = LineEndIn(text.View());
     const std::size_t room = Text::kCapacity - line.text.Length();
     if (end > room) {

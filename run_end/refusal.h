@@ -51,7 +51,7 @@ void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refu
 inline void IgnoreFailedScreen(int /*error*/) {}
 
 // Lines for standard error, gathered, so that many cost few writes.
-using ErrorLines = system::GatheredOutput<system::WriteStandardError, IgnoreFailedScreen>;
+using ErrorLines = GatheredOutput<system::WriteStandardError, IgnoreFailedScreen>;
 
 // "NAME: message (reason)" and a line end, with the name whole and as it was given; for a
 // refusal of the run, "descfix: message".

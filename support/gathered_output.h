@@ -1,3 +1,4 @@
+// A buffer that gathers the bytes bound for a standard stream into few writes.
 #pragma once
 
 #include <array>
@@ -5,11 +6,11 @@
 #include <cstring>
 #include <string_view>
 
-namespace descfix::system {
+namespace descfix {
 
 // Bytes for a standard stream, gathered so that many small pieces cost few writes. `Write` is
-// the stream's writer (process.h); `Failed` is told the system's error number of a write that
-// failed, and decides what that means for the run.
+// the stream's writer (system/process.h); `Failed` is told the system's error number of a write
+// that failed, and decides what that means for the run.
 template <int (*Write)(std::string_view), void (*Failed)(int), std::size_t Size = 8192>
 class GatheredOutput {
  public:
@@ -42,4 +43,4 @@ class GatheredOutput {
   std::size_t used_ = 0;
 };
 
-}  // namespace descfix::system
+}  // namespace descfix

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <utility>
 
-namespace descfix::dos {
+namespace descfix {
 namespace detail {
 
 // Fixed-size copies, each of which the compiler turns into one load and one store; written out
@@ -102,4 +102,4 @@ class ChunkedChars {
   std::size_t size_;
 };
 
-}  // namespace descfix::dos
+}  // namespace descfix

@@ -1,7 +1,7 @@
-#pragma once
-
 // The alarm signal that paces the live display's redraws on Linux (screen/posix_live_display.cpp):
 // the signal's handler is the system's part, the drawing the screen's.
+#pragma once
+
 namespace descfix::system {
 
 // From now on the alarm signal comes every `intervalMicroseconds`, and each marks a redraw due;

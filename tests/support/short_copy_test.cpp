@@ -5,7 +5,7 @@
 #include <array>
 #include <cstddef>
 
-namespace descfix::dos {
+namespace descfix {
 namespace {
 
 constexpr std::size_t kBufferSize = 512;
@@ -53,4 +53,4 @@ TEST(CopyInChunksTest, CopiesTheRunAndWritesNoFurtherThanItsRoom) {
 }
 
 }  // namespace
-}  // namespace descfix::dos
+}  // namespace descfix
