@@ -13,6 +13,7 @@
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
 #include "run_end/run_summary.h"
+#include "screen/console.h"
 #include "screen/screen_writer.h"
 #include "support/decimal_counter.h"
 #include "support/text_utilities.h"
@@ -122,24 +123,26 @@ ListChecked CheckList(std::string_view argument, const Refusal& runFault, DiffOu
 
 }  // namespace
 
-void CheckLists(std::span<const char* const> lists) {
-  RunSummary summary("checked");
+std::uint8_t CheckLists(std::span<const char* const> lists, RunSummary& summary) {
   bool anyChanged = false;
   DiffOutput out;
   const Refusal runFault = TemporaryFileFault();
-  ForEachList(lists, [&](const char* list) {
+  for (const char* list : lists) {
+    if (*list == '\0') {
+      continue;
+    }
+    if (summary.Lists() != 0) {
+      screen::CompleteScreen();
+    }
     const ListChecked checked = CheckList(list, runFault, out);
     anyChanged = anyChanged || checked.changed;
     summary.Add(list, checked.refusal);
-  });
+  }
   std::uint8_t status = anyChanged ? kSomethingToChangeStatus : kNothingToChangeStatus;
   if (!summary.AllDone()) {
     status = kNotCheckedStatus;
   }
-  if (summary.Lists() < 2) {
-    EndRun(status);
-  }
-  EndRun(status, summary);
+  return status;
 }
 
 }  // namespace descfix

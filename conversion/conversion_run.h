@@ -1,11 +1,9 @@
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "filesafety/backup.h"
 #include "run_end/refusal.h"
-#include "screen/console.h"
 #include "support/text.h"
 
 namespace descfix {
@@ -32,24 +30,6 @@ void ShowTitle();
 
 // " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
 void ShowProcessingRows(std::string_view ListName);
-
-// Runs `action` with each list named, as the argument that names it, in order, each on a screen of
-// its own: the screen of the list before is completed first (screen/console.h). An empty argument
-// names no list.
-template <typename Action>
-void ForEachList(std::span<const char* const> lists, Action action) {
-  bool first = true;
-  for (const char* list : lists) {
-    if (*list == '\0') {
-      continue;
-    }
-    if (!first) {
-      screen::CompleteScreen();
-    }
-    first = false;
-    action(list);
-  }
-}
 
 // Refuses the run, before any list is touched, when a run that did not finish left its temporary
 // file in the current directory, whoever owns it and whatever its mode: after a cut in the copy

@@ -28,10 +28,11 @@ bool NamesAList(std::span<const char* const> lists) {
   return false;
 }
 
-// Each list as a run of its own would convert it, one after the other; a list that is refused
-// leaves the rest to be converted, and the run then ends with the refusal status. After two
-// lists or more, the run sums up how each ended.
-[[noreturn]] void ConvertLists(std::span<const char* const> lists) {
+// Each list as a run of its own would convert it, one after the other, each on a screen of its
+// own: the screen of the list before is completed first (screen/console.h). A list that is
+// refused leaves the rest to be converted, and the run then ends with the refusal status. Each
+// list is added to `summary`; returns the status the run ends with.
+std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summary) {
   RefuseLeftTemporaryFile();
   RefuseCurrentDirectoryWithoutRoom();
   if (const Refusal conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
@@ -39,13 +40,16 @@ bool NamesAList(std::span<const char* const> lists) {
     RefuseRun(kRefusalRow, {}, conflict);
   }
   FilesOfTheRun files;
-  RunSummary summary("converted");
-  ForEachList(lists, [&](const char* list) { summary.Add(list, ConvertList(list, files)); });
-  const std::uint8_t status = summary.AllDone() ? kSuccessStatus : kRefusedStatus;
-  if (summary.Lists() < 2) {
-    EndRun(status);
+  for (const char* list : lists) {
+    if (*list == '\0') {
+      continue;
+    }
+    if (summary.Lists() != 0) {
+      screen::CompleteScreen();
+    }
+    summary.Add(list, ConvertList(list, files));
   }
-  EndRun(status, summary);
+  return summary.AllDone() ? kSuccessStatus : kRefusedStatus;
 }
 
 // A diff on the terminal is read there: the check's screen would be drawn over it.
@@ -105,10 +109,9 @@ void RunProgram(std::span<const char*> arguments) {
   if (!NamesAList(lists)) {
     ShowUsage();
   }
-  if (command.request == CommandLine::Request::kCheck) {
-    CheckLists(lists);
-  }
-  ConvertLists(lists);
+  const bool check = command.request == CommandLine::Request::kCheck;
+  RunSummary summary(check ? "checked" : "converted");
+  EndRun(check ? CheckLists(lists, summary) : ConvertLists(lists, summary), summary);
 }
 
 }  // namespace descfix

@@ -30,7 +30,7 @@ void RunSummary::Add(const char* ListName, const Refusal& refusal) {
 
 void RunSummary::Write() const {
   const Telling telling = HowRefusalsAreTold();
-  if (telling == Telling::kQuietly && AllDone()) {
+  if (lists_ < 2 || (telling == Telling::kQuietly && AllDone())) {
     return;
   }
   ErrorLines out;

@@ -10,10 +10,11 @@
 
 namespace descfix {
 
-// How each list of a run ended, told once the run is over: "2 of 5 lists converted." (or
-// checked, as `done` says) and, for a run told on the screen, a line for each list that was not,
-// with its name whole and the message it got; a run told off the screen has told those already,
-// and a quiet one that refused none says nothing (refusal.h).
+// How each list of a run over two lists or more ended, told once the run is over: "2 of 5 lists
+// converted." (or checked, as `done` says) and, for a run told on the screen, a line for each list
+// that was not, with its name whole and the message it got; a run told off the screen has told
+// those already, and a quiet one that refused none says nothing (refusal.h). A single list's
+// screen tells how it ended.
 class RunSummary final : public Epilogue {
  public:
   explicit RunSummary(const char* done) : done_(done) {}
