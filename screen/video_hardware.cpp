@@ -67,7 +67,6 @@ std::uint8_t EmulatedVideo::ReadStatusPort() {
 
 namespace {
 EmulatedVideo realVideoHardware;
-constinit VideoHardware* installedVideoHardware = &realVideoHardware;
 }  // namespace
 
 }  // namespace descfix::screen
@@ -75,8 +74,7 @@ constinit VideoHardware* installedVideoHardware = &realVideoHardware;
 namespace descfix::system {
 
 template <>
-screen::VideoHardware*& InstalledSlot<screen::VideoHardware>() {
-  return screen::installedVideoHardware;
-}
+constinit screen::VideoHardware* Slot<screen::VideoHardware>::installed =
+    &screen::realVideoHardware;
 
 }  // namespace descfix::system

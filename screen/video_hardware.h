@@ -58,6 +58,6 @@ class EmulatedVideo final : public VideoHardware {
 namespace descfix::system {
 
 template <>
-screen::VideoHardware*& InstalledSlot<screen::VideoHardware>();
+screen::VideoHardware* Slot<screen::VideoHardware>::installed;
 
 }  // namespace descfix::system

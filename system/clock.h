@@ -26,6 +26,6 @@ class Clock {
 };
 
 template <>
-Clock*& InstalledSlot<Clock>();
+Clock* Slot<Clock>::installed;
 
 }  // namespace descfix::system

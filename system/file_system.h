@@ -142,6 +142,6 @@ class FileSystem {
 };
 
 template <>
-FileSystem*& InstalledSlot<FileSystem>();
+FileSystem* Slot<FileSystem>::installed;
 
 }  // namespace descfix::system

@@ -68,12 +68,9 @@ void LinuxSpeaker::ToneOff() {
 
 namespace {
 LinuxSpeaker realSpeaker;
-constinit Speaker* installedSpeaker = &realSpeaker;
 }  // namespace
 
 template <>
-Speaker*& InstalledSlot<Speaker>() {
-  return installedSpeaker;
-}
+constinit Speaker* Slot<Speaker>::installed = &realSpeaker;
 
 }  // namespace descfix::system

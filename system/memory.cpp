@@ -12,13 +12,10 @@ class LibraryMemory final : public Memory {
 };
 
 LibraryMemory realMemory;
-constinit Memory* installedMemory = &realMemory;
 
 }  // namespace
 
 template <>
-Memory*& InstalledSlot<Memory>() {
-  return installedMemory;
-}
+constinit Memory* Slot<Memory>::installed = &realMemory;
 
 }  // namespace descfix::system

@@ -22,6 +22,6 @@ class Memory {
 };
 
 template <>
-Memory*& InstalledSlot<Memory>();
+Memory* Slot<Memory>::installed;
 
 }  // namespace descfix::system

@@ -25,12 +25,9 @@ void PosixClock::Pause() {
 
 namespace {
 PosixClock realClock;
-constinit Clock* installedClock = &realClock;
 }  // namespace
 
 template <>
-Clock*& InstalledSlot<Clock>() {
-  return installedClock;
-}
+constinit Clock* Slot<Clock>::installed = &realClock;
 
 }  // namespace descfix::system

@@ -611,12 +611,9 @@ int PosixFileSystem::Lock(const char* path, Links links, int& handle) {
 
 namespace {
 PosixFileSystem realFileSystem;
-constinit FileSystem* installedFileSystem = &realFileSystem;
 }  // namespace
 
 template <>
-FileSystem*& InstalledSlot<FileSystem>() {
-  return installedFileSystem;
-}
+constinit FileSystem* Slot<FileSystem>::installed = &realFileSystem;
 
 }  // namespace descfix::system

@@ -19,7 +19,7 @@ class Speaker {
 };
 
 template <>
-Speaker*& InstalledSlot<Speaker>();
+Speaker* Slot<Speaker>::installed;
 
 void ToneOn(std::uint16_t hertz);
 void ToneOff();

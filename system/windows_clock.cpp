@@ -21,12 +21,9 @@ void WindowsClock::Pause() {
 
 namespace {
 WindowsClock realClock;
-constinit Clock* installedClock = &realClock;
 }  // namespace
 
 template <>
-Clock*& InstalledSlot<Clock>() {
-  return installedClock;
-}
+constinit Clock* Slot<Clock>::installed = &realClock;
 
 }  // namespace descfix::system

@@ -632,12 +632,9 @@ void WindowsFileSystem::PrepareForExit() {
 
 namespace {
 WindowsFileSystem realFileSystem;
-constinit FileSystem* installedFileSystem = &realFileSystem;
 }  // namespace
 
 template <>
-FileSystem*& InstalledSlot<FileSystem>() {
-  return installedFileSystem;
-}
+constinit FileSystem* Slot<FileSystem>::installed = &realFileSystem;
 
 }  // namespace descfix::system

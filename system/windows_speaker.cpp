@@ -35,12 +35,9 @@ void WindowsSpeaker::ToneOff() {
 
 namespace {
 WindowsSpeaker realSpeaker;
-constinit Speaker* installedSpeaker = &realSpeaker;
 }  // namespace
 
 template <>
-Speaker*& InstalledSlot<Speaker>() {
-  return installedSpeaker;
-}
+constinit Speaker* Slot<Speaker>::installed = &realSpeaker;
 
 }  // namespace descfix::system
