@@ -12,6 +12,8 @@
 #include "screen/console.h"
 #include "screen/screen_writer.h"
 #include "system/process.h"
+#include "system/safe_point.h"
+#include "system/speaker.h"
 #include "tables/exit_statuses.h"
 #include "tables/screen_rows.h"
 
@@ -67,6 +69,16 @@ bool AlertHeard() {
   return system::StandardOutputIsATerminal() || system::StandardErrorIsATerminal();
 }
 
+// The screen and what is wired to it, all in this one place: the console, which the safe points
+// redraw and through which the bell rings, the screen writer, and how refusals are told.
+void StartScreen(Telling telling) {
+  screen::StartConsole(telling == Telling::kOnTheScreen);
+  system::SetRedrawAtSafePoints(screen::RefreshConsole);
+  system::SetBell(screen::RingTerminalBell);
+  screen::InitScreenWriter();
+  TellRefusals(telling, AlertHeard());
+}
+
 // The lists named, with those of the file of names where one is given; a file that cannot be
 // read ends the run as a wrong command line does.
 std::span<const char* const> ListsNamed(const CommandLine& command, ListNames& names) {
@@ -102,10 +114,7 @@ void RunProgram(std::span<const char*> arguments) {
   }
   ListNames names;
   const std::span<const char* const> lists = ListsNamed(command, names);
-  const Telling telling = HowToTell(command);
-  screen::StartConsole(telling == Telling::kOnTheScreen);
-  screen::InitScreenWriter();
-  TellRefusals(telling, AlertHeard());
+  StartScreen(HowToTell(command));
   if (!NamesAList(lists)) {
     ShowUsage();
   }
