@@ -1,3 +1,5 @@
+// The check of each list: its lines counted on its screen, its diff on standard output, its refusal
+// where a conversion would refuse it.
 #include "check/list_check.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The check (--check): what a conversion would change in each list, told and changed nowhere.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 namespace descfix {
 
-// Checks each list, in the order given, and changes nothing on the disk: standard output gets a
+// Checks each list, in the order given, and changes no file: standard output gets a
 // unified diff of what a conversion would change (list_diff.h), and each list's screen shows how
 // many lines would be rewritten. A list that cannot be checked is refused on its screen and the
 // rest are checked; each is added to `summary`. Returns the status the run ends with: 0 when no

@@ -1,3 +1,4 @@
+// The check's unified diff: the hunks of the lines a conversion would change, with their context.
 #include "check/list_diff.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The unified diff of what a conversion would change in a list, for the check.
 #pragma once
 
 #include <string_view>

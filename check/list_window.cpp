@@ -1,3 +1,4 @@
+// The window on a list's bytes: a large buffer refilled from the file where a read leaves it.
 #include "check/list_window.h"
 
 #include <cstring>

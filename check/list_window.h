@@ -1,3 +1,4 @@
+// A window on a list's bytes by their offset, through which the check's diff reads ahead and back.
 #pragma once
 
 #include <array>

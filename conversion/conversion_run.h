@@ -1,3 +1,4 @@
+// The conversion of one list in place: its backup, its temporary file, its copy back, its screen.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The faults at a list's end: lines ended by LF alone, text after the end-of-text mark.
 #include "conversion/list_faults.h"
 
 #include "conversion/text_lines.h"

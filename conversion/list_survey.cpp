@@ -1,3 +1,4 @@
+// The survey: a list read up to the first byte a conversion would change.
 #include "conversion/list_survey.h"
 
 #include <cstring>

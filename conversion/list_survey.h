@@ -1,7 +1,6 @@
-#pragma once
-
 // What a list's bytes tell before anything is written for it: whether a conversion would leave
 // it byte for byte as it is, and whether the line model can carry it over whole.
+#pragma once
 
 #include <cstdint>
 #include <string_view>

@@ -1,3 +1,4 @@
+// The count of lines read, put into the screen only when the screen is drawn.
 #include "conversion/list_walk.h"
 
 #include "screen/console.h"

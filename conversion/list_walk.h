@@ -1,3 +1,4 @@
+// The walk over a list a line at a time, with the count of lines read on the screen.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The line model: a list's lines read from a text file's buffer.
 #include "conversion/text_lines.h"
 
 #include <string_view>

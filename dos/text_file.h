@@ -1,3 +1,4 @@
+// DOS text files read and written a line at a time, through a buffer of their own.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The backup: its name, its copy, its refusals, and the check that no two lists of a run collide.
 #include "filesafety/backup.h"
 
 #include <algorithm>

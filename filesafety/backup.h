@@ -1,3 +1,5 @@
+// The backup of a list before it is rewritten, and the files of a run that must not harm each
+// other.
 #pragma once
 
 #include <cstddef>

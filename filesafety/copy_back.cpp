@@ -1,3 +1,4 @@
+// The copy back over the list, compared as it is read back, restored from the backup on a failure.
 #include "filesafety/copy_back.h"
 
 #include <algorithm>

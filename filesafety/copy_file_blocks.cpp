@@ -1,3 +1,4 @@
+// The whole-file copy in blocks, with a refusal for each way it cannot be made.
 #include "filesafety/copy_file_blocks.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The command line: its options, in any order, before the lists it names.
 #include "program/command_line.h"
 
 #include <algorithm>

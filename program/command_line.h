@@ -1,3 +1,4 @@
+// The command line read into what the run is asked to do, and over which lists.
 #pragma once
 
 #include <span>

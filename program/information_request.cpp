@@ -1,3 +1,4 @@
+// The help, the version and the command line's messages, as they are written out.
 #include "program/information_request.h"
 
 #include "screen/row_text.h"

@@ -1,3 +1,4 @@
+// The answers to --help and --version, and the messages of a wrong command line.
 #pragma once
 
 #include <string_view>

@@ -1,3 +1,4 @@
+// The file of names read, and split at each name's end into the names of lists.
 #include "program/list_names.h"
 
 #include "dos/file_services.h"

@@ -1,7 +1,6 @@
-#pragma once
-
 // The lists a run is given: those a file of names names, one a line, and those named on the
 // command line.
+#pragma once
 
 #include <span>
 #include <string_view>

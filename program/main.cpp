@@ -1,3 +1,4 @@
+// The program's entry: the arguments handed to RunProgram.
 #include "program/program.h"
 #include "system/process.h"
 

@@ -1,3 +1,5 @@
+// The program from its start-up to its end: the command line, the screen, and each list handed to
+// the check or the conversion.
 #include "program/program.h"
 
 #include "check/list_check.h"

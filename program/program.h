@@ -1,3 +1,4 @@
+// The program from its start-up to its end.
 #pragma once
 
 #include <span>

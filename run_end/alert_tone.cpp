@@ -1,3 +1,4 @@
+// The alert tone: its notes on the speaker, each held for its time as the installed clock reads it.
 #include "run_end/alert_tone.h"
 
 #include "system/speaker.h"

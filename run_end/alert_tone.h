@@ -1,3 +1,4 @@
+// The alert tone that a refusal sounds, timed by the installed clock.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The refusals on the screen, after the alert, or off it on standard error.
 #include "run_end/refusal.h"
 
 #include "run_end/alert_tone.h"
@@ -70,8 +71,8 @@ void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refu
 
 void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
   if (telling != Telling::kOnTheScreen) {
-    // Written once the stops are released: a run refused in the copy back holds them, and a line
-    // that waits for its reader must not keep a stop from ending the run.
+    // Written once the stop signals are released: a run refused in the copy back holds them, and a
+    // line that waits for its reader must not keep a stop from ending the run.
     const RefusalLine line(ListName, refusal);
     EndRun(kRefusedStatus, line);
   }

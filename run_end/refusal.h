@@ -1,7 +1,6 @@
-#pragma once
-
 // What refuses a list or the run, and how it is told: on the screen after the alert, or off it by
 // a line on standard error.
+#pragma once
 
 #include <cstdint>
 #include <string_view>

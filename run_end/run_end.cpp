@@ -1,3 +1,4 @@
+// The run's end: the last writes and the files given up, whatever ends the run, then the exit.
 #include "run_end/run_end.h"
 
 #include <array>

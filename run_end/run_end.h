@@ -1,3 +1,5 @@
+// The single exit path of the run, the stop on a failed file operation, and the run-time error
+// report.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The summary, written on standard error once the run's screen is shown for good.
 #include "run_end/run_summary.h"
 
 #include <cstring>

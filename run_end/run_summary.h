@@ -1,3 +1,4 @@
+// The summary of how each list of a run over several lists ended.
 #pragma once
 
 #include <cstddef>

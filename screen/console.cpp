@@ -1,3 +1,4 @@
+// The console: the screen drawn live on a terminal, or written out as plain text at the end.
 #include "screen/console.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The emulated video hardware, installed unless a test puts another in its place.
 #include "screen/video_hardware.h"
 
 #include "screen/text_screen.h"

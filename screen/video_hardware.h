@@ -1,3 +1,4 @@
+// The PC video hardware a text-mode program drives: the video BIOS, its memory and status port.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The short copies of up to 255 bytes that texts and text buffers are moved with.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The length-counted text of up to 255 characters that the run's lines and messages are held in.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The clock: the time of day, and a short pause, for the alert tone.
 #pragma once
 
 #include <cstdint>

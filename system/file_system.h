@@ -1,3 +1,4 @@
+// The file system interface: the raw file services the system runs on, which a test can replace.
 #pragma once
 
 #include <cstddef>

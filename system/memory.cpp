@@ -1,3 +1,4 @@
+// The memory service on the C library's allocator.
 #include "system/memory.h"
 
 #include <cstdlib>

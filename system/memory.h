@@ -1,3 +1,4 @@
+// The memory a run grows, which a test can replace to make one request find none.
 #pragma once
 
 #include <cstddef>

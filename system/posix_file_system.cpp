@@ -1,3 +1,4 @@
+// The file system on Linux's system calls: files opened, made in place, locked, synced, renamed.
 #include "system/posix_file_system.h"
 
 #include <dirent.h>

@@ -1,3 +1,4 @@
+// The safe points, where a stop is acted on and a due redraw is made.
 #pragma once
 
 namespace descfix::system {

@@ -1,3 +1,4 @@
+// The PC speaker, which a test can replace, and the bell of a speaker that has no tone.
 #pragma once
 
 #include <cstdint>

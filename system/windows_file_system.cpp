@@ -1,3 +1,4 @@
+// The file system on the Win32 API, with the names in wide characters.
 #include "system/windows_file_system.h"
 
 #include <windows.h>

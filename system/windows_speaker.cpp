@@ -1,3 +1,4 @@
+// The speaker on Windows: a tone sounded in short beeps by a thread of its own.
 #include "system/windows_speaker.h"
 
 namespace descfix::system {

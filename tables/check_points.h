@@ -1,3 +1,4 @@
+// The table of the run's check points: the code locations that its run-time error reports name.
 #pragma once
 
 #include <array>

@@ -1,10 +1,9 @@
+// Every exit status of the program; a stop signal ends the process by that signal instead.
 #pragma once
 
 #include <cstdint>
 
 namespace descfix {
-
-// Every exit status of the program; a stop signal ends the process by that signal instead.
 
 // Every list was converted, or no list was named.
 inline constexpr std::uint8_t kSuccessStatus = 0;

@@ -1,3 +1,4 @@
+// The table of every text the run's screen shows.
 #pragma once
 
 #include <string_view>

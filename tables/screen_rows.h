@@ -1,3 +1,4 @@
+// The table of the rows and columns where the run's screen shows what it says.
 #pragma once
 
 #include <cstdint>
