@@ -2,6 +2,8 @@
 // the check or the conversion.
 #include "program/program.h"
 
+#include <cstdint>
+
 #include "check/list_check.h"
 #include "conversion/conversion_run.h"
 #include "filesafety/backup.h"
