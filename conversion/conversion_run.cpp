@@ -374,12 +374,6 @@ void RefuseCurrentDirectoryWithoutRoom() {
   }
 }
 
-void ShowUsage() {
-  ShowTitle();
-  screen::ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
-  EndRun(kSuccessStatus);
-}
-
 Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
   ShowTitle();
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};

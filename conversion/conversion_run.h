@@ -58,9 +58,6 @@ Refusal ForeseenRefusal(const ListFile& list);
 // written there to find it out.
 void RefuseCurrentDirectoryWithoutRoom();
 
-// The title and the usage line, for a command line that names no list; the run then ends.
-[[noreturn]] void ShowUsage();
-
 // The run over the list named by `argument`: backup, conversion into the temporary file, copy
 // back and the messages on a screen of its own. Returns once the list is converted and the
 // closing notice shown, with the list and its backup added to `files`; or once it is refused,

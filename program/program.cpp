@@ -19,6 +19,7 @@
 #include "system/safe_point.h"
 #include "system/speaker.h"
 #include "tables/exit_statuses.h"
+#include "tables/screen_messages.h"
 #include "tables/screen_rows.h"
 
 namespace descfix {
@@ -56,6 +57,12 @@ std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summar
     summary.Add(list, ConvertList(list, files));
   }
   return summary.AllDone() ? kSuccessStatus : kRefusedStatus;
+}
+
+// The title and the usage line, for a command line that names no list.
+void ShowUsage() {
+  ShowTitle();
+  screen::ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
 }
 
 // A diff on the terminal is read there: the check's screen would be drawn over it.
@@ -121,6 +128,7 @@ void RunProgram(std::span<const char*> arguments) {
   StartScreen(HowToTell(command));
   if (!NamesAList(lists)) {
     ShowUsage();
+    EndRun(kSuccessStatus);
   }
   const bool check = command.request == CommandLine::Request::kCheck;
   RunSummary summary(check ? "checked" : "converted");
