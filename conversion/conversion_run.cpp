@@ -1,3 +1,5 @@
+// The conversion of one list, from its first look to its closing notice, and the refusals of the
+// run that a list's conversion must not begin with.
 #include "conversion/conversion_run.h"
 
 #include <cstdint>
@@ -11,14 +13,10 @@
 #include "dos/io_error.h"
 #include "dos/text_file.h"
 #include "filesafety/backup.h"
-#include "filesafety/check_points.h"
 #include "filesafety/copy_back.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/exit_statuses.h"
-#include "filesafety/refusal.h"
-#include "filesafety/run_end.h"
-#include "filesafety/screen_messages.h"
-#include "filesafety/screen_rows.h"
+#include "run_end/refusal.h"
+#include "run_end/run_end.h"
 #include "screen/console.h"
 #include "screen/row_text.h"
 #include "screen/screen_writer.h"
@@ -28,6 +26,10 @@
 #include "system/interruption.h"
 #include "system/path_name.h"
 #include "system/process.h"
+#include "tables/check_points.h"
+#include "tables/exit_statuses.h"
+#include "tables/screen_messages.h"
+#include "tables/screen_rows.h"
 
 namespace descfix {
 namespace {
@@ -135,7 +137,7 @@ Refusal ConvertLines(Conversion& run) {
 struct UnfinishedMark {
   system::PathName path{""};
   dos::File file;
-  // Whether its directory is the temporary file's, whose entries are put on the disk together.
+  // Whether its directory is the temporary file's, whose entries are synced together.
   bool besideTheTemporaryFile = false;
 };
 
@@ -146,7 +148,7 @@ system::PathName MarkPathOf(const system::PathName& listPath) {
 }
 
 // Made before the backup, in the list's directory, where the backup is put: the backup's entry
-// goes on the disk with the mark's before the list is first written. Until the copy back begins
+// is synced with the mark's before the list is first written. Until the copy back begins
 // the list is whole, and the mark goes at every end. The message that refuses the list when the
 // mark cannot be made; empty once it is.
 Refusal LeaveMark(UnfinishedMark& mark, const ListFile& list) {
@@ -211,7 +213,7 @@ bool ChangedSince(const ListFile& list, const system::FileSystem::Status& before
 }
 
 // From here until the list is whole again the temporary file may be the one copy of the converted
-// text: on the disk before the list is first written, and left where the list is not whole. A
+// text: synced before the list is first written, and left where the list is not whole. A
 // stop that comes meanwhile waits until the list is whole and the temporary file is gone. The
 // message that refuses the list when it is whole but not converted; empty once it is converted.
 // A list that is not whole ends the run.
@@ -370,12 +372,6 @@ void RefuseCurrentDirectoryWithoutRoom() {
     ShowTitle();
     RefuseRun(kRefusalRow, {}, fault);
   }
-}
-
-void ShowUsage() {
-  ShowTitle();
-  screen::ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
-  EndRun(kSuccessStatus);
 }
 
 Refusal ConvertList(const char* argument, FilesOfTheRun& files) {

@@ -1,11 +1,10 @@
+// The conversion of one list in place: its backup, its temporary file, its copy back, its screen.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "filesafety/backup.h"
-#include "filesafety/refusal.h"
-#include "screen/console.h"
+#include "run_end/refusal.h"
 #include "support/text.h"
 
 namespace descfix {
@@ -33,24 +32,6 @@ void ShowTitle();
 // " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
 void ShowProcessingRows(std::string_view ListName);
 
-// Runs `action` with each list named, as the argument that names it, in order, each on a screen of
-// its own: the screen of the list before is completed first (screen/console.h). An empty argument
-// names no list.
-template <typename Action>
-void ForEachList(std::span<const char* const> lists, Action action) {
-  bool first = true;
-  for (const char* list : lists) {
-    if (*list == '\0') {
-      continue;
-    }
-    if (!first) {
-      screen::CompleteScreen();
-    }
-    first = false;
-    action(list);
-  }
-}
-
 // Refuses the run, before any list is touched, when a run that did not finish left its temporary
 // file in the current directory, whoever owns it and whatever its mode: after a cut in the copy
 // back it holds the one converted copy of a list, which the next run must not take for its own.
@@ -76,9 +57,6 @@ Refusal ForeseenRefusal(const ListFile& list);
 // temporary file: one the process may not write, or on a read-only file system. Nothing is
 // written there to find it out.
 void RefuseCurrentDirectoryWithoutRoom();
-
-// The title and the usage line, for a command line that names no list; the run then ends.
-[[noreturn]] void ShowUsage();
 
 // The run over the list named by `argument`: backup, conversion into the temporary file, copy
 // back and the messages on a screen of its own. Returns once the list is converted and the

@@ -1,3 +1,4 @@
+// One line converted: a short line rewritten whole, a longer one streamed through the rule.
 #include "conversion/convert_line.h"
 
 #include <string_view>

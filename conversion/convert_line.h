@@ -1,3 +1,4 @@
+// One line of a list through the continuation-line rule into the converted copy.
 #pragma once
 
 #include "conversion/text_lines.h"

@@ -1,9 +1,10 @@
+// The faults at a list's end: lines ended by LF alone, text after the end-of-text mark.
 #include "conversion/list_faults.h"
 
 #include "conversion/text_lines.h"
-#include "filesafety/check_points.h"
-#include "filesafety/run_end.h"
-#include "filesafety/screen_messages.h"
+#include "run_end/run_end.h"
+#include "tables/check_points.h"
+#include "tables/screen_messages.h"
 
 namespace descfix {
 namespace {

@@ -1,3 +1,4 @@
+// The survey: a list read up to the first byte a conversion would change.
 #include "conversion/list_survey.h"
 
 #include <cstring>
@@ -5,9 +6,9 @@
 #include "conversion/rewrite_line.h"
 #include "conversion/text_lines.h"
 #include "dos/text_file.h"
-#include "filesafety/check_points.h"
-#include "filesafety/run_end.h"
-#include "filesafety/screen_messages.h"
+#include "run_end/run_end.h"
+#include "tables/check_points.h"
+#include "tables/screen_messages.h"
 
 namespace descfix {
 namespace {

@@ -1,14 +1,13 @@
-#pragma once
-
 // What a list's bytes tell before anything is written for it: whether a conversion would leave
 // it byte for byte as it is, and whether the line model can carry it over whole.
+#pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "dos/file_services.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/refusal.h"
+#include "run_end/refusal.h"
 #include "support/text.h"
 
 namespace descfix {

@@ -1,10 +1,11 @@
+// The count of lines read, put into the screen only when the screen is drawn.
 #include "conversion/list_walk.h"
 
-#include "filesafety/screen_messages.h"
-#include "filesafety/screen_rows.h"
 #include "screen/console.h"
 #include "screen/screen_writer.h"
 #include "support/text_utilities.h"
+#include "tables/screen_messages.h"
+#include "tables/screen_rows.h"
 
 namespace descfix {
 namespace {

@@ -1,3 +1,4 @@
+// The walk over a list a line at a time, with the count of lines read on the screen.
 #pragma once
 
 #include <cstdint>
@@ -5,7 +6,7 @@
 #include "conversion/list_faults.h"
 #include "conversion/text_lines.h"
 #include "dos/text_file.h"
-#include "filesafety/run_end.h"
+#include "run_end/run_end.h"
 #include "support/decimal_counter.h"
 #include "support/text.h"
 

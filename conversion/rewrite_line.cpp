@@ -1,3 +1,4 @@
+// The continuation-line rule over a line held whole as a text.
 #include "conversion/rewrite_line.h"
 
 #include "support/text_utilities.h"

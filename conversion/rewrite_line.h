@@ -1,3 +1,4 @@
+// The continuation-line rule: a line that begins with blanks and a dash or a bar takes the + form.
 #pragma once
 
 #include <bitset>

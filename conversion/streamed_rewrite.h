@@ -1,3 +1,4 @@
+// The continuation-line rule over a line of any length, handed over a piece at a time.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The line model: a list's lines read from a text file's buffer.
 #include "conversion/text_lines.h"
 
 #include <string_view>
@@ -32,7 +33,7 @@ bool AtTextEnd(dos::TextInput& input) {
 LineRead ReadTextLine(dos::TextInput& input) {
   LineRead line;
   // A line may run across several buffer fills; it ends at a CR or at the end-of-text mark.
-  for (dos::ChunkedChars text = BufferedText(input); text.Size() != 0; text = BufferedText(input)) {
+  for (ChunkedChars text = BufferedText(input); text.Size() != 0; text = BufferedText(input)) {
     const std::size_t end = LineEndIn(text.View());
     const std::size_t room = Text::kCapacity - line.text.Length();
     if (end > room) {

@@ -1,3 +1,4 @@
+// The line model of a list: where a line ends, and where the list's text ends.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The file services on the installed file system, each failure recorded as the pending I/O error.
 #include "dos/file_services.h"
 
 #include <algorithm>

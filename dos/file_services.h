@@ -1,10 +1,12 @@
+// The DOS file layer: files opened, read, written and closed, a failure left pending as DOS's run
+// time leaves it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 
-#include "dos/short_copy.h"
+#include "support/short_copy.h"
 #include "system/file_system.h"
 
 namespace descfix::dos {
@@ -186,12 +188,12 @@ bool WritersKeptOut(BlockFile& file);
 // nothing.
 bool NameCopy(BlockFile& file, const char* from, const char* to);
 
-// Puts the file as written so far through `file` on the disk, where a power cut cannot take it.
+// Syncs the file as written so far through `file`, so that a power cut cannot take it.
 // Call it once everything written has been flushed. It records nothing: a failure is the
 // caller's result.
 Synced SyncContents(BlockFile& file);
 
-// Puts the directory entry at `path` on the disk as it now stands: made, renamed or removed.
+// Syncs the directory entry at `path` as it now stands: made, renamed or removed.
 // It records nothing.
 Synced SyncEntry(const char* path);
 

@@ -1,3 +1,4 @@
+// The pending I/O error, and each system's error number mapped onto DOS's codes.
 #include "dos/io_error.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The pending I/O error of DOS's run time: the code a failed file operation leaves, and its cause.
 #pragma once
 
 #include <cstdint>

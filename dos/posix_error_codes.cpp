@@ -1,3 +1,4 @@
+// Linux's error numbers mapped onto DOS's run-time codes.
 #include <cerrno>
 
 #include "dos/io_error.h"

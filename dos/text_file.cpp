@@ -1,3 +1,4 @@
+// The text files' buffers, filled from and emptied into the file services.
 #include "dos/text_file.h"
 
 namespace descfix::dos {

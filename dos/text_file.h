@@ -1,3 +1,4 @@
+// DOS text files read and written a line at a time, through a buffer of their own.
 #pragma once
 
 #include <cstddef>
@@ -5,7 +6,7 @@
 
 #include "dos/file_services.h"
 #include "dos/io_error.h"
-#include "dos/short_copy.h"
+#include "support/short_copy.h"
 
 namespace descfix::dos {
 

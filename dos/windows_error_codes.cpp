@@ -1,3 +1,4 @@
+// Windows' error numbers mapped onto DOS's run-time codes.
 #include <windows.h>
 
 #include "dos/io_error.h"

@@ -1,18 +1,19 @@
+// The backup: its name, its copy, its refusals, and the check that no two lists of a run collide.
 #include "filesafety/backup.h"
 
 #include <algorithm>
 #include <tuple>
 
 #include "dos/file_services.h"
-#include "filesafety/check_points.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/refusal.h"
-#include "filesafety/run_end.h"
-#include "filesafety/screen_messages.h"
-#include "filesafety/screen_rows.h"
+#include "run_end/refusal.h"
+#include "run_end/run_end.h"
 #include "screen/row_text.h"
 #include "screen/screen_writer.h"
 #include "support/text_utilities.h"
+#include "tables/check_points.h"
+#include "tables/screen_messages.h"
+#include "tables/screen_rows.h"
 
 namespace descfix {
 system::PathName BackupName(std::string_view listPath) {

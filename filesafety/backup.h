@@ -1,3 +1,5 @@
+// The backup of a list before it is rewritten, and the files of a run that must not harm each
+// other.
 #pragma once
 
 #include <cstddef>
@@ -6,7 +8,7 @@
 
 #include "dos/file_services.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/refusal.h"
+#include "run_end/refusal.h"
 #include "support/growing_array.h"
 #include "support/text.h"
 #include "system/file_system.h"

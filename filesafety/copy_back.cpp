@@ -1,3 +1,4 @@
+// The copy back over the list, compared as it is read back, restored from the backup on a failure.
 #include "filesafety/copy_back.h"
 
 #include <algorithm>
@@ -5,9 +6,9 @@
 #include <cstring>
 
 #include "dos/io_error.h"
-#include "filesafety/check_points.h"
 #include "filesafety/copy_file_blocks.h"
-#include "filesafety/run_end.h"
+#include "run_end/run_end.h"
+#include "tables/check_points.h"
 
 namespace descfix {
 namespace {

@@ -1,3 +1,5 @@
+// The copy back of the converted text over the list, which restores the list where it cannot
+// finish.
 #pragma once
 
 #include <cstdint>

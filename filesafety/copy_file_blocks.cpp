@@ -1,3 +1,4 @@
+// The whole-file copy in blocks, with a refusal for each way it cannot be made.
 #include "filesafety/copy_file_blocks.h"
 
 #include <array>
@@ -5,10 +6,10 @@
 
 #include "dos/file_services.h"
 #include "dos/io_error.h"
-#include "filesafety/check_points.h"
-#include "filesafety/run_end.h"
+#include "run_end/run_end.h"
 #include "system/path_name.h"
 #include "system/process.h"
+#include "tables/check_points.h"
 
 namespace descfix {
 namespace {

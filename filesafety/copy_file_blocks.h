@@ -1,3 +1,4 @@
+// The copy of a whole file in blocks, synced before it counts as done.
 #pragma once
 
 #include <cstddef>

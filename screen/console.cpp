@@ -1,3 +1,4 @@
+// The console: the screen drawn live on a terminal, or written out as plain text at the end.
 #include "screen/console.h"
 
 #include <array>
@@ -6,8 +7,6 @@
 #include "screen/terminal_rendering.h"
 #include "screen/text_screen.h"
 #include "system/process.h"
-#include "system/safe_point.h"
-#include "system/speaker.h"
 
 namespace descfix::screen {
 namespace {
@@ -36,8 +35,6 @@ void WritePlainText() {
 void StartConsole(bool shown) {
   hidden = !shown;
   live = shown && live_display::Start();
-  system::SetRedrawAtSafePoints(RefreshConsole);
-  system::SetBell(RingTerminalBell);
 }
 
 void ClearScreen() {

@@ -1,3 +1,4 @@
+// The console on which the emulated screen is shown, on standard error.
 #pragma once
 
 namespace descfix::screen {

@@ -1,9 +1,8 @@
+// The operating system's part of the console (console.h): a display on standard error on which
+// the screen is drawn in place, where there is one.
 #pragma once
 
 namespace descfix::screen::live_display {
-
-// The operating system's part of the console (console.h): a display on standard error on which
-// the screen is drawn in place, where there is one.
 
 // True when standard error is such a display, which is then made ready to draw on.
 bool Start();

@@ -1,9 +1,7 @@
-#include <sys/time.h>
-#include <unistd.h>
-
+// The live display on a Linux terminal: the screen drawn in place with escape sequences, the rows
+// that changed at each alarm (system/redraw_timer.h).
 #include <array>
 #include <bitset>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -12,41 +10,15 @@
 #include "screen/terminal_rendering.h"
 #include "screen/text_screen.h"
 #include "system/process.h"
+#include "system/redraw_timer.h"
 
 namespace descfix::screen {
 namespace {
 
 constexpr long kRedrawIntervalMicroseconds = 50'000;
 
-volatile std::sig_atomic_t redrawDue = 1;
 // What the terminal shows: the screen as it was last drawn.
 constinit TextScreen drawn;
-struct sigaction previousAlarmHandling {};
-
-extern "C" void MarkRedrawDue(int) {
-  redrawDue = 1;
-}
-
-void SetRedrawTimer(long microseconds) {
-  itimerval timer{};
-  timer.it_interval.tv_usec = microseconds;
-  timer.it_value.tv_usec = microseconds;
-  setitimer(ITIMER_REAL, &timer, nullptr);
-}
-
-void StartRedrawTimer() {
-  struct sigaction handling {};
-  handling.sa_handler = MarkRedrawDue;
-  handling.sa_flags = SA_RESTART;
-  sigemptyset(&handling.sa_mask);
-  sigaction(SIGALRM, &handling, &previousAlarmHandling);
-  SetRedrawTimer(kRedrawIntervalMicroseconds);
-}
-
-void StopRedrawTimer() {
-  SetRedrawTimer(0);
-  sigaction(SIGALRM, &previousAlarmHandling, nullptr);
-}
 
 std::bitset<TextScreen::kRows> RowsChangedSinceDrawn() {
   std::bitset<TextScreen::kRows> changed;
@@ -81,9 +53,9 @@ bool TakesSequences() {
 }  // namespace
 
 bool live_display::Start() {
-  const bool live = isatty(STDERR_FILENO) == 1 && TakesSequences();
+  const bool live = system::StandardErrorIsATerminal() && TakesSequences();
   if (live) {
-    StartRedrawTimer();
+    system::StartRedrawTimer(kRedrawIntervalMicroseconds);
   }
   return live;
 }
@@ -95,11 +67,7 @@ void live_display::Clear() {
 }
 
 bool live_display::RedrawDue() {
-  if (redrawDue == 0) {
-    return false;
-  }
-  redrawDue = 0;
-  return true;
+  return system::TakeDueRedraw();
 }
 
 void live_display::Draw() {
@@ -107,7 +75,7 @@ void live_display::Draw() {
 }
 
 void live_display::End(int lastUsedRow) {
-  StopRedrawTimer();
+  system::StopRedrawTimer();
   PutCursorBelowRow(lastUsedRow);
 }
 

@@ -1,3 +1,5 @@
+// A row's text fitted to the row: the room shared out among its names, and each name shown so that
+// it cannot pass for another.
 #include "screen/row_text.h"
 
 #include <algorithm>

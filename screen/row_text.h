@@ -1,6 +1,5 @@
-#pragma once
-
 // The text of one screen row made of fixed parts and file names, fitted to the row.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The screen writer: the video mode asked of the BIOS, and characters stored in video memory, in
+// the retrace where the adapter needs it.
 #include "screen/screen_writer.h"
 
 #include <algorithm>

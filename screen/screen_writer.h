@@ -1,3 +1,4 @@
+// The positioned screen writer that puts the run's messages on the emulated screen.
 #pragma once
 
 #include <cstdint>

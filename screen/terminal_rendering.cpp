@@ -1,3 +1,4 @@
+// The terminal rendering of the screen's rows, and its plain-text form.
 #include "screen/terminal_rendering.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The emulated screen rendered for a terminal: UTF-8 glyphs, colours and cursor sequences.
 #pragma once
 
 #include <bitset>

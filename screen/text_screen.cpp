@@ -1,3 +1,4 @@
+// The text screen's last used row, and its rows compared with another screen's.
 #include "screen/text_screen.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The emulated 80x25 text-mode video memory.
 #pragma once
 
 #include <array>

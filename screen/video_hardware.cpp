@@ -1,3 +1,4 @@
+// The emulated video hardware, installed unless a test puts another in its place.
 #include "screen/video_hardware.h"
 
 #include "screen/text_screen.h"
@@ -67,7 +68,6 @@ std::uint8_t EmulatedVideo::ReadStatusPort() {
 
 namespace {
 EmulatedVideo realVideoHardware;
-constinit VideoHardware* installedVideoHardware = &realVideoHardware;
 }  // namespace
 
 }  // namespace descfix::screen
@@ -75,8 +75,7 @@ constinit VideoHardware* installedVideoHardware = &realVideoHardware;
 namespace descfix::system {
 
 template <>
-screen::VideoHardware*& InstalledSlot<screen::VideoHardware>() {
-  return screen::installedVideoHardware;
-}
+constinit screen::VideoHardware* Slot<screen::VideoHardware>::installed =
+    &screen::realVideoHardware;
 
 }  // namespace descfix::system

@@ -1,3 +1,4 @@
+// The PC video hardware a text-mode program drives: the video BIOS, its memory and status port.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +59,6 @@ class EmulatedVideo final : public VideoHardware {
 namespace descfix::system {
 
 template <>
-screen::VideoHardware*& InstalledSlot<screen::VideoHardware>();
+screen::VideoHardware* Slot<screen::VideoHardware>::installed;
 
 }  // namespace descfix::system

@@ -1,3 +1,4 @@
+// The live display in a Windows console: the screen drawn into the console's own cells.
 #include <windows.h>
 
 #include <array>

@@ -1,3 +1,4 @@
+// The decimal counter's steps and carries, and its digits as a text.
 #include "support/decimal_counter.h"
 
 #include "support/text_utilities.h"

@@ -1,3 +1,4 @@
+// A count kept together with its decimal digits, for a count shown after every line.
 #pragma once
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// An array of plain values that grows through the system's memory service.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The length-counted text of up to 255 characters that the run's lines and messages are held in.
 #pragma once
 
 #include <array>
@@ -5,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "dos/short_copy.h"
+#include "support/short_copy.h"
 
 namespace descfix {
 
@@ -33,7 +34,7 @@ class Text {
   bool IsEmpty() const { return Length() == 0; }
   std::string_view View() const { return {storage_.data(), Length()}; }
   // The characters, in storage that can be copied from in whole chunks (short_copy.h).
-  dos::ChunkedChars Chunked() const { return dos::ChunkedChars::In(storage_, 0, Length()); }
+  ChunkedChars Chunked() const { return ChunkedChars::In(storage_, 0, Length()); }
 
   // Positions count from 1, as the text utilities' positions do (CharPos); a view of the
   // characters, and a slice of it, counts from 0.
@@ -45,18 +46,18 @@ class Text {
     const std::size_t length = Length();
     const std::size_t room = kCapacity - length;
     const std::size_t taken = chars.size() < room ? chars.size() : room;
-    dos::CopyShort(storage_.data() + length, chars.data(), taken);
+    CopyShort(storage_.data() + length, chars.data(), taken);
     SetLength(length + taken);
   }
   // Append, for characters that can be copied from in whole chunks, as a text file's buffer's
   // can.
-  void AppendChunked(dos::ChunkedChars chars) {
+  void AppendChunked(ChunkedChars chars) {
     if (!IsEmpty()) {
       Append(chars.View());
       return;
     }
     const std::size_t taken = chars.Size() < kCapacity ? chars.Size() : kCapacity;
-    dos::CopyInChunks(storage_.data(), chars.Data(), taken);
+    CopyInChunks(storage_.data(), chars.Data(), taken);
     SetLength(taken);
   }
 
@@ -70,14 +71,14 @@ class Text {
 
  private:
   // Every copy reads the whole chunked run of its source, characters not in use included.
-  static_assert(dos::kChunkedRun <= kCapacity + 1);
+  static_assert(kChunkedRun <= kCapacity + 1);
 
   void Assign(std::string_view chars) {
     SetLength(0);
     Append(chars);
   }
   void CopyFrom(const Text& other) {
-    dos::CopyInChunks(storage_.data(), other.storage_.data(), other.Length());
+    CopyInChunks(storage_.data(), other.storage_.data(), other.Length());
     storage_[kCapacity] = other.storage_[kCapacity];
   }
   void SetLength(std::size_t length) { storage_[kCapacity] = static_cast<char>(length); }

@@ -1,3 +1,4 @@
+// The text utilities, over the bytes alone: no code page takes part.
 #include "support/text_utilities.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Texts cut, joined, compared and turned into and out of numbers.
 #pragma once
 
 #include <cstddef>

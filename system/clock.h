@@ -1,3 +1,4 @@
+// The clock: the time of day, and a short pause, for the alert tone.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +27,6 @@ class Clock {
 };
 
 template <>
-Clock*& InstalledSlot<Clock>();
+Clock* Slot<Clock>::installed;
 
 }  // namespace descfix::system

@@ -1,8 +1,7 @@
+// The system's error numbers that FileSystem reports and that its callers and the tests name.
+// Windows' are written out: its header would bring macros that rename the file services.
 #pragma once
 
-// The operating system's error numbers, as FileSystem reports them, for the failures that the
-// file systems, their callers, or a test that puts a fault at one of their calls, name. Windows'
-// numbers are written out: its header would bring macros that rename the file services.
 #if !defined(_WIN32)
 #include <cerrno>
 #endif

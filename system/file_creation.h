@@ -1,3 +1,4 @@
+// How a file system makes a file at a name in place, from the system's own steps.
 #pragma once
 
 #include "system/error_numbers.h"

@@ -1,3 +1,4 @@
+// The file system interface: the raw file services the system runs on, which a test can replace.
 #pragma once
 
 #include <cstddef>
@@ -142,6 +143,6 @@ class FileSystem {
 };
 
 template <>
-FileSystem*& InstalledSlot<FileSystem>();
+FileSystem* Slot<FileSystem>::installed;
 
 }  // namespace descfix::system

@@ -1,3 +1,4 @@
+// The stop that came, marked by its signal and acted on once, where no stop is held.
 #include "system/interruption.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// The stops: Ctrl-C, a termination and a hang-up, caught, and acted on at a safe point.
 #pragma once
 
 namespace descfix::system {
@@ -6,8 +7,8 @@ namespace descfix::system {
 // or a hang-up (SIGTERM, SIGHUP) ends it by that same signal, so that whoever started it sees why.
 enum class Stop { kInterrupt, kTermination };
 
-// Catches the stops from here on; one that the caller left ignored stays ignored. A signal only
-// marks the stop; the action runs at the next safe point, in the program's own flow, where
+// Catches the stop signals from here on; one that the caller left ignored stays ignored. A signal
+// only marks the stop; the action runs at the next safe point, in the program's own flow, where
 // anything may be done. A stop also breaks a system call that blocks. A screen that can no
 // longer be written (SIGPIPE) and a file that may not grow (SIGXFSZ) are not stops: the calls
 // that meet them fail instead.
@@ -20,7 +21,7 @@ void CatchStops(void (*onStop)(Stop));
 void ReleaseStops();
 
 // Whether a call that a signal broke is to be given up rather than made again: a stop that came
-// once the stops were released.
+// once the stop signals were released.
 bool GivesUpBrokenCalls();
 
 // Runs the action once when a stop has come and none is held.

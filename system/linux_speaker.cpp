@@ -1,13 +1,32 @@
-#include "system/linux_speaker.h"
-
+// The PC speaker on Linux: the virtual console's, the pcspkr input device, or the terminal bell.
 #include <fcntl.h>
 #include <linux/input.h>
 #include <linux/kd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdint>
+
+#include "system/speaker.h"
+
 namespace descfix::system {
 namespace {
+
+// The PC speaker where Linux lets a program drive it, on the virtual console or through the
+// pcspkr input device; elsewhere one terminal bell for each sounding.
+class LinuxSpeaker final : public Speaker {
+ public:
+  void ToneOn(std::uint16_t hertz) override;
+  void ToneOff() override;
+
+ private:
+  enum class Kind { kUnknown, kConsole, kInputDevice, kBell };
+  void Choose();
+
+  Kind kind_ = Kind::kUnknown;
+  int inputDevice_ = -1;
+  bool sounding_ = false;
+};
 
 constexpr const char* kPcSpeakerDevice = "/dev/input/by-path/platform-pcspkr-event-spkr";
 // The programmable interval timer's input clock, which KIOCSOUND divides.
@@ -68,12 +87,9 @@ void LinuxSpeaker::ToneOff() {
 
 namespace {
 LinuxSpeaker realSpeaker;
-constinit Speaker* installedSpeaker = &realSpeaker;
 }  // namespace
 
 template <>
-Speaker*& InstalledSlot<Speaker>() {
-  return installedSpeaker;
-}
+constinit Speaker* Slot<Speaker>::installed = &realSpeaker;
 
 }  // namespace descfix::system

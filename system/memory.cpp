@@ -1,3 +1,4 @@
+// The memory service on the C library's allocator.
 #include "system/memory.h"
 
 #include <cstdlib>
@@ -12,13 +13,10 @@ class LibraryMemory final : public Memory {
 };
 
 LibraryMemory realMemory;
-constinit Memory* installedMemory = &realMemory;
 
 }  // namespace
 
 template <>
-Memory*& InstalledSlot<Memory>() {
-  return installedMemory;
-}
+constinit Memory* Slot<Memory>::installed = &realMemory;
 
 }  // namespace descfix::system

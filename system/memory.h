@@ -1,3 +1,4 @@
+// The memory a run grows, which a test can replace to make one request find none.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +23,6 @@ class Memory {
 };
 
 template <>
-Memory*& InstalledSlot<Memory>();
+Memory* Slot<Memory>::installed;
 
 }  // namespace descfix::system

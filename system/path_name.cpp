@@ -1,3 +1,4 @@
+// The path names' parts, and names compared and hashed as the system compares them.
 #include "system/path_name.h"
 
 #include <limits.h>

@@ -1,3 +1,4 @@
+// Path names as the run holds them: bounded in length, with their directory and file name parts.
 #pragma once
 
 #include <array>

@@ -1,10 +1,20 @@
-#include "system/posix_clock.h"
-
+// The clock on Linux: the local time of day, and the alert tone's pause.
 #include <time.h>
 
+#include "system/clock.h"
 #include "system/safe_point.h"
 
 namespace descfix::system {
+namespace {
+
+// The local time of day from the system clock, and a pause of a millisecond in nanosleep.
+class PosixClock final : public Clock {
+ public:
+  TimeOfDay Now() override;
+  void Pause() override;
+};
+
+}  // namespace
 
 TimeOfDay PosixClock::Now() {
   AtSafePoint();
@@ -25,12 +35,9 @@ void PosixClock::Pause() {
 
 namespace {
 PosixClock realClock;
-constinit Clock* installedClock = &realClock;
 }  // namespace
 
 template <>
-Clock*& InstalledSlot<Clock>() {
-  return installedClock;
-}
+constinit Clock* Slot<Clock>::installed = &realClock;
 
 }  // namespace descfix::system

@@ -1,3 +1,4 @@
+// The file system on Linux's system calls: files opened, made in place, locked, synced, renamed.
 #include "system/posix_file_system.h"
 
 #include <dirent.h>
@@ -611,12 +612,9 @@ int PosixFileSystem::Lock(const char* path, Links links, int& handle) {
 
 namespace {
 PosixFileSystem realFileSystem;
-constinit FileSystem* installedFileSystem = &realFileSystem;
 }  // namespace
 
 template <>
-FileSystem*& InstalledSlot<FileSystem>() {
-  return installedFileSystem;
-}
+constinit FileSystem* Slot<FileSystem>::installed = &realFileSystem;
 
 }  // namespace descfix::system

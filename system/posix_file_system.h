@@ -1,3 +1,4 @@
+// The file system on Linux's system calls.
 #pragma once
 
 #include <array>

@@ -1,3 +1,4 @@
+// The stop signals on Linux: their handlers, which mark a stop, and the end of the process by one.
 #include <unistd.h>
 
 #include <csignal>

@@ -1,3 +1,4 @@
+// The process on Linux: its standard streams, its arguments, the links it may follow, its end.
 #include "system/process.h"
 
 #include <fcntl.h>

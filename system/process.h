@@ -1,3 +1,4 @@
+// The process: its standard streams, its arguments, the links it may follow, and its end.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// The operating system's own part of the process's end.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The process's end on every system: the files still open left as the file system promises.
 #include "system/file_system.h"
 #include "system/interruption.h"
 #include "system/process.h"

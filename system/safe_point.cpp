@@ -1,3 +1,4 @@
+// The safe point: a stop acted on, then the console's redraw when one is due.
 #include "system/safe_point.h"
 
 #include "system/interruption.h"

@@ -1,3 +1,4 @@
+// The safe points, where a stop is acted on and a due redraw is made.
 #pragma once
 
 namespace descfix::system {
@@ -8,7 +9,8 @@ namespace descfix::system {
 // the alert's clock, so neither waits long; the character stores, many to a line, do without.
 void AtSafePoint();
 
-// The redraw that a safe point makes when one is due: the console's, which it sets as it starts.
+// The redraw that a safe point makes when one is due: the console's, which the program sets as it
+// starts the screen (program/program.cpp).
 void SetRedrawAtSafePoints(void (*redraw)());
 
 }  // namespace descfix::system

@@ -1,3 +1,4 @@
+// The installed speaker's tone, and the bell that stands in for it.
 #include "system/speaker.h"
 
 namespace descfix::system {

@@ -1,3 +1,4 @@
+// The PC speaker, which a test can replace, and the bell of a speaker that has no tone.
 #pragma once
 
 #include <cstdint>
@@ -19,13 +20,14 @@ class Speaker {
 };
 
 template <>
-Speaker*& InstalledSlot<Speaker>();
+Speaker* Slot<Speaker>::installed;
 
 void ToneOn(std::uint16_t hertz);
 void ToneOff();
 
-// How a speaker that has no tone of its own to give sounds instead: the console's bell, which it
-// sets as it starts, and which sounds only where a terminal shows the screen.
+// How a speaker that has no tone of its own to give sounds instead: the console's bell, which the
+// program sets as it starts the screen (program/program.cpp), and which sounds only where a
+// terminal shows the screen.
 void SetBell(void (*ring)());
 void RingBell();
 

@@ -1,3 +1,4 @@
+// Where each system's notice of a stop, from a signal handler or another thread, becomes the run's.
 #pragma once
 
 #include "system/interruption.h"

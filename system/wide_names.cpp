@@ -1,3 +1,4 @@
+// A UTF-8 name turned into Windows' wide characters, refused where it is too long or not UTF-8.
 #include "system/wide_names.h"
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// Names turned from UTF-8 into Windows' wide characters.
 #pragma once
 
 #include <array>

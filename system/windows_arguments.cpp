@@ -1,3 +1,4 @@
+// The Windows command line in UTF-8, and each wildcard matched as DOS matched it, in name order.
 #include "system/windows_arguments.h"
 
 #include <windows.h>

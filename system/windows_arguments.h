@@ -1,3 +1,4 @@
+// The arguments of a Windows command line, as UTF-8, with their wildcards expanded.
 #pragma once
 
 #include <string>

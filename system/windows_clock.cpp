@@ -1,10 +1,20 @@
-#include "system/windows_clock.h"
-
+// The clock on Windows: the local time of day, and the alert tone's pause.
 #include <windows.h>
 
+#include "system/clock.h"
 #include "system/safe_point.h"
 
 namespace descfix::system {
+namespace {
+
+// The local time of day from Windows, and a pause of a millisecond in Sleep.
+class WindowsClock final : public Clock {
+ public:
+  TimeOfDay Now() override;
+  void Pause() override;
+};
+
+}  // namespace
 
 TimeOfDay WindowsClock::Now() {
   AtSafePoint();
@@ -21,12 +31,9 @@ void WindowsClock::Pause() {
 
 namespace {
 WindowsClock realClock;
-constinit Clock* installedClock = &realClock;
 }  // namespace
 
 template <>
-Clock*& InstalledSlot<Clock>() {
-  return installedClock;
-}
+constinit Clock* Slot<Clock>::installed = &realClock;
 
 }  // namespace descfix::system

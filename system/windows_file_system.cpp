@@ -1,3 +1,4 @@
+// The file system on the Win32 API, with the names in wide characters.
 #include "system/windows_file_system.h"
 
 #include <windows.h>
@@ -632,12 +633,9 @@ void WindowsFileSystem::PrepareForExit() {
 
 namespace {
 WindowsFileSystem realFileSystem;
-constinit FileSystem* installedFileSystem = &realFileSystem;
 }  // namespace
 
 template <>
-FileSystem*& InstalledSlot<FileSystem>() {
-  return installedFileSystem;
-}
+constinit FileSystem* Slot<FileSystem>::installed = &realFileSystem;
 
 }  // namespace descfix::system

@@ -1,3 +1,4 @@
+// The file system on the Win32 API.
 #pragma once
 
 #include <array>

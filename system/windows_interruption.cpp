@@ -1,3 +1,5 @@
+// The stops on Windows: Ctrl-C and the console's close, log-off and shut-down, each noticed on a
+// thread of the console's own.
 #include <windows.h>
 
 #include "system/interruption.h"

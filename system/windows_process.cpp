@@ -1,3 +1,4 @@
+// The process on Windows: its standard streams, its arguments, its own options, its end.
 #define _CRT_RAND_S
 #include <stdlib.h>
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The speaker on Windows: a tone sounded in short beeps by a thread of its own.
 #include "system/windows_speaker.h"
 
 namespace descfix::system {
@@ -35,12 +36,9 @@ void WindowsSpeaker::ToneOff() {
 
 namespace {
 WindowsSpeaker realSpeaker;
-constinit Speaker* installedSpeaker = &realSpeaker;
 }  // namespace
 
 template <>
-Speaker*& InstalledSlot<Speaker>() {
-  return installedSpeaker;
-}
+constinit Speaker* Slot<Speaker>::installed = &realSpeaker;
 
 }  // namespace descfix::system

@@ -1,3 +1,4 @@
+// The PC speaker on Windows, through the Win32 beep.
 #pragma once
 
 #include <windows.h>

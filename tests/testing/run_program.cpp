@@ -15,7 +15,7 @@
 #include <tuple>
 #include <utility>
 
-#include "conversion/program.h"
+#include "program/program.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix::testing {

@@ -1,6 +1,0 @@
-#include "conversion/program.h"
-#include "system/process.h"
-
-int main(int argc, char** argv) {
-  descfix::RunProgram(descfix::system::ProgramArguments(argc, argv));
-}

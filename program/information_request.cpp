@@ -1,0 +1,97 @@
+// The help, the version and the command line's messages, as they are written out.
+#include "program/information_request.h"
+
+#include "screen/row_text.h"
+#include "system/process.h"
+
+namespace descfix {
+namespace {
+
+// The usage with every option, for the help and for a command line that is wrong.
+constexpr std::string_view kSynopsis =
+    "Usage: descfix [--check] [-q] [--files-from=FILE] [--] <filename>...\n";
+
+constexpr std::string_view kHelpText =
+    "\n"
+    "Rewrites each BBS file list in place so that its description continuation lines\n"
+    "wrap properly under ProBoard: a line that begins with a blank and whose first\n"
+    "other character is \"-\" or \"|\" becomes \"+\" followed by the description text.\n"
+    "Every other line is copied unchanged.\n"
+    "\n"
+    "Each list is backed up first (FILES.BBS to FILES.BAK) and converted through the\n"
+    "temporary file DESCFIX.$$$ in the current directory, in the order given. A list\n"
+    "that a conversion would not change is left alone, with its backup. A list that\n"
+    "is refused is left as it is and the run goes on with the next; after two lists\n"
+    "or more it says how many were converted, and why each other one was not. A\n"
+    "DESCFIX.$$$ left by an unfinished run stops the run; a list left half-written\n"
+    "(FILES.BBS.descfix-unfinished beside it) is refused until it is looked at.\n"
+    "\n"
+    "      --check    change nothing: show what a conversion would change, as a\n"
+    "                 unified diff on standard output that patch applies\n"
+    "  -q, --quiet    no screen and no alert: a line on standard error for each list\n"
+    "                 not converted, with its reason, then the count; nothing at all\n"
+    "                 when every list is converted\n"
+    "      --files-from=FILE\n"
+    "                 also convert the lists named in FILE (- for standard input),\n"
+    "                 a name a line, before those on the command line\n"
+    "      --files0-from=FILE\n"
+    "                 the same, each name ended by a NUL, as find -print0 ends\n"
+    "                 them: a name may then hold a line end\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version, the copyright and the license, and exit\n"
+    "      --         end the options: every argument after it is a list\n"
+    "\n"
+    "An option may stand anywhere before --. On Windows, /? and -? are --help, and\n"
+    "/H, /HELP, /CHECK, /Q and /VERSION, in any case, the options of those names; a\n"
+    "list so named is given after -- or as .\\NAME.\n"
+    "\n"
+    "Exit status: 0 every list converted (or no list named), 1 a list not converted,\n"
+    "2 to 162 a file operation failed (see the \"Runtime error\" report), 203 out of\n"
+    "memory, 255 interrupted. With --check: 0 nothing would change, 1 some byte\n"
+    "would, 2 a list could not be checked. An unknown option, or a FILE that cannot\n"
+    "be read: 2. See descfix(1).\n";
+
+// As GNU programs answer --version: the name and version, then the copyright and the license as
+// LICENSE has them.
+constexpr std::string_view kVersion =
+    "descfix " DESCFIX_VERSION
+    "\n"
+    "Copyright (C) 2026 the descfix authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+// What the command line holds, as it was typed, shown so that no byte of it reaches the terminal as
+// a control.
+void WriteNameToStandardError(std::string_view name) {
+  screen::PutTextOffTheScreen(name,
+                              [](std::string_view part) { system::WriteStandardError(part); });
+}
+
+}  // namespace
+
+void WriteHelp() {
+  system::WriteStandardOutput(kSynopsis);
+  system::WriteStandardOutput(kHelpText);
+}
+
+void WriteVersion() {
+  system::WriteStandardOutput(kVersion);
+}
+
+void WriteUnreadableNames(std::string_view path, int error) {
+  system::WriteStandardError("descfix: ");
+  WriteNameToStandardError(path == "-" ? std::string_view("standard input") : path);
+  system::WriteStandardError(": ");
+  system::WriteStandardError(system::ErrorText(error));
+  system::WriteStandardError("\n");
+}
+
+void WriteUnknownOption(std::string_view option) {
+  system::WriteStandardError("descfix: unknown option ");
+  WriteNameToStandardError(option);
+  system::WriteStandardError("\n");
+  system::WriteStandardError(kSynopsis);
+}
+
+}  // namespace descfix

@@ -1,0 +1,138 @@
+// The program from its start-up to its end: the command line, the screen, and each list handed to
+// the check or the conversion.
+#include "program/program.h"
+
+#include <cstdint>
+
+#include "check/list_check.h"
+#include "conversion/conversion_run.h"
+#include "filesafety/backup.h"
+#include "program/command_line.h"
+#include "program/information_request.h"
+#include "program/list_names.h"
+#include "run_end/refusal.h"
+#include "run_end/run_end.h"
+#include "run_end/run_summary.h"
+#include "screen/console.h"
+#include "screen/screen_writer.h"
+#include "system/process.h"
+#include "system/safe_point.h"
+#include "system/speaker.h"
+#include "tables/exit_statuses.h"
+#include "tables/screen_messages.h"
+#include "tables/screen_rows.h"
+
+namespace descfix {
+namespace {
+
+// An empty argument names no list.
+bool NamesAList(std::span<const char* const> lists) {
+  for (const char* list : lists) {
+    if (*list != '\0') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Each list as a run of its own would convert it, one after the other, each on a screen of its
+// own: the screen of the list before is completed first (screen/console.h). A list that is
+// refused leaves the rest to be converted, and the run then ends with the refusal status. Each
+// list is added to `summary`; returns the status the run ends with.
+std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summary) {
+  RefuseLeftTemporaryFile();
+  RefuseCurrentDirectoryWithoutRoom();
+  if (const Refusal conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
+    ShowTitle();
+    RefuseRun(kRefusalRow, {}, conflict);
+  }
+  FilesOfTheRun files;
+  for (const char* list : lists) {
+    if (*list == '\0') {
+      continue;
+    }
+    if (summary.Lists() != 0) {
+      screen::CompleteScreen();
+    }
+    summary.Add(list, ConvertList(list, files));
+  }
+  return summary.AllDone() ? kSuccessStatus : kRefusedStatus;
+}
+
+// The title and the usage line, for a command line that names no list.
+void ShowUsage() {
+  ShowTitle();
+  screen::ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
+}
+
+// A diff on the terminal is read there: the check's screen would be drawn over it.
+Telling HowToTell(const CommandLine& command) {
+  if (command.quiet) {
+    return Telling::kQuietly;
+  }
+  return command.request == CommandLine::Request::kCheck && system::StandardOutputIsATerminal()
+             ? Telling::kOffTheScreen
+             : Telling::kOnTheScreen;
+}
+
+// The alert is for someone at the run's terminal.
+bool AlertHeard() {
+  return system::StandardOutputIsATerminal() || system::StandardErrorIsATerminal();
+}
+
+// The screen and what is wired to it, all in this one place: the console, which the safe points
+// redraw and through which the bell rings, the screen writer, and how refusals are told.
+void StartScreen(Telling telling) {
+  screen::StartConsole(telling == Telling::kOnTheScreen);
+  system::SetRedrawAtSafePoints(screen::RefreshConsole);
+  system::SetBell(screen::RingTerminalBell);
+  screen::InitScreenWriter();
+  TellRefusals(telling, AlertHeard());
+}
+
+// The lists named, with those of the file of names where one is given; a file that cannot be
+// read ends the run as a wrong command line does.
+std::span<const char* const> ListsNamed(const CommandLine& command, ListNames& names) {
+  if (command.filesFrom.empty()) {
+    return command.lists;
+  }
+  if (const int error = names.ReadFrom(command.filesFrom, command.namesEnd, command.lists);
+      error != 0) {
+    WriteUnreadableNames(command.filesFrom, error);
+    EndRun(kCommandLineErrorStatus);
+  }
+  return names.All();
+}
+
+}  // namespace
+
+void RunProgram(std::span<const char*> arguments) {
+  StartRunTime();
+  const CommandLine command = ReadCommandLine(arguments);
+  switch (command.request) {
+    case CommandLine::Request::kHelp:
+      WriteHelp();
+      EndRun(kSuccessStatus);
+    case CommandLine::Request::kVersion:
+      WriteVersion();
+      EndRun(kSuccessStatus);
+    case CommandLine::Request::kUnknownOption:
+      WriteUnknownOption(command.unknownOption);
+      EndRun(kCommandLineErrorStatus);
+    case CommandLine::Request::kConvert:
+    case CommandLine::Request::kCheck:
+      break;
+  }
+  ListNames names;
+  const std::span<const char* const> lists = ListsNamed(command, names);
+  StartScreen(HowToTell(command));
+  if (!NamesAList(lists)) {
+    ShowUsage();
+    EndRun(kSuccessStatus);
+  }
+  const bool check = command.request == CommandLine::Request::kCheck;
+  RunSummary summary(check ? "checked" : "converted");
+  EndRun(check ? CheckLists(lists, summary) : ConvertLists(lists, summary), summary);
+}
+
+}  // namespace descfix

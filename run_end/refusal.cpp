@@ -1,0 +1,99 @@
+// The refusals on the screen, after the alert, or off it on standard error.
+#include "run_end/refusal.h"
+
+#include "run_end/alert_tone.h"
+#include "run_end/run_end.h"
+#include "screen/row_text.h"
+#include "screen/screen_writer.h"
+#include "tables/exit_statuses.h"
+#include "tables/screen_rows.h"
+
+namespace descfix {
+namespace {
+
+Telling telling = Telling::kOnTheScreen;
+// The alert is for someone at the run's terminal, who needs it once to turn round.
+bool alertDue = false;
+
+void SoundAlertOnce() {
+  if (alertDue) {
+    alertDue = false;
+    AlertTone();
+  }
+}
+
+void ShowRefusal(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+  if (refusal.aboutTheList) {
+    screen::ShowMessage(
+        kMessageColumn, row,
+        screen::RowText(kMessageColumn, {screen::Name(ListName), {refusal.message.View()}}));
+  } else {
+    screen::ShowMessage(kMessageColumn, row, refusal.message);
+  }
+}
+
+void TellOffTheScreen(std::string_view ListName, const Refusal& refusal) {
+  ErrorLines out;
+  PutRefusalLine(out, ListName, refusal);
+  out.Flush();
+}
+
+class RefusalLine final : public Epilogue {
+ public:
+  RefusalLine(std::string_view ListName, const Refusal& refusal)
+      : name_(ListName), refusal_(refusal) {}
+  void Write() const override { TellOffTheScreen(name_, refusal_); }
+
+ private:
+  std::string_view name_;
+  Refusal refusal_;
+};
+
+}  // namespace
+
+void TellRefusals(Telling how, bool alertHeard) {
+  telling = how;
+  alertDue = how == Telling::kOnTheScreen && alertHeard;
+}
+
+Telling HowRefusalsAreTold() {
+  return telling;
+}
+
+void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+  if (telling != Telling::kOnTheScreen) {
+    TellOffTheScreen(ListName, refusal);
+    return;
+  }
+  SoundAlertOnce();
+  ShowRefusal(row, ListName, refusal);
+}
+
+void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+  if (telling != Telling::kOnTheScreen) {
+    // Written once the stop signals are released: a run refused in the copy back holds them, and a
+    // line that waits for its reader must not keep a stop from ending the run.
+    const RefusalLine line(ListName, refusal);
+    EndRun(kRefusedStatus, line);
+  }
+  RefuseList(row, ListName, refusal);
+  EndRun(kRefusedStatus);
+}
+
+void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& refusal) {
+  if (ListName.empty()) {
+    out.Put("descfix");
+  }
+  const auto put = [&](std::string_view part) { out.Put(part); };
+  screen::PutNameOffTheScreen(ListName, put);
+  out.Put(refusal.aboutTheList ? ":" : ": ");
+  screen::PutTextOffTheScreen(refusal.message.View(), put);
+  if (refusal.reason != 0) {
+    out.Put(" (");
+    out.Put(system::ErrorText(refusal.reason));
+    out.Put(")");
+  }
+  out.Put("\n");
+}
+
+}  // namespace descfix

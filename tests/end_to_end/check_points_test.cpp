@@ -1,0 +1,610 @@
+// Every check point of the run is reached by a failure at one exact call, and the run-time error
+// report names it: a file operation that fails through the file system's seam, or a request for
+// memory that finds none. Where the end of the run is checked in full, its screen and the files
+// it leaves are as that point requires.
+#include "tables/check_points.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dos/file_services.h"
+#include "testing/expected_screen.h"
+#include "testing/faulty_file_system.h"
+#include "testing/faulty_memory.h"
+#include "testing/list_files.h"
+#include "testing/run_program.h"
+#include "testing/scratch_directory.h"
+#include "testing/seam_fault.h"
+
+namespace descfix {
+namespace {
+
+using testing::BackupLeft;
+using testing::Call;
+using testing::CallFault;
+using testing::FaultyFileSystem;
+using testing::FaultyMemory;
+using testing::FilesLeft;
+using testing::ListLeft;
+using testing::TemporaryLeft;
+
+const std::string kList = "FILES.BBS";
+const std::string kBackup = "FILES.BAK";
+const std::string kBackupCopy = "FILES.BAK.descfix-*";
+const std::string kTemporary = "DESCFIX.$$$";
+const std::string kMark = "FILES.BBS.descfix-unfinished";
+// The lock on the temporary file's name is taken on its directory.
+const std::string kTemporaryNameLock = ".";
+
+// More than a read and a write of the file layer, with the first read's end inside a line, and
+// the end mark after the last line: a read comes inside a line and one past the mark, and the
+// copies and the converted text take two transfers each.
+std::string MarkedList() {
+  return testing::LargeList() + "\x1A";
+}
+// Lone CRs, which become CR LF: the converted list is longer, and the list is made that long.
+const std::string kGrowingList = "A.ZIP\r - a\rB.ZIP\r";
+
+struct Faults {
+  FaultyFileSystem& files;
+  FaultyMemory& memory;
+  testing::ScratchDirectory& work;
+};
+
+// How the run leaves its output, its screen and its files, for a fault whose end is checked in
+// full.
+struct RunEnd {
+  // A conversion's screen; a check's is not compared.
+  std::optional<testing::RunScreen> screen{};
+  FilesLeft left{};
+  // Whether a check's diff was put out in full before the report: once a close after it fails.
+  bool diffPutOut = false;
+};
+
+struct Reach {
+  std::string name;
+  CodeLocation point;
+  std::string code;
+  // The call that fails, whose file and error the report's line below the screen names; none
+  // where memory runs out, or where what is made ready before the run reaches the point.
+  std::optional<CallFault> fails{};
+  // The request for memory that finds none, when not 0.
+  int memoryRunsOutAt = 0;
+  // What else is made ready before the run.
+  std::function<void(Faults&)> arrange{};
+  std::vector<std::string> arguments = {kList};
+  std::string list = MarkedList();
+  // The point reached once more from another place that runs its code: the copy back copies as
+  // the backup does. The point's other row is the one that counts for it.
+  bool reachedAgain = false;
+  std::optional<RunEnd> end{};
+  friend std::ostream& operator<<(std::ostream& out, const Reach& r) { return out << r.name; }
+};
+
+std::string Shown(CodeLocation point) {
+  char text[10];
+  std::snprintf(text, sizeof text, "%04X:%04X", point.segment, point.offset);
+  return text;
+}
+
+const std::vector<std::string> kCheck = {"--check", kList};
+// A failed check leaves the list as it is, and makes nothing beside it.
+const RunEnd kCheckLeavesTheList = {.left = {.backup = BackupLeft::kAbsent}};
+const RunEnd kCheckPutOutItsDiff = {.left = {.backup = BackupLeft::kAbsent}, .diffPutOut = true};
+
+// The count shown once every line of the large list has been read.
+const std::string kEveryLine = std::to_string(testing::kLargeListLines);
+
+// The lines read whole from the first buffer of the list.
+std::string LinesInTheFirstRead() {
+  return std::to_string(dos::BlockFile::kBufferSize / testing::kLineSize);
+}
+
+// The line during whose writing the converted output first overflows its buffer.
+std::string LineThatFillsTheOutput() {
+  const std::string converted = testing::Converted(MarkedList());
+  std::size_t line = 0;
+  for (std::size_t end = converted.find("\r\n"); end != std::string::npos;
+       end = converted.find("\r\n", end + 2)) {
+    ++line;
+    if (end + 2 > dos::BlockFile::kBufferSize) {
+      break;
+    }
+  }
+  return std::to_string(line);
+}
+
+// The screens of a run over FILES.BBS that ended before it showed anything of the list, before
+// its conversion began, and once it had read `lineCount` lines, with `notice` below.
+const testing::RunScreen kTitleAlone = {};
+const testing::RunScreen kBeforeTheConversion = {.list = kList, .processing = false};
+testing::RunScreen Processed(const std::string& lineCount, const std::string& notice = "") {
+  return {.list = kList, .lineCount = lineCount, .notice = notice};
+}
+
+// The board appends a line as the copy back begins to write, where the system keeps no writer
+// out; the list is then given its own text again from the backup.
+void UploadAsTheCopyBackBegins(Faults& faults) {
+  faults.files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
+  const std::string listPath = faults.work.Path(kList);
+  faults.files.BeforeCall(Call::kWrite, 1, kList, [listPath] {
+    testing::WriteBytes(listPath, testing::ReadBytes(listPath) + "NEWFILE.ZIP  Uploaded\r\n");
+  });
+}
+
+// The converted text does not fit the disk as the copy back writes it, and the list is given its
+// own text again.
+void DiskFullAtTheCopyBack(Faults& faults) {
+  faults.files.FailAt(Call::kWrite, 1, ENOSPC, kList);
+}
+
+// No writer can be kept out of the list as it is rewritten, and what it holds is read back.
+void NoWriterKeptOut(Faults& faults) {
+  faults.files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
+}
+
+// Something that is not a regular file stands at the temporary file's name before the run.
+void DirectoryAtTheTemporaryName(Faults& faults) {
+  std::filesystem::create_directory(faults.work.Path(kTemporary));
+}
+
+void TemporaryFileLeftOver(Faults& faults) {
+  testing::WriteBytes(faults.work.Path(kTemporary), "");
+}
+
+void BackupRefused(Faults& faults) {
+  faults.files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy);
+}
+
+void FileOfNames(Faults& faults) {
+  testing::WriteBytes(faults.work.Path("AREAS.TXT"), kList + "\n");
+}
+
+namespace cp = check_point;
+
+const std::vector<Reach>& EveryReach() {
+  static const std::vector<Reach> reaches = {
+      // The conversion: its locks, the list and the temporary file from the open to the removal.
+      {.name = "LockList",
+       .point = cp::conversion::kAfterLockList,
+       .code = "162",
+       .fails = CallFault{.call = Call::kLock, .nth = 1, .path = kList},
+       .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
+      {.name = "LockTemporaryName",
+       .point = cp::conversion::kAfterLockTemporaryName,
+       .code = "162",
+       .fails = CallFault{.call = Call::kLock, .nth = 1, .path = kTemporaryNameLock},
+       .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
+      // The list is opened once, for its lock; the backup's copy reads it through a second handle
+      // first, the conversion through another.
+      {.name = "OpenList",
+       .point = cp::conversion::kAfterOpenList,
+       .code = "162",
+       .fails = CallFault{.call = Call::kDuplicate, .nth = 3, .path = kList},
+       .end = RunEnd{.screen = kBeforeTheConversion}},
+      {.name = "CreateTemporary",
+       .point = cp::conversion::kAfterCreateTemporary,
+       .code = "162",
+       .fails = CallFault{.call = Call::kCreate, .nth = 1, .path = kTemporary},
+       .end = RunEnd{.screen = kBeforeTheConversion}},
+      // The look through the list before anything is written reads it once, to its first change;
+      // the backup's copy three times: twice for its bytes and once for nothing.
+      {.name = "ReadAtTextEnd",
+       .point = cp::conversion::kAfterAtTextEnd,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 5, .path = kList},
+       .end = RunEnd{.screen = Processed("")}},
+      {.name = "ReadInsideALine",
+       .point = cp::conversion::kAfterReadLine,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 6, .path = kList},
+       .end = RunEnd{.screen = Processed(LinesInTheFirstRead())}},
+      {.name = "WriteLine",
+       .point = cp::conversion::kAfterWriteLine,
+       .code = "160",
+       .fails = CallFault{.call = Call::kWrite, .nth = 1, .path = kTemporary},
+       .end = RunEnd{.screen = Processed(LineThatFillsTheOutput())}},
+      {.name = "CloseList",
+       .point = cp::conversion::kAfterCloseList,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 3, .path = kList},
+       .end = RunEnd{.screen = Processed(kEveryLine)}},
+      // The converted large list's last write.
+      {.name = "FinishTemporary",
+       .point = cp::conversion::kAfterCloseTemporary,
+       .code = "160",
+       .fails = CallFault{.call = Call::kWrite, .nth = 2, .path = kTemporary},
+       .end = RunEnd{.screen = Processed(kEveryLine)}},
+      {.name = "SyncTemporary",
+       .point = cp::conversion::kAfterSyncTemporary,
+       .code = "160",
+       .fails = CallFault{.call = Call::kSync, .nth = 1, .path = kTemporary},
+       .end = RunEnd{.screen = Processed(kEveryLine)}},
+      {.name = "DeleteTemporary",
+       .point = cp::conversion::kAfterDeleteTemporary,
+       .code = "162",
+       .fails = CallFault{.call = Call::kRemove, .nth = 1, .path = kTemporary},
+       .end =
+           RunEnd{.screen = Processed(kEveryLine),
+                  .left = {.list = ListLeft::kConverted, .temporary = TemporaryLeft::kComplete}}},
+      // The copy back reads the temporary file through an open file of its own, closed first.
+      {.name = "CloseConvertedCopy",
+       .point = cp::copy_back::kAfterCloseConvertedCopy,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kTemporary}},
+      {.name = "CloseRemovedTemporary",
+       .point = cp::conversion::kAfterCloseRemovedTemporary,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kTemporary},
+       .end = RunEnd{.screen = Processed(kEveryLine), .left = {.list = ListLeft::kConverted}}},
+      {.name = "SyncTemporaryRemoval",
+       .point = cp::conversion::kAfterSyncTemporaryRemoval,
+       .code = "160",
+       .fails = CallFault{.call = Call::kSyncDirectory, .nth = 2, .path = kTemporary},
+       .end = RunEnd{.screen = Processed(kEveryLine), .left = {.list = ListLeft::kConverted}}},
+      // The look before the backup closes the list once, the backup's copy once, the conversion
+      // once, the copy back once; the list's lock is let go once the closing notice is shown.
+      {.name = "ReleaseListLock",
+       .point = cp::conversion::kAfterReleaseListLock,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 5, .path = kList},
+       .end =
+           RunEnd{.screen = Processed(kEveryLine, "  Finished: 3000 lines read, 1500 rewritten."),
+                  .left = {.list = ListLeft::kConverted}}},
+      {.name = "ReleaseTemporaryNameLock",
+       .point = cp::conversion::kAfterReleaseTemporaryNameLock,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kTemporaryNameLock}},
+      // The first request keys the lists named, the second keeps the files the run made of
+      // FILES.BBS, the third the refusal of the list that is not there.
+      {.name = "GrowTheSummary",
+       .point = cp::conversion::kAfterGrowingTheSummary,
+       .code = "203",
+       .memoryRunsOutAt = 3,
+       .arguments = {kList, "MISSING.BBS"}},
+      // The file of names is read into memory a byte at a time, from its first.
+      {.name = "GrowTheNames",
+       .point = cp::conversion::kAfterGrowingTheNames,
+       .code = "203",
+       .memoryRunsOutAt = 1,
+       .arrange = FileOfNames,
+       .arguments = {"--files-from=AREAS.TXT"}},
+      // The copy of a whole file, as the backup is made. A backup that cannot be made closes the
+      // list it was to copy: the close after the look through the list's own.
+      {.name = "CloseOnRefusal",
+       .point = cp::copy::kAfterCloseOnRefusal,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList},
+       .arrange = BackupRefused,
+       .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
+      // The look through the list before anything is written reads it once first.
+      {.name = "CopyRead",
+       .point = cp::copy::kAfterRead,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
+       .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
+      {.name = "CopyWrite",
+       .point = cp::copy::kAfterWrite,
+       .code = "160",
+       .fails = CallFault{.call = Call::kWrite, .nth = 1, .path = kBackupCopy},
+       .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
+      {.name = "CopyFlush",
+       .point = cp::copy::kAfterFlush,
+       .code = "160",
+       .fails = CallFault{.call = Call::kWrite, .nth = 2, .path = kBackupCopy}},
+      {.name = "CopySourceClose",
+       .point = cp::copy::kAfterSourceClose,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList}},
+      // The copy's handle counts for the backup's name once it has it.
+      {.name = "CopyDestinationClose",
+       .point = cp::copy::kAfterDestinationClose,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kBackup}},
+      // The copy back copies the temporary file over the list as the backup is copied.
+      {.name = "CopyBackRead",
+       .point = cp::copy::kAfterRead,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kTemporary},
+       .reachedAgain = true,
+       .end = RunEnd{.screen = Processed(kEveryLine),
+                     .left = {.list = ListLeft::kEmpty,
+                              .temporary = TemporaryLeft::kComplete,
+                              .markLeft = true}}},
+      {.name = "CopyBackWrite",
+       .point = cp::copy::kAfterWrite,
+       .code = "160",
+       .fails = CallFault{.call = Call::kWrite, .nth = 1, .path = kList},
+       .reachedAgain = true,
+       .end = RunEnd{.screen = Processed(kEveryLine),
+                     .left = {.list = ListLeft::kEmpty,
+                              .temporary = TemporaryLeft::kComplete,
+                              .markLeft = true}}},
+      // The check: the count's reads, then the diff's.
+      // The list is opened once; the count and the diff read it through handles of their own.
+      {.name = "CheckOpenListOnce",
+       .point = cp::check::kAfterOpenListOnce,
+       .code = "162",
+       .fails = CallFault{.call = Call::kOpen, .nth = 1, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
+      {.name = "CheckOpenList",
+       .point = cp::check::kAfterOpenList,
+       .code = "162",
+       .fails = CallFault{.call = Call::kDuplicate, .nth = 1, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
+      {.name = "CheckReadAtTextEnd",
+       .point = cp::check::kAfterAtTextEnd,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
+      {.name = "CheckReadInsideALine",
+       .point = cp::check::kAfterReadLine,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
+      // The rest of a line longer than a text is read to its end for the rule, past the first
+      // buffer.
+      {.name = "CheckReadRestOfALine",
+       .point = cp::check::kAfterReadRestOfLine,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
+       .arguments = kCheck,
+       .list = std::string(100000, 'A') + "\r\n"},
+      {.name = "CheckReadPastTheEndMark",
+       .point = cp::list_end::kAfterReadPastTextEnd,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 3, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
+      {.name = "CheckCloseList",
+       .point = cp::check::kAfterCloseList,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
+      {.name = "CheckOpenForTheDiff",
+       .point = cp::check::kAfterOpenForTheDiff,
+       .code = "162",
+       .fails = CallFault{.call = Call::kDuplicate, .nth = 2, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
+      {.name = "CheckReadForTheDiff",
+       .point = cp::check::kAfterReadForTheDiff,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 4, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckLeavesTheList},
+      {.name = "CheckCloseForTheDiff",
+       .point = cp::check::kAfterCloseForTheDiff,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckPutOutItsDiff},
+      {.name = "CheckCloseOpenedList",
+       .point = cp::check::kAfterCloseOpenedList,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 3, .path = kList},
+       .arguments = kCheck,
+       .end = kCheckPutOutItsDiff},
+      // The looks at the open list before its backup: is it a regular file, is it still the file
+      // its name leads to, and its status for the backup.
+      {.name = "ListStatus",
+       .point = cp::backup::kAfterListStatus,
+       .code = "162",
+       .fails = CallFault{.call = Call::kInspectOpen, .nth = 3, .path = kList},
+       .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
+      {.name = "GrowTheFiles",
+       .point = cp::backup::kAfterGrowingTheFiles,
+       .code = "203",
+       .memoryRunsOutAt = 2},
+      {.name = "KeyTheLists",
+       .point = cp::backup::kAfterKeyingTheLists,
+       .code = "203",
+       .memoryRunsOutAt = 1},
+      // The copy back, and the restore of a list that grew meanwhile.
+      // A device's failure while the list grows is a write fault; the converted text is kept.
+      {.name = "ExtendList",
+       .point = cp::copy_back::kAfterExtend,
+       .code = "160",
+       .fails = CallFault{.call = Call::kExtend, .nth = 1, .path = kList},
+       .list = kGrowingList,
+       .end = RunEnd{.screen = Processed("3"),
+                     .left = {.list = ListLeft::kEmpty,
+                              .temporary = TemporaryLeft::kComplete,
+                              .markLeft = true}}},
+      {.name = "RewindTemporary",
+       .point = cp::copy_back::kAfterRewind,
+       .code = "162",
+       .fails = CallFault{.call = Call::kSeek, .nth = 1, .path = kTemporary},
+       .end = RunEnd{.screen = Processed(kEveryLine),
+                     .left = {.list = ListLeft::kEmpty,
+                              .temporary = TemporaryLeft::kComplete,
+                              .markLeft = true}}},
+      {.name = "CloseListCopiedBack",
+       .point = cp::copy_back::kAfterListClose,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 4, .path = kList},
+       .end = RunEnd{.screen = Processed(kEveryLine),
+                     .left = {.list = ListLeft::kConverted,
+                              .temporary = TemporaryLeft::kComplete,
+                              .markLeft = true}}},
+      {.name = "RewindBackup",
+       .point = cp::copy_back::kAfterRewindBackup,
+       .code = "162",
+       .fails = CallFault{.call = Call::kSeek, .nth = 1, .path = kBackup},
+       .arrange = UploadAsTheCopyBackBegins},
+      // The list's own handle goes back to its start to take its text again; the look, the
+      // backup's copy and the conversion each went to the start of a handle of their own.
+      {.name = "RewindListToRestore",
+       .point = cp::copy_back::kAfterRewindListToRestore,
+       .code = "162",
+       .fails = CallFault{.call = Call::kSeek, .nth = 4, .path = kList},
+       .arrange = UploadAsTheCopyBackBegins},
+      // The list's second handles are rewound for the backup's copy and the conversion, then the
+      // list is rewound for its own text, then for the bytes appended to it.
+      {.name = "MoveAppended",
+       .point = cp::copy_back::kAfterMovingAppended,
+       .code = "162",
+       .fails = CallFault{.call = Call::kSeek, .nth = 5, .path = kList},
+       .arrange = UploadAsTheCopyBackBegins},
+      // The converted text does not fit, and the list is given its own text from the backup.
+      {.name = "RewindBackupToRestore",
+       .point = cp::copy_back::kAfterRewindBackupToRestore,
+       .code = "162",
+       .fails = CallFault{.call = Call::kSeek, .nth = 1, .path = kBackup},
+       .arrange = DiskFullAtTheCopyBack},
+      {.name = "CloseRestored",
+       .point = cp::copy_back::kAfterRestoredClose,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 5, .path = kList},
+       .arrange = DiskFullAtTheCopyBack},
+      // Without a writer kept out the list is read back: the list's third rewind, and the
+      // temporary file's third read, after the two of its copy.
+      {.name = "RewindToCompare",
+       .point = cp::copy_back::kAfterRewindToCompare,
+       .code = "162",
+       .fails = CallFault{.call = Call::kSeek, .nth = 4, .path = kList},
+       .arrange = NoWriterKeptOut},
+      // The look through the list before anything is written for it.
+      {.name = "SurveyOpen",
+       .point = cp::survey::kAfterOpenForTheSurvey,
+       .code = "162",
+       .fails = CallFault{.call = Call::kDuplicate, .nth = 1, .path = kList}},
+      {.name = "SurveyRead",
+       .point = cp::survey::kAfterReadForTheSurvey,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList}},
+      {.name = "SurveyClose",
+       .point = cp::survey::kAfterCloseForTheSurvey,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kList}},
+      // The look at a leftover temporary file gives up its lock on the directory again.
+      {.name = "ReleaseLookAtTheLeftover",
+       .point = cp::conversion::kAfterReleaseLookAtTheLeftover,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kTemporaryNameLock},
+       .arrange = TemporaryFileLeftOver},
+      // The look at a leftover temporary file takes the lock on its directory first.
+      {.name = "LockForTheLeftover",
+       .point = cp::conversion::kAfterLockForTheLeftover,
+       .code = "162",
+       .fails = CallFault{.call = Call::kLock, .nth = 1, .path = kTemporaryNameLock},
+       .arrange = TemporaryFileLeftOver},
+      // Anything but a regular file left at the temporary file's name.
+      {.name = "LookAtLeftTemporary",
+       .point = cp::conversion::kAfterLookAtLeftTemporary,
+       .code = "005",
+       .arrange = DirectoryAtTheTemporaryName},
+      // The mark beside the list: removed once the list is whole, and that put on the disk apart
+      // from the temporary file's removal where the list is refused.
+      {.name = "RemoveMark",
+       .point = cp::conversion::kAfterRemoveMark,
+       .code = "162",
+       .fails = CallFault{.call = Call::kRemove, .nth = 1, .path = kMark}},
+      {.name = "CloseMark",
+       .point = cp::conversion::kAfterCloseMark,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kMark}},
+      {.name = "SyncMarkRemoval",
+       .point = cp::conversion::kAfterSyncMarkRemoval,
+       .code = "160",
+       .fails = CallFault{.call = Call::kSyncDirectory, .nth = 1, .path = kMark},
+       .list = "A.ZIP\n - b\n"},
+      {.name = "ReadToCompare",
+       .point = cp::copy_back::kAfterReadToCompare,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 3, .path = kTemporary},
+       .arrange = NoWriterKeptOut,
+       .list = "A.ZIP\r\n - a\r\n"},
+      // The read-back's own open file of the list closes after those of the look before the
+      // backup, the backup's copy and the conversion.
+      {.name = "CloseCompared",
+       .point = cp::copy_back::kAfterCloseCompared,
+       .code = "162",
+       .fails = CallFault{.call = Call::kClose, .nth = 4, .path = kList},
+       .arrange = NoWriterKeptOut},
+  };
+  return reaches;
+}
+
+TEST(CheckPointTest, EveryPointIsReachedOnce) {
+  for (const CodeLocation point : check_point::kEveryCheckPoint) {
+    const auto reaching = std::count_if(
+        EveryReach().begin(), EveryReach().end(),
+        [&](const Reach& reach) { return reach.point == point && !reach.reachedAgain; });
+    EXPECT_EQ(reaching, 1) << Shown(point);
+  }
+  for (const Reach& reach : EveryReach()) {
+    EXPECT_NE(std::find(check_point::kEveryCheckPoint.begin(), check_point::kEveryCheckPoint.end(),
+                        reach.point),
+              check_point::kEveryCheckPoint.end())
+        << reach.name;
+  }
+}
+
+class ReachedCheckPointTest : public ::testing::TestWithParam<Reach> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
+
+TEST_P(ReachedCheckPointTest, EndsTheRunWithItsReport) {
+  const Reach& reach = GetParam();
+  testing::ScratchDirectory work;
+  testing::WriteBytes(work.Path(kList), reach.list);
+  FaultyFileSystem files;
+  FaultyMemory memory;
+  Faults faults{files, memory, work};
+  if (reach.fails) {
+    testing::PutFault(files, *reach.fails);
+  }
+  if (reach.memoryRunsOutAt != 0) {
+    memory.FailAt(reach.memoryRunsOutAt);
+  }
+  if (reach.arrange) {
+    reach.arrange(faults);
+  }
+  const system::ScopedReplacement<system::Memory> scope(memory);
+  const testing::ProgramResult result = testing::RunInProcess(reach.arguments, work.Root(), files);
+  EXPECT_EQ(result.status, std::stoi(reach.code)) << result.standardError;
+  // A check's diff, put out in full before its last close, comes before the report.
+  const std::string report = testing::Report(reach.code, Shown(reach.point));
+  const std::string& out = result.standardOutput;
+  EXPECT_TRUE(out.size() >= report.size() && out.substr(out.size() - report.size()) == report)
+      << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+  // A run-time error names the file whose call failed, and why.
+  const std::string failed =
+      reach.fails ? testing::FailedCallLine(reach.fails->path, reach.fails->error) : "";
+  const std::string err = testing::WithTheCopysNameHidden(result.standardError);
+  EXPECT_TRUE(err.size() >= failed.size() && err.substr(err.size() - failed.size()) == failed)
+      << err.substr(err.size() > 200 ? err.size() - 200 : 0);
+  if (reach.end) {
+    if (reach.end->diffPutOut) {
+      EXPECT_GT(out.size(), report.size());
+      EXPECT_EQ(out.rfind("--- FILES.BBS\t\n", 0), 0u);
+    } else {
+      EXPECT_EQ(out, report);
+    }
+    if (reach.end->screen) {
+      EXPECT_EQ(err, testing::ExpectedScreen(*reach.end->screen) + failed);
+    }
+    testing::ExpectFilesLeft(work, reach.list, reach.end->left);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCheckPoint, ReachedCheckPointTest, ::testing::ValuesIn(EveryReach()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace descfix
