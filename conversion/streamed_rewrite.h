@@ -9,6 +9,7 @@
 #include "conversion/rewrite_line.h"
 #include "conversion/text_lines.h"
 #include "dos/text_file.h"
+#include "support/text_utilities.h"
 
 namespace descfix {
 
@@ -22,12 +23,11 @@ class StreamedRewrite {
   explicit StreamedRewrite(Sink& sink) : sink_(sink) {}
 
   void Take(std::string_view piece) {
-    std::size_t at = 0;
-    for (; at < piece.size() && phase_ != Phase::kAsIs; ++at) {
-      Step(piece[at]);
+    while (!piece.empty() && phase_ != Phase::kAsIs) {
+      piece = PassLeadingRun(piece);
     }
-    if (at < piece.size()) {
-      sink_.Put({piece.data() + at, piece.size() - at});
+    if (!piece.empty()) {
+      sink_.Put(piece);
     }
   }
 
@@ -43,51 +43,54 @@ class StreamedRewrite {
  private:
   enum class Phase { kFirst, kBlanks, kDashes, kBars, kBlanksAfter, kAsIs };
 
-  void Step(char ch) {
+  // What is left of the piece once the phase's run is passed, each run measured whole rather
+  // than a character at a time; the phase is then the next one, or the same one when the piece
+  // ends inside its run.
+  std::string_view PassLeadingRun(std::string_view piece) {
     switch (phase_) {
       case Phase::kFirst:
-        if (ch == ' ') {
-          phase_ = Phase::kBlanks;
-          blanks_ = 1;
-          return;
-        }
-        break;
+        phase_ = piece.front() == ' ' ? Phase::kBlanks : Phase::kAsIs;
+        return piece;
       case Phase::kBlanks:
-        if (ch == ' ') {
-          ++blanks_;
-          return;
-        }
-        if (ContinuationMarks.Contains(static_cast<unsigned char>(ch))) {
-          rewritten_ = true;
-          sink_.Put("+");
-          phase_ = Phase::kDashes;
-          Step(ch);
-          return;
-        }
-        PutBlanks();
-        break;
+        return PassBlanks(piece);
       case Phase::kDashes:
-        DropOr(ch, '-', Phase::kBars);
-        return;
+        return Drop('-', piece, Phase::kBars);
       case Phase::kBars:
-        DropOr(ch, '|', Phase::kBlanksAfter);
-        return;
+        return Drop('|', piece, Phase::kBlanksAfter);
       case Phase::kBlanksAfter:
-        DropOr(ch, ' ', Phase::kAsIs);
-        return;
+        return Drop(' ', piece, Phase::kAsIs);
       case Phase::kAsIs:
         break;
     }
+    return piece;
+  }
+
+  // The leading blanks are counted; the first other character decides whether they stay.
+  std::string_view PassBlanks(std::string_view piece) {
+    const std::size_t blanks = LeadingRunLength(' ', piece);
+    blanks_ += blanks;
+    piece = Slice(piece, blanks);
+    if (piece.empty()) {
+      return piece;
+    }
+    if (ContinuationMarks.Contains(static_cast<unsigned char>(piece.front()))) {
+      rewritten_ = true;
+      sink_.Put("+");
+      phase_ = Phase::kDashes;
+      return piece;
+    }
+    PutBlanks();
     phase_ = Phase::kAsIs;
-    sink_.Put({&ch, 1});
+    return piece;
   }
 
   // Each run of the rewrite's leading marks is dropped once, in its turn.
-  void DropOr(char ch, char dropped, Phase next) {
-    if (ch != dropped) {
+  std::string_view Drop(char dropped, std::string_view piece, Phase next) {
+    piece = Slice(piece, LeadingRunLength(dropped, piece));
+    if (!piece.empty()) {
       phase_ = next;
-      Step(ch);
     }
+    return piece;
   }
 
   void PutBlanks() {
