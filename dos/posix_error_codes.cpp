@@ -48,6 +48,13 @@ std::uint16_t IoCodeFor(int error, IoAction action) {
   }
 }
 
+// A kernel without the call, files on two volumes, a volume whose driver has no copy of its own (a
+// FUSE volume says EOPNOTSUPP), or a file that it cannot copy from where it stands.
+bool IsCopyNotAvailable(int error) {
+  return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EXDEV ||
+         error == EINVAL;
+}
+
 bool IsHeldByAnother(int error) {
   return error == EWOULDBLOCK;
 }
