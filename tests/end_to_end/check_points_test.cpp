@@ -348,6 +348,15 @@ const std::vector<Reach>& EveryReach() {
                               .markLeft = true}}},
       // The check: the count's reads, then the diff's.
       // The list is opened once; the count and the diff read it through handles of their own.
+      {.name = "CopyBackWithinTheSystem",
+       .point = cp::copy::kAfterCopyWithinTheSystem,
+       .code = "160",
+       .fails = CallFault{.call = Call::kCopyRange, .nth = 1, .path = kList},
+       .reachedAgain = true,
+       .end = RunEnd{.screen = Processed(kEveryLine),
+                     .left = {.list = ListLeft::kEmpty,
+                              .temporary = TemporaryLeft::kComplete,
+                              .markLeft = true}}},
       {.name = "CheckOpenListOnce",
        .point = cp::check::kAfterOpenListOnce,
        .code = "162",
