@@ -48,8 +48,9 @@ std::uint16_t IoCodeFor(int error, IoAction action) {
   }
 }
 
-// A kernel without the call, files on two volumes, a volume whose driver has no copy of its own (a
-// FUSE volume says EOPNOTSUPP), or a file that it cannot copy from where it stands.
+// A kernel without the call, files on two volumes, a driver that refuses it (EOPNOTSUPP; FUSE
+// volumes such as fusefat and ntfs-3g are copied by the kernel itself), or files that it cannot
+// copy from where they stand.
 bool IsCopyNotAvailable(int error) {
   return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EXDEV ||
          error == EINVAL;

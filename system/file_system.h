@@ -90,8 +90,9 @@ class FileSystem {
   // the bytes never passing through the process, and moves both on by the bytes it copied;
   // `copied` is 0 at the end of `from`. A volume that can share blocks between files shares them
   // rather than writing them again, and a later write to either file stays that file's own. Where
-  // the system has no such copy for the two files it copies nothing and reports kNotAvailable or
-  // another error that means as much (IsCopyNotAvailable), and the bytes go through the process.
+  // the system has no such copy for the two files it copies nothing and reports kNotAvailable, or
+  // the error its own call gives for that (files on two volumes, a driver without such a copy),
+  // and the bytes are to go through the process.
   virtual int CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) = 0;
   // The next read or write through the handle starts `offset` bytes into the file.
   virtual int Seek(int handle, std::uint64_t offset) = 0;
