@@ -229,6 +229,48 @@ bool FlushBlocks(BlockFile& file) {
   return !file.full_ && PendingIoError() == 0;
 }
 
+namespace {
+
+// As much as one call may ask for: the system copies less in one call where it must.
+constexpr std::uint64_t kCopyRangeStep = std::uint64_t{1} << 30;
+
+// The bytes `from` read ahead and has not handed on, written to `to` with what `to` gathered.
+bool HandOnReadAhead(BlockFile& from, BlockFile& to) {
+  const ChunkedChars ahead = from.Unread();
+  if (WriteBlock(to, ahead.Data(), ahead.Size()) != ahead.Size()) {
+    return false;
+  }
+  from.Consume(ahead.Size());
+  return FlushBlocks(to);
+}
+
+}  // namespace
+
+Copied CopyWithinTheSystem(BlockFile& from, BlockFile& to) {
+  if (to.full_ || !HandOnReadAhead(from, to)) {
+    return Copied::kShort;
+  }
+  FileSystem& files = Installed<FileSystem>();
+  while (Ready()) {
+    std::uint64_t copied = 0;
+    const int error = files.CopyRange(from.file_.handle, to.file_.handle, kCopyRangeStep, copied);
+    if (IsCopyNotAvailable(error)) {
+      return Copied::kNotAvailable;
+    }
+    if (IsOutOfSpace(error)) {
+      NoteFailure(error);
+      to.full_ = true;
+      return Copied::kShort;
+    }
+    Record(error, IoAction::kWrite, to.file_.name);
+    if (error == 0 && copied == 0) {
+      return Copied::kWhole;
+    }
+    to.handedOver_ += copied;
+  }
+  return Copied::kShort;
+}
+
 void CloseBlockFile(BlockFile& file) {
   CloseFile(file.file_);
 }

@@ -46,6 +46,17 @@ void SeekFile(File& file, std::uint64_t offset);
 
 enum class Synced { kYes, kOutOfSpace, kFailed };
 
+enum class Copied {
+  // To the end of the source.
+  kWhole,
+  // The system has no copy of its own for the two files, or none for the rest of them.
+  kNotAvailable,
+  // The destination could not take all of it, or a failure was recorded.
+  kShort,
+};
+
+class BlockFile;
+
 enum class Made { kYes, kNameTaken };
 
 enum class Locked {
@@ -96,6 +107,7 @@ class BlockFile {
   friend std::size_t ReadBlock(BlockFile& file, void* buffer, std::size_t size);
   friend std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
   friend bool FlushBlocks(BlockFile& file);
+  friend Copied CopyWithinTheSystem(BlockFile& from, BlockFile& to);
   friend void CloseBlockFile(BlockFile& file);
   friend void SeekBlockFile(BlockFile& file, std::uint64_t offset);
   friend bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
@@ -153,6 +165,15 @@ std::size_t WriteBlock(BlockFile& file, const void* buffer, std::size_t size);
 
 // Hands everything written so far to the file system; false when it did not all fit.
 bool FlushBlocks(BlockFile& file);
+
+// Copies what `from` holds, from where it stands to its end, to where `to` stands, through the
+// file system's own copy (FileSystem::CopyRange): the bytes do not pass through the buffers, and a
+// volume that can share blocks between files shares them. What `from` read ahead, and what `to`
+// gathered, go first, so that the system's copy starts where both files really stand. Where the
+// system has no copy of its own, or none for the rest, both files stand behind what it did copy
+// (kNotAvailable), for the copy to go on through the buffer. A full disk is kShort, and nothing is
+// recorded for it; `to` then takes no more.
+Copied CopyWithinTheSystem(BlockFile& from, BlockFile& to);
 void CloseBlockFile(BlockFile& file);
 
 // The next read or write starts `offset` bytes into the file; call it once everything written

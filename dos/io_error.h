@@ -34,6 +34,10 @@ std::uint16_t IoCodeFor(int error, IoAction action);
 // write that took fewer bytes than offered.
 bool IsOutOfSpace(int error);
 
+// True for the error numbers with which the system says it has no copy of its own for two files:
+// the bytes then go through the process instead.
+bool IsCopyNotAvailable(int error);
+
 // True for the error number of a lock that another holds, or of a file that another holds open
 // for writing where the system keeps others from writing it meanwhile.
 bool IsHeldByAnother(int error);

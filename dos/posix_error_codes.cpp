@@ -48,6 +48,14 @@ std::uint16_t IoCodeFor(int error, IoAction action) {
   }
 }
 
+// A kernel without the call, files on two volumes, a driver that refuses it (EOPNOTSUPP; FUSE
+// volumes such as fusefat and ntfs-3g are copied by the kernel itself), or files that it cannot
+// copy from where they stand.
+bool IsCopyNotAvailable(int error) {
+  return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EXDEV ||
+         error == EINVAL;
+}
+
 bool IsHeldByAnother(int error) {
   return error == EWOULDBLOCK;
 }

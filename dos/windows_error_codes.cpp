@@ -27,6 +27,10 @@ bool IsOutOfSpace(int error) {
          error == system::error_number::kQuotaExceeded || error == ERROR_FILE_TOO_LARGE;
 }
 
+bool IsCopyNotAvailable(int error) {
+  return error == ERROR_CALL_NOT_IMPLEMENTED || error == ERROR_NOT_SUPPORTED;
+}
+
 bool IsHeldByAnother(int error) {
   return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION;
 }

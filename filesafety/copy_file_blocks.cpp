@@ -83,7 +83,9 @@ CopyResult Kept(dos::Synced synced) {
   return CopyNotSynced;
 }
 
-bool CopyBlocks(BlockFile& from, BlockFile& to, CopyWatch* watch) {
+namespace {
+
+bool CopyThroughTheBuffer(BlockFile& from, BlockFile& to, CopyWatch* watch) {
   std::array<char, kCopyBlockSize> block;
   std::size_t delivered;
   std::size_t taken;
@@ -102,6 +104,53 @@ bool CopyBlocks(BlockFile& from, BlockFile& to, CopyWatch* watch) {
   return complete;
 }
 
+// Whether the system's copy left any of it for the buffer; false when it could not all fit.
+bool SystemCopied(BlockFile& from, BlockFile& to, bool& rest) {
+  const dos::Copied copied = dos::CopyWithinTheSystem(from, to);
+  StopOnIoError(kAfterCopyWithinTheSystem);
+  rest = copied == dos::Copied::kNotAvailable;
+  return copied != dos::Copied::kShort;
+}
+
+// The bytes the system copied never went past the watch: it reads the whole source again, from
+// its start, while the source's blocks are still at hand in the system's cache.
+void WatchTheWhole(BlockFile& from, CopyWatch& watch) {
+  dos::SeekBlockFile(from, 0);
+  while (dos::RefillBlocks(from)) {
+    const std::string_view bytes = from.Unread().View();
+    if (bytes.empty()) {
+      break;
+    }
+    watch.See(bytes);
+    from.Consume(bytes.size());
+  }
+  StopOnIoError(kAfterReadToWatch);
+}
+
+// The source is copied as CopyBlocks copies it, and a watch sees every byte: as it goes through
+// the buffer where the system copies none, else from a read of its own once the copy is whole.
+bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch) {
+  bool rest = false;
+  if (!SystemCopied(from, to, rest)) {
+    return false;
+  }
+  const bool noneCopied = to.HandedOver() == 0;
+  if (rest && !CopyThroughTheBuffer(from, to, noneCopied ? watch : nullptr)) {
+    return false;
+  }
+  if (watch != nullptr && !noneCopied) {
+    WatchTheWhole(from, *watch);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyBlocks(BlockFile& from, BlockFile& to) {
+  bool rest = false;
+  return SystemCopied(from, to, rest) && (!rest || CopyThroughTheBuffer(from, to, nullptr));
+}
+
 CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAccess,
                           const char* destination, const FileSystem::Status& like, BlockFile& copy,
                           CopyWatch* watch) {
@@ -116,7 +165,7 @@ CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAcce
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;
   }
-  CopyResult result = CopyBlocks(from, copy, watch) ? CopyDone : CopyShortWrite;
+  CopyResult result = CopyWatched(from, copy, watch) ? CopyDone : CopyShortWrite;
   if (result == CopyDone && watch != nullptr && watch->Refuses()) {
     result = CopyRefused;
   }

@@ -26,7 +26,7 @@ enum CopyResult : std::uint8_t {
   CopyRefused = 6,
 };
 
-// Looks at every block of a copy as it goes by; a copy whose blocks it refuses is not made.
+// Looks at every byte of a copy, a block at a time; a copy whose bytes it refuses is not made.
 class CopyWatch {
  public:
   virtual void See(std::string_view block) = 0;
@@ -39,9 +39,11 @@ class CopyWatch {
 inline constexpr std::size_t kCopyBlockSize = 2048;
 
 // Copies what `from` holds, from where it stands to its end, into `to` and hands it all to the file
-// system; true when `to` took all of it. A failed read or write ends the run with the run-time
-// error report instead of returning.
-bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to, CopyWatch* watch = nullptr);
+// system; true when `to` took all of it. The system copies it itself where it can
+// (dos::CopyWithinTheSystem), and the buffer takes over where it cannot, from where the system's
+// copy stopped. A failed read or write ends the run with the run-time error report instead of
+// returning.
+bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to);
 
 // The result of a whole copy whose last step put it on the disk, or did not.
 CopyResult Kept(dos::Synced synced);
@@ -54,8 +56,8 @@ CopyResult Kept(dos::Synced synced);
 // copy made, left open to be read again and closed by the caller (CloseCopy); it is closed
 // already when the result is not CopyDone. `sourceAccess` asks that the source may be written
 // too, so that a file that cannot be rewritten gets no copy. A failed read, write or close ends
-// the run with the run-time error report instead of returning. A `watch` sees every block, and
-// a copy it refuses is not made (CopyRefused).
+// the run with the run-time error report instead of returning. A `watch` sees every byte of the
+// source, and a copy it refuses never takes the destination's name (CopyRefused).
 CopyResult CopyFileBlocks(const dos::File& source, system::FileSystem::Access sourceAccess,
                           const char* destination, const system::FileSystem::Status& like,
                           dos::BlockFile& copy, CopyWatch* watch = nullptr);

@@ -22,6 +22,7 @@ inline constexpr int kWriteFault = 29;       // ERROR_WRITE_FAULT
 inline constexpr int kDeviceFailure = 31;    // ERROR_GEN_FAILURE
 inline constexpr int kHeldByAnother = 33;    // ERROR_LOCK_VIOLATION
 inline constexpr int kLinkRefused = 1921;    // ERROR_CANT_RESOLVE_FILENAME
+inline constexpr int kNotAvailable = 120;    // ERROR_CALL_NOT_IMPLEMENTED
 #else
 inline constexpr int kNotFound = ENOENT;
 inline constexpr int kExists = EEXIST;
@@ -38,6 +39,8 @@ inline constexpr int kLinkRefused = ELOOP;
 inline constexpr int kReadFault = EIO;
 inline constexpr int kWriteFault = EIO;
 inline constexpr int kDeviceFailure = EIO;
+// A call that the system, or the file system of the files it is asked for, does not have.
+inline constexpr int kNotAvailable = ENOSYS;
 #endif
 
 }  // namespace descfix::system::error_number

@@ -86,6 +86,14 @@ class FileSystem {
   // asked for.
   virtual int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) = 0;
   virtual int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) = 0;
+  // Copies up to `count` bytes from where `from` stands to where `to` stands within the system,
+  // the bytes never passing through the process, and moves both on by the bytes it copied;
+  // `copied` is 0 at the end of `from`. A volume that can share blocks between files shares them
+  // rather than writing them again, and a later write to either file stays that file's own. Where
+  // the system has no such copy for the two files it copies nothing and reports kNotAvailable, or
+  // the error its own call gives for that (files on two volumes, a driver without such a copy),
+  // and the bytes are to go through the process.
+  virtual int CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) = 0;
   // The next read or write through the handle starts `offset` bytes into the file.
   virtual int Seek(int handle, std::uint64_t offset) = 0;
   // Makes the file at least `size` bytes long; what it holds stays. Where the file system makes a

@@ -355,6 +355,19 @@ int PosixFileSystem::Write(int handle, const void* buffer, std::size_t size, std
   return 0;
 }
 
+// With no offsets given, the copy starts and ends where each open file stands, as a read and a
+// write do. On the same btrfs or xfs volume the kernel clones the blocks; elsewhere it copies them
+// within itself.
+int PosixFileSystem::CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) {
+  const ssize_t taken =
+      Retrying([&] { return copy_file_range(from, nullptr, to, nullptr, count, 0); });
+  if (taken < 0) {
+    return WriteError(to);
+  }
+  copied = static_cast<std::uint64_t>(taken);
+  return 0;
+}
+
 int PosixFileSystem::Seek(int handle, std::uint64_t offset) {
   if (lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0) {
     return LastError();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cwchar>
 
+#include "system/error_numbers.h"
 #include "system/file_creation.h"
 #include "system/path_name.h"
 #include "system/wide_names.h"
@@ -360,6 +361,13 @@ int WindowsFileSystem::Write(int handle, const void* buffer, std::size_t size, s
   }
   taken = count;
   return 0;
+}
+
+// Every copy goes through the process: the system's own copy of a whole file, CopyFileEx, cannot
+// go on from where a handle stands.
+int WindowsFileSystem::CopyRange(int /*from*/, int /*to*/, std::uint64_t /*count*/,
+                                 std::uint64_t& /*copied*/) {
+  return error_number::kNotAvailable;
 }
 
 int WindowsFileSystem::Seek(int handle, std::uint64_t offset) {

@@ -20,6 +20,7 @@ class WindowsFileSystem final : public FileSystem {
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) override;
   int Seek(int handle, std::uint64_t offset) override;
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;

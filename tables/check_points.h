@@ -55,6 +55,8 @@ namespace descfix::check_point {
   POINT(copy, 0x0002, kAfterSourceClose, 0x0040)                      \
   POINT(copy, 0x0002, kAfterDestinationClose, 0x0050)                 \
   POINT(copy, 0x0002, kAfterFlush, 0x0060)                            \
+  POINT(copy, 0x0002, kAfterCopyWithinTheSystem, 0x0070)              \
+  POINT(copy, 0x0002, kAfterReadToWatch, 0x0080)                      \
   /* 0003: the list's end, read past its text. */                     \
   POINT(list_end, 0x0003, kAfterReadPastTextEnd, 0x0020)              \
   /* 0004: the check. */                                              \

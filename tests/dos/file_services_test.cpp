@@ -427,6 +427,37 @@ TEST_F(BlockFileTest, TakesNothingMoreOnceTheFileCannotGrow) {
   EXPECT_EQ(ReadBytes(path), std::string(1000, 'x'));
 }
 
+// The system's copy starts where both files really stand, behind what the source read ahead and
+// what the destination gathered, and leaves them standing behind what it copied: what is written
+// next follows it, and the source reads on from its end.
+TEST_F(BlockFileTest, TheSystemsCopyStartsAndEndsWhereTheFilesStand) {
+  std::string source(200000, '\0');
+  for (std::size_t at = 0; at < source.size(); ++at) {
+    source[at] = static_cast<char>(at % 251);
+  }
+  const std::string from = MakeFile("from", source);
+  const std::string to = scratch_.Path("to");
+  ScopedFileSystem scope(files_);
+  files_.LetCopyRangeThrough();
+  BlockFile input;
+  OpenBlockFile(input, from.c_str(), system::FileSystem::Access::kRead);
+  std::string head(3000, '\0');
+  ASSERT_EQ(ReadBlock(input, head.data(), head.size()), head.size());
+  CreateBlockFile(block_, to.c_str(), kInPlace);
+  ASSERT_EQ(WriteBlock(block_, "own ", 4), 4u);
+  EXPECT_EQ(CopyWithinTheSystem(input, block_), Copied::kWhole);
+  EXPECT_EQ(ReadBlock(input, head.data(), head.size()), 0u);
+  ASSERT_EQ(WriteBlock(block_, " end", 4), 4u);
+  EXPECT_TRUE(FlushBlocks(block_));
+  EXPECT_EQ(block_.HandedOver(), 4 + source.size() - 3000 + 4);
+  CloseBlockFile(block_);
+  CloseBlockFile(input);
+  EXPECT_EQ(PendingIoError(), 0);
+  EXPECT_TRUE(ReadBytes(to) == "own " + source.substr(3000) + " end");
+  // The read ahead and the gathered bytes went through the buffer, the rest through the system.
+  EXPECT_EQ(files_.WriteSizes(), (std::vector<std::size_t>{4 + 65536 - 3000, 4}));
+}
+
 TEST_F(FileServicesTest, EntryExistsForEveryKindOfEntry) {
   const std::string file = MakeFile("file", "");
   fs::create_directory(scratch_.Path("dir"));

@@ -164,6 +164,11 @@ void BackupRefused(Faults& faults) {
   faults.files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy);
 }
 
+// The system copies the backup and the copy back itself, as Linux does.
+void LetTheSystemCopy(Faults& faults) {
+  faults.files.LetCopyRangeThrough();
+}
+
 void FileOfNames(Faults& faults) {
   testing::WriteBytes(faults.work.Path("AREAS.TXT"), kList + "\n");
 }
@@ -304,6 +309,19 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::copy::kAfterSourceClose,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList}},
+      // The system copies the list itself where it can, and a watch then reads it again: after the
+      // look before the backup, the list's second read.
+      {.name = "CopyWithinTheSystem",
+       .point = cp::copy::kAfterCopyWithinTheSystem,
+       .code = "160",
+       .fails = CallFault{.call = Call::kCopyRange, .nth = 1, .path = kBackupCopy},
+       .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
+      {.name = "ReadToWatch",
+       .point = cp::copy::kAfterReadToWatch,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
+       .arrange = LetTheSystemCopy,
+       .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
       // The copy's handle counts for the backup's name once it has it.
       {.name = "CopyDestinationClose",
        .point = cp::copy::kAfterDestinationClose,
@@ -330,6 +348,15 @@ const std::vector<Reach>& EveryReach() {
                               .markLeft = true}}},
       // The check: the count's reads, then the diff's.
       // The list is opened once; the count and the diff read it through handles of their own.
+      {.name = "CopyBackWithinTheSystem",
+       .point = cp::copy::kAfterCopyWithinTheSystem,
+       .code = "160",
+       .fails = CallFault{.call = Call::kCopyRange, .nth = 1, .path = kList},
+       .reachedAgain = true,
+       .end = RunEnd{.screen = Processed(kEveryLine),
+                     .left = {.list = ListLeft::kEmpty,
+                              .temporary = TemporaryLeft::kComplete,
+                              .markLeft = true}}},
       {.name = "CheckOpenListOnce",
        .point = cp::check::kAfterOpenListOnce,
        .code = "162",

@@ -843,5 +843,78 @@ TEST_F(RunFailureTest, WithoutStandardErrorTheScreenGoesIntoNoFile) {
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{kList});
 }
 
+// --- The system's own copy -------------------------------------------------------------------
+
+// The system copies the backup and the copy back itself, and stops where a volume would stop it:
+// the buffer goes on from there, and the files end as they do when every byte goes through it.
+struct SystemCopyCase {
+  std::string name;
+  // The system's copy that takes only 1000 bytes, and the one on `failingPath` that then fails
+  // with `error`; 0 where none does.
+  int shortCopy;
+  int failingCopy;
+  std::string failingPath;
+  int error;
+  // The copy back did not fit, and the list has its own text again.
+  bool restored;
+  // The system's copies asked for over the run: the last one leaves a mark beside the list, from
+  // the run's own process.
+  int copies;
+  friend std::ostream& operator<<(std::ostream& out, const SystemCopyCase& c) {
+    return out << c.name;
+  }
+};
+
+class SystemCopyRunTest : public RunFailureTest,
+                          public ::testing::WithParamInterface<SystemCopyCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
+
+TEST_P(SystemCopyRunTest, EndsAsACopyThroughTheBufferDoes) {
+  const SystemCopyCase& c = GetParam();
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  files.LetCopyRangeThrough();
+  if (c.shortCopy != 0) {
+    files.ShortenCopyRangeAt(c.shortCopy, 1000);
+  }
+  if (c.failingCopy != 0) {
+    files.FailAt(Call::kCopyRange, c.failingCopy, c.error, c.failingPath);
+  }
+  const std::string reached = Path("REACHED");
+  files.BeforeCall(Call::kCopyRange, c.copies, "", [reached] { WriteBytes(reached, ""); });
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  EXPECT_TRUE(Exists("REACHED"));
+  fs::remove(reached);
+  if (c.restored) {
+    ExpectEnd(result, 1, "",
+              Processed(kEveryLine, " Error Copying TempFile.. list restored from .BAK file!"));
+  } else {
+    ExpectEnd(result, 0, "", Processed(kEveryLine, "  Finished: 3000 lines read, 1500 rewritten."));
+  }
+  EXPECT_TRUE(SameBytes(Read(kList), c.restored ? list : Converted(list)));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), (std::vector<std::string>{kBackup, kList}));
+}
+
+// The backup's copy is the first two, the copy back's the next two, the restore's the last two.
+INSTANTIATE_TEST_SUITE_P(
+    Stops, SystemCopyRunTest,
+    ::testing::Values(SystemCopyCase{"Never", 0, 0, "", 0, false, 4},
+                      SystemCopyCase{"BackupNotBuiltIn", 1, 2, kBackupCopy, ENOSYS, false, 4},
+                      SystemCopyCase{"BackupNotOnThisVolume", 1, 2, kBackupCopy, EOPNOTSUPP, false,
+                                     4},
+                      SystemCopyCase{"BackupNotBetweenVolumes", 1, 2, kBackupCopy, EXDEV, false, 4},
+                      SystemCopyCase{"BackupNotForTheseFiles", 1, 2, kBackupCopy, EINVAL, false, 4},
+                      SystemCopyCase{"CopyBackNotBuiltIn", 3, 2, kList, ENOSYS, false, 4},
+                      SystemCopyCase{"CopyBackNotOnThisVolume", 3, 2, kList, EOPNOTSUPP, false, 4},
+                      SystemCopyCase{"CopyBackNotBetweenVolumes", 3, 2, kList, EXDEV, false, 4},
+                      SystemCopyCase{"CopyBackNotForTheseFiles", 3, 2, kList, EINVAL, false, 4},
+                      SystemCopyCase{"CopyBackFillsTheDisk", 3, 2, kList, ENOSPC, true, 6},
+                      SystemCopyCase{"CopyBackOverTheQuota", 3, 2, kList, EDQUOT, true, 6}),
+    [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace descfix

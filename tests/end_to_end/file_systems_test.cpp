@@ -3,6 +3,9 @@
 // Windows NTFS drive through FUSE, as fusefat and ntfs-3g mount them.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +59,8 @@ struct VolumeKind {
   std::string (*unmake)(const std::string& image, const std::string& mountPoint);
   // Why the disk cannot be filled for real so that a copy back does not fit, if it cannot.
   std::string noFullDisk;
+  // Whether the system's copy of a file on the volume shares its blocks (a reflink).
+  bool sharesBlocks = false;
   friend std::ostream& operator<<(std::ostream& out, const VolumeKind& v) { return out << v.name; }
 };
 
@@ -91,7 +96,7 @@ const VolumeKind kVolumes[] = {
        // mkfs.xfs makes no file system smaller than 300 MB; the image is sparse.
        return LoopImage("300M", "mkfs.xfs -f -q", image, mountPoint);
      },
-     Unmount, ""},
+     Unmount, "", true},
     {"Btrfs", "mkfs.btrfs", "btrfs-progs",
      [](const std::string& image, const std::string& mountPoint) {
        // Data and metadata share their blocks, which a volume as small as this one needs, and
@@ -100,7 +105,8 @@ const VolumeKind kVolumes[] = {
      },
      Unmount,
      "btrfs keeps room back for its own records on a nearly full disk: it refuses the backup's "
-     "rename (ENOSPC) on a disk with room for the backup but not for the longer list"},
+     "rename (ENOSPC) on a disk with room for the backup but not for the longer list",
+     true},
     {"Tmpfs", "mount", "mount",
      [](const std::string&, const std::string& mountPoint) {
        return "mount -t tmpfs -o size=8M tmpfs " + Quoted(mountPoint);
@@ -397,6 +403,117 @@ TEST_P(FileSystemTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
   EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
   EXPECT_FALSE(testing::Exists(scratch_.Path(kTemporary)));
+}
+
+// Where a file's bytes lie on the disk, as FIEMAP maps them: each run of blocks, and whether
+// another file shares it.
+struct DiskRun {
+  std::uint64_t logical;
+  std::uint64_t physical;
+  std::uint64_t length;
+  bool shared;
+  friend bool operator==(const DiskRun&, const DiskRun&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const DiskRun& r) {
+    return out << r.logical << "@" << r.physical << "+" << r.length << (r.shared ? " shared" : "");
+  }
+};
+
+std::vector<DiskRun> DiskRuns(const std::string& path) {
+  constexpr std::size_t kMostRuns = 256;
+  std::vector<char> request(sizeof(fiemap) + kMostRuns * sizeof(fiemap_extent));
+  auto* map = reinterpret_cast<fiemap*>(request.data());
+  map->fm_length = FIEMAP_MAX_OFFSET;
+  map->fm_flags = FIEMAP_FLAG_SYNC;
+  map->fm_extent_count = kMostRuns;
+  std::vector<DiskRun> runs;
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd >= 0 && ioctl(fd, FS_IOC_FIEMAP, map) == 0) {
+    for (std::uint32_t at = 0; at < map->fm_mapped_extents; ++at) {
+      const fiemap_extent& extent = map->fm_extents[at];
+      runs.push_back({extent.fe_logical, extent.fe_physical, extent.fe_length,
+                      (extent.fe_flags & FIEMAP_EXTENT_SHARED) != 0});
+    }
+  }
+  if (fd >= 0) {
+    close(fd);
+  }
+  return runs;
+}
+
+// The runs, their sharing left out.
+std::vector<DiskRun> Unshared(std::vector<DiskRun> runs) {
+  for (DiskRun& run : runs) {
+    run.shared = false;
+  }
+  return runs;
+}
+
+bool AllShared(const std::vector<DiskRun>& runs) {
+  return !runs.empty() &&
+         std::all_of(runs.begin(), runs.end(), [](const DiskRun& run) { return run.shared; });
+}
+
+// A write into the list where it stands, as a board's editor saves it.
+void OverwriteAtTheStart(const std::string& path, const std::string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+  EXPECT_EQ(fsync(fd), 0);
+  close(fd);
+}
+
+// On a volume that shares blocks between files the backup is the list's own blocks, not a copy
+// of them: a backup of any size costs the disk nothing until the list is rewritten, and the
+// rewritten list leaves the backup as the list was.
+TEST_P(FileSystemTest, TheBackupTakesTheListsOwnBlocks) {
+  if (!GetParam().sharesBlocks) {
+    GTEST_SKIP() << "the volume shares no blocks between files";
+  }
+  const Volume& volume = *volume_;
+  const std::string list = testing::LoneCrList(200000);
+  WriteBytes(volume.Path("FILES.BBS"), list);
+  const std::vector<DiskRun> listRuns = DiskRuns(volume.Path("FILES.BBS"));
+  ASSERT_FALSE(listRuns.empty());
+  const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen({.list = "FILES.BBS",
+                            .lineCount = "200000",
+                            .notice = "  Finished: 200000 lines read, 0 rewritten."}));
+  EXPECT_EQ(Unshared(DiskRuns(volume.Path("FILES.BAK"))), Unshared(listRuns));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), testing::Converted(list)));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// The converted text does not fit, and the list takes its own text again from the backup's
+// blocks: the two share them, and a write into the list afterwards is the list's alone.
+TEST_P(FileSystemTest, AListRestoredFromItsBackupSharesItsBlocksAndAWriteStaysItsOwn) {
+  if (!GetParam().sharesBlocks || !GetParam().noFullDisk.empty()) {
+    GTEST_SKIP() << "the volume shares no blocks between files, or its disk cannot be filled: "
+                 << GetParam().noFullDisk;
+  }
+  const Volume& volume = *volume_;
+  const std::string list = testing::LoneCrList(1000000);
+  WriteBytes(volume.Path("FILES.BBS"), list);
+  ASSERT_TRUE(volume.FillLeaving("UPLOAD.ZIP", list.size() + list.size() / 4));
+  const ProgramResult result = testing::RunDescfix({"vol/FILES.BBS"}, scratch_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen({.list = "vol/FILES.BBS",
+                            .lineCount = "1000000",
+                            .notice = " Error Copying TempFile.. list restored from .BAK file!"}));
+  const std::vector<DiskRun> backupRuns = DiskRuns(volume.Path("FILES.BAK"));
+  EXPECT_TRUE(AllShared(backupRuns)) << ::testing::PrintToString(backupRuns);
+  EXPECT_EQ(Unshared(DiskRuns(volume.Path("FILES.BBS"))), Unshared(backupRuns));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"), list));
+
+  OverwriteAtTheStart(volume.Path("FILES.BBS"), "NEW.ZIP  the sysop's own\r\n");
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BAK"), list));
+  EXPECT_TRUE(SameBytes(volume.Read("FILES.BBS"),
+                        "NEW.ZIP  the sysop's own\r\n" +
+                            list.substr(std::string("NEW.ZIP  the sysop's own\r\n").size())));
+  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "UPLOAD.ZIP"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FileSystemTest, ::testing::ValuesIn(kVolumes),

@@ -309,6 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                                "Runtime error 160 at 0002:0060.\r\n"},
                       StopCase{"SourceClose", Call::kClose, 1, error_number::kBadHandle, 6,
                                "Runtime error 006 at 0002:0040.\r\n"},
+                      StopCase{"CopyWithinTheSystem", Call::kCopyRange, 1,
+                               error_number::kWriteFault, 160,
+                               "Runtime error 160 at 0002:0070.\r\n"},
                       // The copy, done, is closed after the source's second handle.
                       StopCase{"DestinationClose", Call::kClose, 2, error_number::kDeviceFailure,
                                162, "Runtime error 162 at 0002:0050.\r\n"}),

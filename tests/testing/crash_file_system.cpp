@@ -107,6 +107,13 @@ int CrashFileSystem::Write(int handle, const void* buffer, std::size_t size, std
   return Done(0);
 }
 
+// Every copy goes through the process's buffer, whose writes the disk may lose or keep; a call
+// that does nothing takes no effect to crash after.
+int CrashFileSystem::CopyRange(int /*from*/, int /*to*/, std::uint64_t /*count*/,
+                               std::uint64_t& /*copied*/) {
+  return system::error_number::kNotAvailable;
+}
+
 int CrashFileSystem::Seek(int handle, std::uint64_t offset) {
   handles_.at(handle).position = offset;
   return Done(0);

@@ -1,6 +1,9 @@
 #include "testing/faulty_file_system.h"
 
+#include <algorithm>
 #include <set>
+
+#include "system/error_numbers.h"
 
 namespace descfix::testing {
 
@@ -21,6 +24,10 @@ void FaultyFileSystem::FailAt(Call call, int nth, int error, const std::string& 
 
 void FaultyFileSystem::ShortenWriteAt(int nth, std::size_t bytes) {
   shortWrite_ = {nth, bytes};
+}
+
+void FaultyFileSystem::ShortenCopyRangeAt(int nth, std::uint64_t bytes) {
+  shortCopyRange_ = {nth, bytes};
 }
 
 void FaultyFileSystem::BeforeCall(Call call, int nth, const std::string& path,
@@ -134,6 +141,19 @@ int FaultyFileSystem::Write(int handle, const void* buffer, std::size_t size, st
   }
   writeSizes_.push_back(size);
   return real_.Write(handle, buffer, size, taken);
+}
+
+int FaultyFileSystem::CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) {
+  if (const int error = ArriveOnHandle(Call::kCopyRange, to)) {
+    return error;
+  }
+  if (!copyRangeThrough_) {
+    return system::error_number::kNotAvailable;
+  }
+  if (shortCopyRange_ && shortCopyRange_->first == Count(Call::kCopyRange)) {
+    count = std::min(count, shortCopyRange_->second);
+  }
+  return real_.CopyRange(from, to, count, copied);
 }
 
 int FaultyFileSystem::Seek(int handle, std::uint64_t offset) {

@@ -32,20 +32,27 @@ enum class Call {
   kDuplicate,
   kRewriteInPlace,
   kInspectOpen,
-  kMayCreateIn
+  kMayCreateIn,
+  kCopyRange
 };
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
 // left open. A call is chosen by its kind and its ordinal, counted from 1 over all calls of that
 // kind, or over those on one path only: a read, write or close counts for the path its file was
 // opened or created with (a duplicate's, the path of the file it duplicates). A path that ends in
-// "*" stands for every path that begins with the rest, and its calls are counted together.
+// "*" stands for every path that begins with the rest, and its calls are counted together. A copy
+// within the system counts for the path of the file it copies to; it is not available, so that
+// every copy goes through reads and writes, unless the test lets it through to the real one.
 class FaultyFileSystem final : public system::FileSystem {
  public:
   // The `nth` call of `call` fails with `error` and does nothing.
   void FailAt(Call call, int nth, int error, const std::string& path = "");
   // The `nth` write hands only `bytes` to the real file system and reports that count.
   void ShortenWriteAt(int nth, std::size_t bytes);
+  // Copies within the system reach the real file system from then on.
+  void LetCopyRangeThrough() { copyRangeThrough_ = true; }
+  // The `nth` copy within the system copies at most `bytes`.
+  void ShortenCopyRangeAt(int nth, std::uint64_t bytes);
   // Runs `action` just before the `nth` call of `call` goes ahead.
   void BeforeCall(Call call, int nth, const std::string& path, std::function<void()> action);
 
@@ -59,6 +66,7 @@ class FaultyFileSystem final : public system::FileSystem {
   int Create(const char* path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
+  int CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) override;
   int Seek(int handle, std::uint64_t offset) override;
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
@@ -104,7 +112,9 @@ class FaultyFileSystem final : public system::FileSystem {
   std::vector<Fault> faults_;
   std::vector<Hook> hooks_;
   std::optional<std::pair<int, std::size_t>> shortWrite_;
-  std::array<int, 19> counts_{};
+  bool copyRangeThrough_ = false;
+  std::optional<std::pair<int, std::uint64_t>> shortCopyRange_;
+  std::array<int, 20> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;

@@ -56,6 +56,12 @@ int MemoryFileSystem::Write(int handle, const void* buffer, std::size_t size, st
   return 0;
 }
 
+// Every copy goes through the process's buffer, as where the system has no copy of its own.
+int MemoryFileSystem::CopyRange(int /*from*/, int /*to*/, std::uint64_t /*count*/,
+                                std::uint64_t& /*copied*/) {
+  return system::error_number::kNotAvailable;
+}
+
 int MemoryFileSystem::Seek(int handle, std::uint64_t offset) {
   open_.at(handle).position = offset;
   return 0;
