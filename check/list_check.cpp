@@ -7,6 +7,7 @@
 
 #include "check/list_diff.h"
 #include "conversion/conversion_run.h"
+#include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
 #include "conversion/rewrite_line.h"
 #include "conversion/streamed_rewrite.h"
@@ -58,13 +59,18 @@ bool WouldBeRewritten(const LineRead& line, dos::TextInput& list, std::uint64_t&
   return rewritten;
 }
 
-// A list whose lines the rule leaves alone is converted to as many bytes as it has only when
-// each of them ends in CR LF and nothing follows the last: then no byte of it would change, and
-// its diff need not be looked for. Where its size cannot be learnt, the diff finds out.
+// A list whose lines the rule leaves alone and that is converted to another count of bytes would
+// change. One converted to as many bytes may still change where line ends and end marks even out
+// (a lone CR before a 1Ah): the conversion's own survey then says whether a byte would, so that
+// the check agrees with the conversion, and the diff is not looked for when none would. Where its
+// size cannot be learnt, the diff finds out.
 bool WouldChange(const ListChecked& checked, const dos::File& list) {
   system::FileSystem::Status status;
-  return checked.rewritten != 0 || !dos::LookAtOpenFile(list, status) ||
-         checked.convertedBytes != status.size;
+  if (checked.rewritten != 0 || !dos::LookAtOpenFile(list, status) ||
+      checked.convertedBytes != status.size) {
+    return true;
+  }
+  return !SurveyList(list).unchanged;
 }
 
 // Reads the whole list once: it must be one that converts whole. The count of lines read is on

@@ -112,23 +112,28 @@ bool SystemCopied(BlockFile& from, BlockFile& to, bool& rest) {
   return copied != dos::Copied::kShort;
 }
 
-// The bytes the system copied never went past the watch: it reads the whole source again, from
-// its start, while the source's blocks are still at hand in the system's cache.
-void WatchTheWhole(BlockFile& from, CopyWatch& watch) {
-  dos::SeekBlockFile(from, 0);
-  while (dos::RefillBlocks(from)) {
-    const std::string_view bytes = from.Unread().View();
+// The bytes the system copied never went past the watch: it reads the whole copy, from its
+// start, while its blocks are still at hand in the system's cache. The copy rather than the
+// source, which another writer may have changed since the system copied it: the watch judges what
+// the copy holds. Through an open file of its own, as a FUSE volume such as fusefat gives back
+// what was written only to another open file than the one that wrote it.
+void WatchTheCopy(const BlockFile& to, CopyWatch& watch) {
+  BlockFile copy;
+  dos::ReopenBlockFile(copy, to.Underlying(), FileSystem::Access::kRead);
+  while (dos::RefillBlocks(copy)) {
+    const std::string_view bytes = copy.Unread().View();
     if (bytes.empty()) {
       break;
     }
     watch.See(bytes);
-    from.Consume(bytes.size());
+    copy.Consume(bytes.size());
   }
+  dos::CloseBlockFile(copy);
   StopOnIoError(kAfterReadToWatch);
 }
 
 // The source is copied as CopyBlocks copies it, and a watch sees every byte: as it goes through
-// the buffer where the system copies none, else from a read of its own once the copy is whole.
+// the buffer where the system copies none, else from a read of the copy once it is whole.
 bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch) {
   bool rest = false;
   if (!SystemCopied(from, to, rest)) {
@@ -139,7 +144,7 @@ bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch) {
     return false;
   }
   if (watch != nullptr && !noneCopied) {
-    WatchTheWhole(from, *watch);
+    WatchTheCopy(to, *watch);
   }
   return true;
 }

@@ -57,7 +57,8 @@ CopyResult Kept(dos::Synced synced);
 // already when the result is not CopyDone. `sourceAccess` asks that the source may be written
 // too, so that a file that cannot be rewritten gets no copy. A failed read, write or close ends
 // the run with the run-time error report instead of returning. A `watch` sees every byte of the
-// source, and a copy it refuses never takes the destination's name (CopyRefused).
+// copy, as the copy holds it, and a copy it refuses never takes the destination's name
+// (CopyRefused).
 CopyResult CopyFileBlocks(const dos::File& source, system::FileSystem::Access sourceAccess,
                           const char* destination, const system::FileSystem::Status& like,
                           dos::BlockFile& copy, CopyWatch* watch = nullptr);

@@ -309,8 +309,7 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::copy::kAfterSourceClose,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList}},
-      // The system copies the list itself where it can, and a watch then reads it again: after the
-      // look before the backup, the list's second read.
+      // The system copies the list itself where it can, and a watch then reads the copy.
       {.name = "CopyWithinTheSystem",
        .point = cp::copy::kAfterCopyWithinTheSystem,
        .code = "160",
@@ -319,7 +318,7 @@ const std::vector<Reach>& EveryReach() {
       {.name = "ReadToWatch",
        .point = cp::copy::kAfterReadToWatch,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
+       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kBackupCopy},
        .arrange = LetTheSystemCopy,
        .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
       // The copy's handle counts for the backup's name once it has it.

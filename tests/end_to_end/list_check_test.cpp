@@ -170,6 +170,10 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"EndMarksAfterAChange", "A.ZIP\r\n - b\r\n\x1A\x1A\x1A"},
         PatchCase{"EndMarkAlone", "\x1A"},
         PatchCase{"EndMarkAfterAnUnendedLine", "A.ZIP\r\n - b\x1A"},
+        // As many bytes as the converted list, and no line rewritten: only its line ends and its
+        // end marks change.
+        PatchCase{"LoneCrThenAnEndMark", "A.ZIP\r\nB.ZIP\r\x1A"},
+        PatchCase{"LoneCrAndAnUnendedLineThenEndMarks", "A.ZIP\rB.ZIP\x1A\x1A\x1A"},
         PatchCase{"NoLastLineEnd", "A.ZIP\r\nB.ZIP"},
         PatchCase{"LastLineEndedByCr", "A.ZIP\r\nB.ZIP\r"},
         PatchCase{"LastLineALoneLf", "A.ZIP\r\n\n"},

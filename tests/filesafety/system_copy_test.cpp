@@ -175,5 +175,22 @@ TEST_F(SystemCopyFixture, AWatchRefusesWhatTheSystemCopied) {
   EXPECT_EQ(files_.OpenHandles(), 0);
 }
 
+// Another writer of the list may rewrite it once the system has copied it: the watch judges the
+// bytes the copy holds, not those that came after, so that a copy it would refuse is never made.
+TEST_F(SystemCopyFixture, AWatchSeesWhatTheCopyHoldsThoughTheSourceChangesAfterIt) {
+  const std::string copied = std::string(100000, 'a') + "\x1A" + std::string(100, 'a');
+  WriteBytes(source_, copied);
+  WriteBytes(destination_, "old backup");
+  // The system's second copy, which finds the source's end, comes once the first took it all.
+  files_.BeforeCall(Call::kCopyRange, 2, destination_ + "*",
+                    [&] { WriteBytes(source_, std::string(copied.size(), 'b')); });
+  KeepingWatch watch("\x1A");
+  EXPECT_EQ(Copy(watch), CopyRefused);
+  EXPECT_TRUE(watch.seen == copied);
+  EXPECT_EQ(ReadBytes(destination_), "old backup");
+  EXPECT_EQ(CopiesInTheMaking(), std::vector<std::string>{});
+  EXPECT_EQ(files_.OpenHandles(), 0);
+}
+
 }  // namespace
 }  // namespace descfix
