@@ -19,8 +19,7 @@ enum CopyResult : std::uint8_t {
   // The destination could not take a whole block, or the disk had no room left to keep it; it
   // keeps what it took.
   CopyShortWrite = 4,
-  // The destination is whole but could not be put on the disk for good: a power cut may still
-  // take it.
+  // The destination is whole but its sync failed: a power cut may still take it.
   CopyNotSynced = 5,
   // The copy's watch refused what it saw: the copy never took the destination's name.
   CopyRefused = 6,
@@ -45,7 +44,7 @@ inline constexpr std::size_t kCopyBlockSize = 2048;
 // returning.
 bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to);
 
-// The result of a whole copy whose last step put it on the disk, or did not.
+// The result of a whole copy whose last step, its sync, succeeded or did not.
 CopyResult Kept(dos::Synced synced);
 
 // Copies the whole of the open file `source`, through a handle of its own and from its start,
