@@ -36,41 +36,24 @@ struct ListChecked {
   Refusal refusal;
   // The lines that a conversion would rewrite.
   std::uint32_t rewritten = 0;
-  // What a conversion would write: each line's text, as the rule leaves it, and CR LF.
-  std::uint64_t convertedBytes = 0;
   // A conversion would change a byte of the list: a line rewritten, a line end, the end mark.
   bool changed = false;
 };
 
-struct CountedText {
-  void Put(std::string_view bytes) { count += bytes.size(); }
-  std::uint64_t count = 0;
-};
-
 // A line longer than a text is read on to its end: the rule is the whole line's.
-bool WouldBeRewritten(const LineRead& line, dos::TextInput& list, std::uint64_t& convertedBytes) {
+bool WouldBeRewritten(const LineRead& line, dos::TextInput& list) {
   if (!line.cut) {
-    convertedBytes += line.text.Length() + 2;
     return ContinuationStart(line.text) != 0;
   }
-  CountedText converted;
-  const bool rewritten = RewriteCutLine(line, list, converted);
-  convertedBytes += converted.count;
-  return rewritten;
+  DiscardedText discarded;
+  return RewriteCutLine(line, list, discarded);
 }
 
-// A list whose lines the rule leaves alone and that is converted to another count of bytes would
-// change. One converted to as many bytes may still change where line ends and end marks even out
-// (a lone CR before a 1Ah): the conversion's own survey then says whether a byte would, so that
-// the check agrees with the conversion, and the diff is not looked for when none would. Where its
-// size cannot be learnt, the diff finds out.
+// A list with no line to rewrite may still change in a line end or an end mark: the
+// conversion's own survey says whether a byte would, so that the check agrees with the
+// conversion, and the diff is not looked for when none would.
 bool WouldChange(const ListChecked& checked, const dos::File& list) {
-  system::FileSystem::Status status;
-  if (checked.rewritten != 0 || !dos::LookAtOpenFile(list, status) ||
-      checked.convertedBytes != status.size) {
-    return true;
-  }
-  return !SurveyList(list).unchanged;
+  return checked.rewritten != 0 || !SurveyList(list).unchanged;
 }
 
 // Reads the whole list once: it must be one that converts whole. The count of lines read is on
@@ -84,7 +67,7 @@ ListChecked CountLines(const ListFile& opened, std::string_view ListName) {
   ListChecked checked;
   checked.refusal =
       WalkList(list, lineCount, {kAfterAtTextEnd, kAfterReadLine}, [&](const LineRead& line) {
-        checked.rewritten += WouldBeRewritten(line, list, checked.convertedBytes) ? 1 : 0;
+        checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
         StopOnIoError(kAfterReadRestOfLine);
       });
   dos::CloseTextInput(list);
