@@ -286,15 +286,21 @@ class DiffLines {
   bool atLineStart_ = true;
 };
 
-void PutListBytes(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
+// Hands the list's bytes from `from` to `to` to `take`, as much at a time as the buffer holds.
+template <typename Take>
+void TakeListBytes(std::uint64_t from, std::uint64_t to, Take take) {
   while (from < to) {
     const std::string_view bytes = Before(BytesAt(from), to - from);
     if (bytes.empty()) {
       return;
     }
-    lines.Put(bytes);
+    take(bytes);
     from += bytes.size();
   }
+}
+
+void PutListBytes(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
+  TakeListBytes(from, to, [&](std::string_view bytes) { lines.Put(bytes); });
 }
 
 std::uint64_t OffsetAfterLines(std::uint64_t at, std::uint64_t count) {
@@ -337,14 +343,7 @@ void PutConvertedBlock(const Block& block, DiffLines& lines) {
     return;
   }
   StreamedRewrite rewrite(lines);
-  for (std::uint64_t from = block.begin, to = block.end - 2; from < to;) {
-    const std::string_view bytes = Before(BytesAt(from), to - from);
-    if (bytes.empty()) {
-      break;
-    }
-    rewrite.Take(bytes);
-    from += bytes.size();
-  }
+  TakeListBytes(block.begin, block.end - 2, [&](std::string_view text) { rewrite.Take(text); });
   rewrite.Finish();
 }
 
