@@ -152,8 +152,7 @@ bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch) {
 }  // namespace
 
 bool CopyBlocks(BlockFile& from, BlockFile& to) {
-  bool rest = false;
-  return SystemCopied(from, to, rest) && (!rest || CopyThroughTheBuffer(from, to, nullptr));
+  return CopyWatched(from, to, nullptr);
 }
 
 CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAccess,
