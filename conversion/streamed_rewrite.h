@@ -86,7 +86,7 @@ class StreamedRewrite {
 
   // Each run of the rewrite's leading marks is dropped once, in its turn.
   std::string_view Drop(char dropped, std::string_view piece, Phase next) {
-    piece = Slice(piece, LeadingRunLength(dropped, piece));
+    piece = StripLeading(dropped, piece);
     if (!piece.empty()) {
       phase_ = next;
     }
