@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "check/list_window.h"
 #include "conversion/streamed_rewrite.h"
@@ -76,13 +75,12 @@ class NextByte {
     if (to_ >= end) {
       return end;
     }
-    const std::size_t searched = to_ - offset;
-    const void* const at = std::memchr(bytes.data() + searched, byte_, bytes.size() - searched);
-    if (at == nullptr) {
+    const std::size_t at = Find(bytes, to_ - offset, byte_);
+    if (at == bytes.size()) {
       to_ = end;
       return end;
     }
-    to_ = offset + static_cast<std::uint64_t>(static_cast<const char*>(at) - bytes.data()) + 1;
+    to_ = offset + at + 1;
     found_ = true;
     return to_ - 1;
   }
@@ -107,13 +105,9 @@ class TextEnd {
       // Every reader starts at or behind the first that reaches a byte, so the bytes here
       // carry on from the search.
       const std::size_t searched = searchedTo_ > offset ? searchedTo_ - offset : 0;
-      const void* const mark =
-          std::memchr(bytes.data() + searched, dos::kEndOfText, bytes.size() - searched);
-      found_ = mark != nullptr;
-      searchedTo_ =
-          found_
-              ? offset + static_cast<std::uint64_t>(static_cast<const char*>(mark) - bytes.data())
-              : end;
+      const std::size_t mark = Find(bytes, searched, dos::kEndOfText);
+      found_ = mark != bytes.size();
+      searchedTo_ = offset + mark;
     }
     return std::clamp(searchedTo_, offset, end);
   }

@@ -1,12 +1,13 @@
 // The survey: a list read up to the first byte a conversion would change.
 #include "conversion/list_survey.h"
 
-#include <cstring>
+#include <string_view>
 
 #include "conversion/rewrite_line.h"
 #include "conversion/text_lines.h"
 #include "dos/text_file.h"
 #include "run_end/run_end.h"
+#include "support/text_utilities.h"
 #include "tables/check_points.h"
 #include "tables/screen_messages.h"
 
@@ -14,16 +15,6 @@ namespace descfix {
 namespace {
 
 using namespace check_point::survey;
-
-// Where the byte is found from `from` on, or `bytes.size()`.
-std::size_t Find(std::string_view bytes, std::size_t from, char byte) {
-  const void* const found = std::memchr(bytes.data() + from, byte, bytes.size() - from);
-  return found == nullptr ? bytes.size() : static_cast<const char*>(found) - bytes.data();
-}
-
-bool Holds(std::string_view bytes, char byte) {
-  return Find(bytes, 0, byte) != bytes.size();
-}
 
 }  // namespace
 

@@ -64,6 +64,17 @@ std::string_view StripLeading(char ch, std::string_view chars) {
   return Slice(chars, LeadingRunLength(ch, chars));
 }
 
+std::size_t Find(std::string_view chars, std::size_t from, char ch) {
+  const void* const found = std::memchr(chars.data() + from, ch, chars.size() - from);
+  return found == nullptr
+             ? chars.size()
+             : static_cast<std::size_t>(static_cast<const char*>(found) - chars.data());
+}
+
+bool Holds(std::string_view chars, char ch) {
+  return Find(chars, 0, ch) != chars.size();
+}
+
 Text LeftPart(std::uint8_t count, const Text& text) {
   return Slice(text.View(), 0, count);
 }

@@ -32,6 +32,13 @@ std::size_t LeadingRunLength(char ch, std::string_view chars);
 // without a copy.
 std::string_view StripLeading(char ch, std::string_view chars);
 
+// Where the first `ch` at or after `from` stands in `chars`, found by memchr; `chars.size()`
+// when there is none.
+std::size_t Find(std::string_view chars, std::size_t from, char ch);
+
+// Whether `chars` holds a `ch`.
+bool Holds(std::string_view chars, char ch);
+
 // Position of the last occurrence of `ch`, 0 when it does not occur.
 std::uint8_t CharPos(char ch, const Text& text);
 
