@@ -115,6 +115,20 @@ TEST(LeadingRunLengthTest, CountsTheRunWhateverEndsIt) {
   EXPECT_EQ(LeadingRunLength('\xFF', "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x7F"), 9u);
 }
 
+TEST(FindTest, GivesTheFirstFromThePlaceAskedOrTheSize) {
+  const std::string_view chars("a\rb\rc\0\r", 7);
+  EXPECT_EQ(Find(chars, 0, '\r'), 1u);
+  EXPECT_EQ(Find(chars, 1, '\r'), 1u);
+  EXPECT_EQ(Find(chars, 2, '\r'), 3u);
+  EXPECT_EQ(Find(chars, 4, '\r'), 6u);
+  EXPECT_EQ(Find(chars, 0, '\0'), 5u);
+  EXPECT_EQ(Find(chars, 0, 'z'), 7u);
+  EXPECT_EQ(Find(chars, 7, '\r'), 7u);
+  EXPECT_EQ(Find("", 0, 'a'), 0u);
+  EXPECT_TRUE(Holds(chars, 'c'));
+  EXPECT_FALSE(Holds(Slice(chars, 0, 1), '\r'));
+}
+
 TEST(UpperTextTest, ChangesOnlyTheLettersAToZ) {
   EXPECT_EQ(Chars(UpperText(Text("abc-XYZ 123"))), "ABC-XYZ 123");
   EXPECT_EQ(Chars(UpperText(Text("az`{@["))), "AZ`{@[");
