@@ -16,7 +16,6 @@
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
 #include "run_end/run_summary.h"
-#include "screen/console.h"
 #include "screen/screen_writer.h"
 #include "support/decimal_counter.h"
 #include "support/text_utilities.h"
@@ -138,11 +137,8 @@ std::uint8_t CheckLists(std::span<const char* const> lists, RunSummary& summary)
   DiffOutput out;
   const Refusal runFault = TemporaryFileFault();
   for (const char* list : lists) {
-    if (*list == '\0') {
+    if (!summary.BeginList(list)) {
       continue;
-    }
-    if (summary.Lists() != 0) {
-      screen::CompleteScreen();
     }
     const ListChecked checked = CheckList(list, runFault, out);
     anyChanged = anyChanged || checked.changed;

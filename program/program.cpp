@@ -36,7 +36,7 @@ bool NamesAList(std::span<const char* const> lists) {
 }
 
 // Each list as a run of its own would convert it, one after the other, each on a screen of its
-// own: the screen of the list before is completed first (screen/console.h). A list that is
+// own: the screen of the list before is completed first (RunSummary::BeginList). A list that is
 // refused leaves the rest to be converted, and the run then ends with the refusal status. Each
 // list is added to `summary`; returns the status the run ends with.
 std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summary) {
@@ -48,11 +48,8 @@ std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summar
   }
   FilesOfTheRun files;
   for (const char* list : lists) {
-    if (*list == '\0') {
+    if (!summary.BeginList(list)) {
       continue;
-    }
-    if (summary.Lists() != 0) {
-      screen::CompleteScreen();
     }
     summary.Add(list, ConvertList(list, files));
   }

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "screen/console.h"
 #include "support/text_utilities.h"
 #include "tables/check_points.h"
 
@@ -12,6 +13,16 @@ namespace {
 using namespace check_point::conversion;
 
 }  // namespace
+
+bool RunSummary::BeginList(const char* argument) const {
+  if (*argument == '\0') {
+    return false;
+  }
+  if (lists_ != 0) {
+    screen::CompleteScreen();
+  }
+  return true;
+}
 
 void RunSummary::Add(const char* ListName, const Refusal& refusal) {
   ++lists_;

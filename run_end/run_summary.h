@@ -23,6 +23,9 @@ class RunSummary final : public Epilogue {
   // `refusal` is empty for a list that was converted, or checked. `ListName` is the argument
   // that named it, which lives as long as the run.
   void Add(const char* ListName, const Refusal& refusal);
+  // Whether the argument names a list to take next (an empty one names none); each list after
+  // the first begins on a screen of its own.
+  bool BeginList(const char* argument) const;
   std::size_t Lists() const { return lists_; }
   bool AllDone() const { return refused_.Size() == 0; }
   void Write() const override;
