@@ -15,6 +15,8 @@
 #include "filesafety/backup.h"
 #include "filesafety/copy_back.h"
 #include "filesafety/copy_file_blocks.h"
+#include "filesafety/journal.h"
+#include "filesafety/recovery.h"
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
 #include "screen/console.h"
@@ -132,73 +134,56 @@ Refusal ConvertLines(Conversion& run) {
                   });
 }
 
-// The mark beside a list that the run is about to rewrite, so that a run from any directory finds
-// a list that an unfinished run may have left half-written: "FILES.BBS.descfix-unfinished".
-struct UnfinishedMark {
-  system::PathName path{""};
-  dos::File file;
-  // Whether its directory is the temporary file's, whose entries are synced together.
-  bool besideTheTemporaryFile = false;
-};
-
-system::PathName MarkPathOf(const system::PathName& listPath) {
-  system::PathName mark(listPath.View());
-  mark.Append(kUnfinishedMarkSuffix);
-  return mark;
+// The message that refuses a list beside which an unfinished run left a journal that this run may
+// not finish: the list, its backup or the journal changed since, or the journal is not one a run
+// of this account or of the list's owner wrote. Nothing is touched.
+Refusal ChangedAfterAnUnfinishedRun(int reason = 0) {
+  return ListRefusal(kChangedAfterAnUnfinishedRun, reason);
 }
 
-// Made before the backup, in the list's directory, where the backup is put: the backup's entry
-// is synced with the mark's before the list is first written. Until the copy back begins
-// the list is whole, and the mark goes at every end. The message that refuses the list when the
-// mark cannot be made; empty once it is.
-Refusal LeaveMark(UnfinishedMark& mark, const ListFile& list) {
-  mark.path = MarkPathOf(list.path);
-  if (dos::CreateNewFile(mark.file, mark.path.CString(),
-                         {system::FileSystem::Creation::Kind::kPrivate, {}}) ==
-      dos::Made::kNameTaken) {
-    return ListRefusal(kLeftHalfWritten);
+// The journal as this run begins it, before the list's backup: the list as found. Made private,
+// at a name that must be free, and removed at every end until the copy back begins. The message
+// that refuses the list when it cannot be made; empty once it is.
+Refusal BeginJournal(Journal& journal, const ListFile& list,
+                     const system::FileSystem::Status& found) {
+  if (journal.Begin(list.path.View(), found) == dos::Made::kNameTaken) {
+    return ChangedAfterAnUnfinishedRun();
   }
   if (dos::TakeIoError() != 0) {
     return WholeRefusal(Text(kErrorMakingBackup), dos::IoErrorCause().error);
   }
-  DiscardAtTheEnd(mark.file, mark.path.CString());
-  const system::PathName listDirectory = system::DirectoryOf(list.path.View());
-  mark.besideTheTemporaryFile = dos::SameFile(listDirectory.CString(), kTemporaryFileDirectory);
+  DiscardAtTheEnd(journal.File(), journal.Path().CString());
   return {};
 }
 
-// The message that refuses a list beside which an unfinished run left its mark; empty when none.
-Refusal MarkFault(const ListFile& list) {
-  return dos::EntryExists(MarkPathOf(list.path).CString()) ? ListRefusal(kLeftHalfWritten)
-                                                           : Refusal();
+// The backup, whole and on the disk, recorded in the journal, which is synced: only then may the
+// list be written. The message that refuses the list when that fails; empty once it is done.
+Refusal SealJournal(Journal& journal, const Backup& backup, const TextEndWatch& watch) {
+  system::FileSystem::Status made;
+  if (!dos::LookAtOpenFile(backup.file.Underlying(), made) ||
+      !journal.Seal(backup.copy, made.size, watch.Sum())) {
+    const int reason =
+        dos::IoErrorCause().error != 0 ? dos::IoErrorCause().error : dos::LastFailure();
+    dos::TakeIoError();
+    return WholeRefusal(Text(kErrorMakingBackup), reason);
+  }
+  return {};
 }
 
-// The message that refuses the run, and a check's every list, over a leftover temporary file.
-Refusal LeftFromAnUnfinishedRun() {
-  return WholeRefusal(Text(kTemporaryFileName) + Text(kLeftFromAnUnfinishedRun));
-}
-
-// The message that refuses the run where the current directory cannot take the temporary file;
-// empty when it can.
-Refusal RoomFault() {
-  return dos::MayCreateIn(kTemporaryFileDirectory)
-             ? Refusal()
-             : WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere), dos::LastFailure());
-}
-
-// Once the list is whole again: gone, through its open file, and gone from the disk once
-// `putOnDisk` or the temporary file's removal is put there.
-void RemoveMark(UnfinishedMark& mark, bool putOnDisk) {
-  if (mark.file.handle == dos::File::kClosed) {
+// Gone, through its open file, and gone from the disk with `sync`: a journal that came back
+// after a power cut beside a list that has changed since would refuse the list. One that another
+// removed meanwhile is gone already.
+void RemoveJournal(Journal& journal, bool sync) {
+  if (!journal.IsOpen()) {
     return;
   }
-  KeepAtTheEnd(mark.file);
-  dos::DeleteFile(mark.file, mark.path.CString());
+  KeepAtTheEnd(journal.File());
+  journal.Delete();
   StopOnIoError(kAfterRemoveMark);
-  dos::CloseFile(mark.file);
+  journal.Close();
   StopOnIoError(kAfterCloseMark);
-  if (putOnDisk) {
-    dos::PutEntryOnDisk(mark.path.CString());
+  if (sync) {
+    dos::PutEntryOnDisk(journal.Path().CString());
     StopOnIoError(kAfterSyncMarkRemoval);
   }
 }
@@ -212,52 +197,273 @@ bool ChangedSince(const ListFile& list, const system::FileSystem::Status& before
          now.modified != before.modified || !list.StillNamed();
 }
 
-// From here until the list is whole again the temporary file may be the one copy of the converted
-// text: synced before the list is first written, and left where the list is not whole. A
-// stop that comes meanwhile waits until the list is whole and the temporary file is gone. The
-// message that refuses the list when it is whole but not converted; empty once it is converted.
-// A list that is not whole ends the run.
-Refusal CopyBackConverted(Conversion& run, const ListFile& list, std::string_view ListName,
-                          Backup& backup, UnfinishedMark& mark) {
-  const Refusal changed = ListRefusal(kChangedDuringTheRun);
+// How a copy back ended: the message that refuses the list, empty once it is converted; whether
+// the list is whole, its own text or converted, so that its journal goes; and the run-time error
+// that ends the run once that is seen to, where a file operation failed.
+struct CopyBackEnd {
+  Refusal refusal;
+  bool listWhole = true;
+  RunTimeError failure{};
+};
+
+CopyBackEnd EndOf(CopiedBack copied, const RunTimeError& failure) {
+  switch (copied) {
+    case CopiedBack::kConverted:
+      return {{}, true, failure};
+    case CopiedBack::kChanged:
+      return {ListRefusal(kChangedDuringTheRun), true, failure};
+    case CopiedBack::kRestored:
+      return {WholeRefusal(Text(kCopyBackRestored), system::error_number::kNoSpace), true, failure};
+    case CopiedBack::kNotWritten:
+      return {WholeRefusal(Text(kCopyBackNotWritten), dos::LastFailure()), true, failure};
+    case CopiedBack::kFailed:
+      return {WholeRefusal(Text(kCopyBackNotRestored), dos::LastFailure()), false, failure};
+    case CopiedBack::kOverwritten:
+      // Another's text now: the run leaves it, and its backup, to whoever wrote it.
+      return {ListRefusal(kChangedAfterItWasWritten), true, failure};
+  }
+  return {};
+}
+
+// The converted text in the temporary file over the list, whose text was `before` when the
+// conversion read it. A stop that comes meanwhile waits until the list is whole or left to its
+// journal, which with the backup makes the converted text again.
+CopyBackEnd CopyBackConverted(Conversion& run, const ListFile& list, Backup& backup,
+                              const system::FileSystem::Status& before, const dos::File& journal) {
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
   dos::PutOnDisk(temporary, kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporary);
-  if (ChangedSince(list, backup.list)) {
-    RemoveTemporary(run);
-    return changed;
+  if (ChangedSince(list, before)) {
+    return {ListRefusal(kChangedDuringTheRun), true, {}};
   }
-  KeepAtTheEnd(temporary.Underlying());
-  KeepAtTheEnd(mark.file);
+  KeepAtTheEnd(journal);
   const system::StopsHeld held;
-  const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), list, backup);
-  if (copied == CopiedBack::kFailed) {
-    RefuseRun(kNoticeRow, ListName, WholeRefusal(Text(kCopyBackNotRestored), dos::LastFailure()));
+  RunTimeError failure{};
+  const CopiedBack copied = CopyBack(temporary, temporary.HandedOver(), list, backup, failure);
+  return EndOf(copied, failure);
+}
+
+// Once the copy back is over: the journal goes where the list is whole, and stays for the next
+// run where it may not be; then the temporary file, which either leaves nothing the run needs,
+// and its removal is synced with the journal's where they share a directory. A failed file
+// operation then ends the run.
+Refusal AfterTheCopyBack(const CopyBackEnd& end, const ListFile& list, Journal& journal,
+                         Conversion& run) {
+  if (end.listWhole) {
+    const system::PathName listDirectory = system::DirectoryOf(list.path.View());
+    RemoveJournal(journal, !dos::SameFile(listDirectory.CString(), kTemporaryFileDirectory));
+  } else {
+    KeepAtTheEnd(journal.File());
   }
-  // The backup and the converted text stay on the disk beside a list that may hold neither.
-  if (copied == CopiedBack::kOverwritten) {
-    RefuseRun(kNoticeRow, ListName, ListRefusal(kChangedAfterItWasWritten));
-  }
-  // The list is whole: the mark goes first, so that a leftover temporary file is all that a failed
-  // removal can leave, and stops the next run.
-  RemoveMark(mark, !mark.besideTheTemporaryFile);
   DeleteTemporary(run);
-  // Gone from the disk, so that a power cut cannot bring it back to stop the next run; its
-  // blocks are freed only then, out of the way of what the disk must hold.
+  // Gone from the disk, so that a power cut cannot bring it back; its blocks are freed only
+  // then, out of the way of what the disk must hold.
   dos::PutEntryOnDisk(kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporaryRemoval);
   CloseRemovedTemporary(run);
-  switch (copied) {
-    case CopiedBack::kChanged:
-      return changed;
-    case CopiedBack::kRestored:
-      return WholeRefusal(Text(kCopyBackRestored), system::error_number::kNoSpace);
-    case CopiedBack::kConverted:
-    case CopiedBack::kFailed:
-    case CopiedBack::kOverwritten:
-      break;
+  if (end.failure.code != 0) {
+    EndRun(end.failure);
   }
-  return {};
+  return end.refusal;
+}
+
+// What a run finds of an unfinished run beside a list, and what it did about it.
+enum class Unfinished {
+  // No journal.
+  kNone,
+  // A journal of a run that never wrote the list: it and its copies in the making are gone, and
+  // the list is converted as any list.
+  kCleared,
+  // The list was converted, or is now, from its backup; the journal is gone.
+  kCompleted,
+  // The journal cannot be finished: refused, nothing touched.
+  kRefused,
+};
+
+struct Recovery {
+  Unfinished outcome = Unfinished::kNone;
+  Refusal refusal;
+  // Where a refusal is shown: below the rows of the backup's conversion, once that was shown.
+  std::uint8_t row = kRefusalRow;
+};
+
+// The copies in the making that the journal names, where they are still files of this account.
+void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record) {
+  const system::PathName backup = BackupName(list.path.View());
+  for (std::size_t at = 0; at < record.stagingCount; ++at) {
+    const system::PathName copy = CopyInTheMaking(backup.View(), record.staging[at]);
+    dos::File left;
+    if (dos::OpenNamedFile(left, copy.CString(), system::FileSystem::Access::kRead,
+                           system::FileSystem::Links::kRefuse) == dos::Found::kGone ||
+        dos::TakeIoError() != 0) {
+      continue;
+    }
+    system::FileSystem::Status status;
+    if (dos::LookAtOpenFile(left, status) && status.ofThisAccount && status.names == 1) {
+      dos::DeleteFile(left, copy.CString());
+    }
+    dos::CloseFile(left);
+    dos::TakeIoError();
+  }
+}
+
+// The journal that a run left, removed through its open file, with the copies it names; gone
+// from the disk before the list is handled further.
+void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& journal,
+                  const system::PathName& path) {
+  RemoveCopiesInTheMaking(list, record);
+  KeepAtTheEnd(journal);
+  dos::DeleteFile(journal, path.CString());
+  StopOnIoError(kAfterRemoveMark);
+  dos::CloseFile(journal);
+  StopOnIoError(kAfterCloseMark);
+  dos::PutEntryOnDisk(path.CString());
+  StopOnIoError(kAfterSyncMarkRemoval);
+}
+
+// Opens the backup the journal recorded, as it recorded it: the same file, its size and its
+// checksum; false, with the backup closed, where it is not.
+bool OpenRecordedBackup(const ListFile& list, const JournalRecord& record, dos::File& original,
+                        const system::PathName& path) {
+  if (dos::OpenNamedFile(original, path.CString(), system::FileSystem::Access::kRead,
+                         system::FileSystem::Links::kRefuse) == dos::Found::kGone) {
+    return false;
+  }
+  static_cast<void>(list);
+  system::FileSystem::Status made;
+  const bool same = dos::TakeIoError() == 0 && dos::LookAtOpenFile(original, made) &&
+                    made.kind == system::FileSystem::Kind::kRegular &&
+                    made.identity == record.backup && made.size == record.backupSize &&
+                    ChecksumOf(original) == record.backupChecksum && dos::TakeIoError() == 0;
+  if (!same && original.handle != dos::File::kClosed) {
+    dos::CloseFile(original);
+    dos::TakeIoError();
+  }
+  return same;
+}
+
+// The list, half-written or converted by a run that was cut off, made the conversion of its
+// backup: converted again into the temporary file, which then goes over the list where the list
+// is not that already. The message that refuses it where it changed since; empty once it is done.
+Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos::File& original,
+                           const system::PathName& backupPath, dos::File& journal,
+                           const system::FileSystem::Status& now) {
+  Conversion run;
+  dos::ReopenTextInput(run.list, original);
+  StopOnIoError(kAfterOpenList);
+  CreateTemporary(run);
+  ShowProcessingRows(listName);
+  Refusal refusal = ConvertLines(run);
+  dos::CloseTextInput(run.list);
+  StopOnIoError(kAfterCloseList);
+  if (!refusal.IsEmpty()) {
+    RemoveTemporary(run);
+    return ChangedAfterAnUnfinishedRun();
+  }
+  dos::FinishTextOutput(run.temporary);
+  StopOnIoError(kAfterCloseTemporary);
+  const ListStands stands =
+      HowTheListStands(list.file, original, dos::WrittenFile(run.temporary).Underlying());
+  StopOnIoError(kAfterCompareWithTheBackup);
+  if (stands != ListStands::kHalfWritten) {
+    RemoveTemporary(run);
+    return stands == ListStands::kConverted ? Refusal() : ChangedAfterAnUnfinishedRun();
+  }
+  Backup backup{backupPath, {}, {}, {}};
+  dos::InspectOpenFile(original, backup.list);
+  backup.copy = backup.list.identity;
+  dos::ReopenBlockFile(backup.file, original, system::FileSystem::Access::kRead);
+  StopOnIoError(kAfterCompareWithTheBackup);
+  const CopyBackEnd end = CopyBackConverted(run, list, backup, now, journal);
+  CloseBackup(backup);
+  RemoveTemporary(run);
+  if (end.failure.code != 0) {
+    EndRun(end.failure);
+  }
+  return end.refusal;
+}
+
+// Where a run left its journal beside the list, the list is finished before anything else, under
+// the list's lock: a list that run never wrote is handled as any list; one it converted, or left
+// half-written, is made the conversion of its recorded backup; anything else is refused.
+Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
+  const system::PathName path = JournalPathOf(list.path.View());
+  dos::File journal;
+  if (dos::OpenNamedFile(journal, path.CString(), system::FileSystem::Access::kRead,
+                         system::FileSystem::Links::kRefuse) == dos::Found::kGone) {
+    return {};
+  }
+  if (dos::TakeIoError() != 0) {
+    // A name too long for a journal leaves none, and no journal can be made for the list either.
+    const int error = dos::IoErrorCause().error;
+    return error == system::error_number::kNameTooLong
+               ? Recovery{}
+               : Recovery{Unfinished::kRefused, ChangedAfterAnUnfinishedRun(error)};
+  }
+  system::FileSystem::Status mark;
+  system::FileSystem::Status now;
+  const bool looked = dos::LookAtOpenFile(journal, mark) && dos::LookAtOpenFile(list.file, now);
+  const JournalRecord record = looked ? ReadJournal(journal) : JournalRecord{};
+  const bool read = dos::TakeIoError() == 0;
+  // Only a run of this account, or of the list's owner, writes a journal beside it.
+  if (!looked || !read || mark.kind != system::FileSystem::Kind::kRegular ||
+      !(mark.ofThisAccount || mark.owner == now.owner) ||
+      record.state == JournalRecord::State::kDamaged) {
+    dos::CloseFile(journal);
+    dos::TakeIoError();
+    return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
+  }
+  // The record is synced before the list's first write: without it whole, or with the list as
+  // it found it, the list was never written.
+  if (record.state == JournalRecord::State::kPartial || AsFound(record, now)) {
+    ClearJournal(list, record, journal, path);
+    return {Unfinished::kCleared, {}};
+  }
+  const system::PathName backupPath = BackupName(list.path.View());
+  dos::File original;
+  if (now.identity != record.list.identity ||
+      !OpenRecordedBackup(list, record, original, backupPath)) {
+    dos::CloseFile(journal);
+    dos::TakeIoError();
+    return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
+  }
+  const Refusal refusal = CompleteFromBackup(list, listName, original, backupPath, journal, now);
+  dos::CloseFile(original);
+  StopOnIoError(kAfterCloseList);
+  if (!refusal.IsEmpty()) {
+    dos::CloseFile(journal);
+    dos::TakeIoError();
+    return {Unfinished::kRefused, refusal, kNoticeRow};
+  }
+  ClearJournal(list, record, journal, path);
+  return {Unfinished::kCompleted, {}};
+}
+
+// The message that refuses, in a check, a list beside which an unfinished run left its journal:
+// a conversion finishes that run first. Empty when none is there.
+Refusal JournalFault(const ListFile& list) {
+  return dos::EntryExists(JournalPathOf(list.path.View()).CString())
+             ? ListRefusal(kLeftByAnUnfinishedRun)
+             : Refusal();
+}
+
+// The message that refuses the run where the current directory cannot take the temporary file;
+// empty when it can.
+Refusal RoomFault() {
+  return dos::MayCreateIn(kTemporaryFileDirectory)
+             ? Refusal()
+             : WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere), dos::LastFailure());
+}
+
+// " FILES.BBS is completed from its backup FILES.BAK." in place of the closing notice.
+void ShowCompleted(const ListFile& list, std::string_view listName) {
+  const system::PathName backup = BackupName(list.path.View());
+  screen::ShowMessage(kMessageColumn, kNoticeRow,
+                      screen::RowText(kMessageColumn, {{" "},
+                                                       screen::Name(listName),
+                                                       {kCompletedFromItsBackup},
+                                                       screen::Name(backup.View()),
+                                                       {kEndOfNotice}}));
 }
 
 // A list that a conversion would leave byte for byte as it is gets no backup and no write: its
@@ -331,37 +537,26 @@ Leftover LeftTemporaryFile() {
   StopOnIoError(kAfterLockForTheLeftover);
   dos::CloseFile(lock);
   StopOnIoError(kAfterReleaseLookAtTheLeftover);
-  return left.kind == system::FileSystem::Kind::kRegular ? Leftover::kRegularFile
-                                                         : Leftover::kOther;
+  return left.kind == system::FileSystem::Kind::kDirectory ? Leftover::kDirectory
+                                                           : Leftover::kReplaceable;
 }
 
 void RefuseLeftTemporaryFile() {
-  const Leftover left = LeftTemporaryFile();
-  if (left == Leftover::kNone) {
-    return;
-  }
-  ShowTitle();
-  // Anything but a regular file there is no run's: the temporary file cannot be made over it.
-  if (left == Leftover::kOther) {
+  if (LeftTemporaryFile() == Leftover::kDirectory) {
+    ShowTitle();
     EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
   }
-  RefuseRun(kRefusalRow, {}, LeftFromAnUnfinishedRun());
 }
 
 Refusal TemporaryFileFault() {
-  switch (LeftTemporaryFile()) {
-    case Leftover::kRegularFile:
-      return LeftFromAnUnfinishedRun();
-    case Leftover::kOther:
-      return WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere));
-    case Leftover::kNone:
-      break;
+  if (LeftTemporaryFile() == Leftover::kDirectory) {
+    return WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere));
   }
   return RoomFault();
 }
 
 Refusal ForeseenRefusal(const ListFile& list) {
-  if (Refusal fault = MarkFault(list); !fault.IsEmpty()) {
+  if (Refusal fault = JournalFault(list); !fault.IsEmpty()) {
     return fault;
   }
   return BackupWouldBeRefused(list);
@@ -374,15 +569,38 @@ void RefuseCurrentDirectoryWithoutRoom() {
   }
 }
 
+// Makes the list's backup, with the journal told of its copies in the making and then sealed: the
+// message that refuses the list where that fails; empty once the list may be written.
+Refusal BackUp(const ListFile& list, std::string_view listName, Backup& backup, Journal& journal) {
+  TextEndWatch watch;
+  switch (MakeBackup(list, listName, backup, watch, journal)) {
+    case BackupMade::kYes:
+      break;
+    case BackupMade::kFailed:
+      return WholeRefusal(Text(kErrorMakingBackup), dos::LastFailure());
+    case BackupMade::kRefused:
+      return watch.WhatRefuses();
+  }
+  Refusal refusal = SealJournal(journal, backup, watch);
+  // The list is read only through the file that was copied, and only while its name leads there.
+  if (refusal.IsEmpty() && !list.StillNamed()) {
+    refusal = ListRefusal(kChangedDuringTheRun);
+  }
+  if (!refusal.IsEmpty()) {
+    CloseBackup(backup);
+  }
+  return refusal;
+}
+
 Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
   ShowTitle();
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
-  const std::string_view ListName = argument;
+  const std::string_view listName = argument;
   if (dos::SameFile(list.path.CString(), kTemporaryFileName)) {
-    return Refused(kRefusalRow, ListName, ListRefusal(kIsTheTemporaryFile));
+    return Refused(kRefusalRow, listName, ListRefusal(kIsTheTemporaryFile));
   }
   if (const Refusal fault = ListFileFault(list.path); !fault.IsEmpty()) {
-    return Refused(kRefusalRow, ListName, fault);
+    return Refused(kRefusalRow, listName, fault);
   }
   list.links = HowTheListIsNamed(list.path);
   dos::File temporaryName;
@@ -394,65 +612,66 @@ Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
     refusal = files.ConflictWith(argument);
   }
   if (refusal.IsEmpty()) {
-    refusal = MarkFault(list);
+    const Recovery recovery = FinishUnfinishedRun(list, listName);
+    if (recovery.outcome == Unfinished::kCompleted) {
+      ShowCompleted(list, listName);
+      system::FileSystem::Status open;
+      const bool looked = dos::LookAtOpenFile(list.file, open);
+      ReleaseTheRunsLocks(list, temporaryName);
+      if (looked) {
+        files.AddLeftAlone(argument, open.identity);
+      }
+      return {};
+    }
+    if (!recovery.refusal.IsEmpty()) {
+      ReleaseTheRunsLocks(list, temporaryName);
+      return Refused(recovery.row, listName, recovery.refusal);
+    }
   }
   if (refusal.IsEmpty()) {
     if (const Surveyed surveyed = SurveyList(list.file); surveyed.unchanged) {
       return LeaveAlone(list, temporaryName, surveyed.lines, argument, files);
     }
   }
-  UnfinishedMark mark;
-  if (refusal.IsEmpty()) {
-    refusal = LeaveMark(mark, list);
-  }
+  Journal journal;
   Backup backup;
-  TextEndWatch watch;
   if (refusal.IsEmpty()) {
-    switch (MakeBackup(list, ListName, backup, watch)) {
-      case BackupMade::kYes:
-        break;
-      case BackupMade::kFailed:
-        refusal = WholeRefusal(Text(kErrorMakingBackup), dos::LastFailure());
-        break;
-      case BackupMade::kRefused:
-        refusal = watch.WhatRefuses();
-        break;
-    }
+    LookBeforeTheBackup(list, backup);
+    refusal = BeginJournal(journal, list, backup.list);
   }
-  // The list is read only through the file that was copied, and only while its name leads there.
-  if (refusal.IsEmpty() && !list.StillNamed()) {
-    CloseBackup(backup);
-    refusal = ListRefusal(kChangedDuringTheRun);
+  if (refusal.IsEmpty()) {
+    refusal = BackUp(list, listName, backup, journal);
   }
   if (!refusal.IsEmpty()) {
-    RemoveMark(mark, true);
+    RemoveJournal(journal, true);
     ReleaseTheRunsLocks(list, temporaryName);
-    return Refused(kRefusalRow, ListName, refusal);
+    return Refused(kRefusalRow, listName, refusal);
   }
 
   Conversion run;
   dos::ReopenTextInput(run.list, list.file);
   StopOnIoError(kAfterOpenList);
   CreateTemporary(run);
-  ShowProcessingRows(ListName);
+  ShowProcessingRows(listName);
   refusal = ConvertLines(run);
   dos::CloseTextInput(run.list);
   StopOnIoError(kAfterCloseList);
   if (refusal.IsEmpty()) {
     dos::FinishTextOutput(run.temporary);
     StopOnIoError(kAfterCloseTemporary);
-    refusal = CopyBackConverted(run, list, ListName, backup, mark);
+    refusal = AfterTheCopyBack(CopyBackConverted(run, list, backup, backup.list, journal.File()),
+                               list, journal, run);
   } else {
     RemoveTemporary(run);
+    RemoveJournal(journal, true);
   }
-  RemoveMark(mark, true);
   if (refusal.IsEmpty()) {
     screen::ShowMessage(kMessageColumn, kNoticeRow, ClosingNotice(run));
   }
   CloseBackup(backup);
   ReleaseTheRunsLocks(list, temporaryName);
   if (!refusal.IsEmpty()) {
-    return Refused(kNoticeRow, ListName, refusal);
+    return Refused(kNoticeRow, listName, refusal);
   }
   files.AddConverted(argument, backup);
   return {};

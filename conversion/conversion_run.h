@@ -10,8 +10,6 @@
 namespace descfix {
 
 inline constexpr const char* kTemporaryFileName = "DESCFIX.$$$";
-// What follows a list's name in the name of the mark left beside it while it is rewritten.
-inline constexpr const char* kUnfinishedMarkSuffix = ".descfix-unfinished";
 // Where the temporary file lies: the current directory.
 inline constexpr const char* kTemporaryFileDirectory = ".";
 
@@ -32,16 +30,15 @@ void ShowTitle();
 // " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
 void ShowProcessingRows(std::string_view ListName);
 
-// Refuses the run, before any list is touched, when a run that did not finish left its temporary
-// file in the current directory, whoever owns it and whatever its mode: after a cut in the copy
-// back it holds the one converted copy of a list, which the next run must not take for its own.
-// Anything but a regular file at its name ends the run with the run-time error of a file that
-// cannot be made. The temporary file of a run at work is that run's.
+// Ends the run, before any list is touched, with the run-time error of a file that cannot be
+// made, where a directory stands at the temporary file's name in the current directory. Anything
+// else there that no run at work holds is what a run cut off left: each list's journal and backup
+// make its converted text again, and the temporary file is made anew over it.
 void RefuseLeftTemporaryFile();
 
 // What stands at the temporary file's name in the current directory, where no run at work holds
-// it: nothing, a run's leftover, or anything but a regular file, over which it cannot be made.
-enum class Leftover { kNone, kRegularFile, kOther };
+// it: nothing, what a run can make its temporary file over, or a directory, over which it cannot.
+enum class Leftover { kNone, kReplaceable, kDirectory };
 Leftover LeftTemporaryFile();
 
 // For a check that foresees a conversion's refusals: the message that a conversion in this

@@ -89,6 +89,7 @@ Surveyed SurveyList(const dos::File& list) {
 }
 
 void TextEndWatch::See(std::string_view block) {
+  sum_.Add(block);
   if (!endSeen_) {
     const std::size_t mark = Find(block, 0, dos::kEndOfText);
     const std::string_view text(block.data(), mark);

@@ -8,6 +8,7 @@
 #include "dos/file_services.h"
 #include "filesafety/copy_file_blocks.h"
 #include "run_end/refusal.h"
+#include "support/checksum.h"
 #include "support/text.h"
 
 namespace descfix {
@@ -46,17 +47,20 @@ Surveyed SurveyList(const dos::File& list);
 
 // Watches a list's bytes go by as its backup is made, for what keeps the line model from
 // carrying it over whole: lines that end in LF alone, or text after its end-of-text mark. A
-// backup that would hold such a list is not made, so that the one before stays.
+// backup that would hold such a list is not made, so that the one before stays. It also sums
+// the bytes, for the journal that records the backup (support/checksum.h).
 class TextEndWatch final : public CopyWatch {
  public:
   void See(std::string_view block) override;
   bool Refuses() const override { return UnixLineEnds() || textAfterTheEnd_; }
   // What refuses the list, as the conversion would.
   Refusal WhatRefuses() const;
+  std::uint64_t Sum() const { return sum_.Value(); }
 
  private:
   bool UnixLineEnds() const { return sawLineFeed_ && !sawCarriageReturn_; }
 
+  Checksum sum_;
   bool endSeen_ = false;
   bool sawCarriageReturn_ = false;
   bool sawLineFeed_ = false;

@@ -286,6 +286,16 @@ void SeekBlockFile(BlockFile& file, std::uint64_t offset) {
   SeekFile(file.file_, offset);
 }
 
+void LeaveAsItStands(BlockFile& file) {
+  file.Empty();
+  file.full_ = true;
+  FileSystem& files = Installed<FileSystem>();
+  FileSystem::Status status;
+  if (files.InspectOpen(file.file_.handle, status) == 0) {
+    files.Seek(file.file_.handle, status.size);
+  }
+}
+
 bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to) {
   file.Empty();
   FileSystem& files = Installed<FileSystem>();

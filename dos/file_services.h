@@ -110,6 +110,7 @@ class BlockFile {
   friend Copied CopyWithinTheSystem(BlockFile& from, BlockFile& to);
   friend void CloseBlockFile(BlockFile& file);
   friend void SeekBlockFile(BlockFile& file, std::uint64_t offset);
+  friend void LeaveAsItStands(BlockFile& file);
   friend bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
   friend bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
   friend void DeleteBlockFile(BlockFile& file, const char* path);
@@ -179,6 +180,11 @@ void CloseBlockFile(BlockFile& file);
 // The next read or write starts `offset` bytes into the file; call it once everything written
 // has been flushed.
 void SeekBlockFile(BlockFile& file, std::uint64_t offset);
+
+// For a file rewritten in place whose rewrite failed: drops what it gathered and did not hand
+// over, and moves it to its end, so that its close cuts nothing and it is left as it stands.
+// Call it with no error pending; it records nothing.
+void LeaveAsItStands(BlockFile& file);
 
 // Moves the bytes of the file from `from` to its end down to begin at `to`, which lies before
 // `from`, through the buffer; the file then stands behind them. Call it once everything written

@@ -54,7 +54,7 @@ void CloseTextInput(TextInput& input) {
 }
 
 void CreateTextOutput(TextOutput& output, const char* path) {
-  CreateBlockFile(output.blocks_, path, {system::FileSystem::Creation::Kind::kPrivate, {}});
+  CreateBlockFile(output.blocks_, path, {system::FileSystem::Creation::Kind::kReplacing, {}});
 }
 
 void PutOutputSlowly(TextOutput& output, std::string_view bytes) {

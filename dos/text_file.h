@@ -90,7 +90,8 @@ bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input);
 
 void CloseTextInput(TextInput& input);
 
-// Always a new file at a free name, of its owner's alone (FileSystem::Creation::Kind::kPrivate).
+// Always a new file, of its owner's alone, made over whatever stands at its name but a directory
+// (FileSystem::Creation::Kind::kReplacing).
 void CreateTextOutput(TextOutput& output, const char* path);
 // Taken about once a buffer; kept out of line so that the inline path stays short.
 [[gnu::cold]] void PutOutputSlowly(TextOutput& output, std::string_view bytes);

@@ -190,16 +190,18 @@ Refusal ListFileFault(const system::PathName& listPath) {
 
 using system::FileSystem;
 
-BackupMade MakeBackup(const ListFile& list, std::string_view ListName, Backup& backup,
-                      CopyWatch& watch) {
+void LookBeforeTheBackup(const ListFile& list, Backup& backup) {
+  dos::InspectOpenFile(list.file, backup.list);
+  StopOnIoError(kAfterListStatus);
+}
+
+BackupMade MakeBackup(const ListFile& list, std::string_view listName, Backup& backup,
+                      CopyWatch& watch, CopyJournal& journal) {
   backup.path = BackupName(list.path.View());
   screen::ShowMessage(
       kMessageColumn, kBackupRow,
       screen::RowText(kMessageColumn,
-                      {{kMakingBackup}, Name(ListName), {kBackupArrow}, Name(backup.path.View())}));
-  // Taken before the copy, so that a change while it runs is a change since the backup.
-  dos::InspectOpenFile(list.file, backup.list);
-  StopOnIoError(kAfterListStatus);
+                      {{kMakingBackup}, Name(listName), {kBackupArrow}, Name(backup.path.View())}));
   // A backup at the list's own name would take that name from the list. A list that cannot be
   // rewritten gets no backup to replace the one before. A failure from here on is the reason
   // the backup fails, and the look at a backup that is not there yet is none.
@@ -209,7 +211,7 @@ BackupMade MakeBackup(const ListFile& list, std::string_view ListName, Backup& b
   }
   dos::ForgetFailure();
   switch (CopyFileBlocks(list.file, FileSystem::Access::kReadWrite, backup.path.CString(),
-                         backup.list, backup.file, &watch)) {
+                         backup.list, backup.file, &watch, &journal)) {
     case CopyDone:
       break;
     case CopyRefused:

@@ -79,6 +79,10 @@ Refusal ConflictBetweenLists(std::span<const char* const> lists);
 // a symbolic link the run may follow; empty when it is.
 Refusal ListFileFault(const system::PathName& listPath);
 
+// The list's status in `backup.list`, taken before its backup is begun, so that a change while
+// the copy runs is a change since the backup.
+void LookBeforeTheBackup(const ListFile& list, Backup& backup);
+
 // Copies the list, through its open file, to its backup name, showing `ListName` on the screen,
 // into `backup`, whose file is then left open (CloseBackup). kYes once the backup is complete and
 // on the disk; kFailed when it could not be made, with nothing shown for that. The copy is made
@@ -86,10 +90,10 @@ Refusal ListFileFault(const system::PathName& listPath);
 // whole on the disk: until then the backup before it stays whole, and nothing that stands at the
 // backup's name is ever written.
 // A `watch` sees the list's bytes as they are copied; a backup it refuses is not made
-// (kRefused).
+// (kRefused). The `journal` is told each name the copy is made at.
 enum class BackupMade { kYes, kFailed, kRefused };
-BackupMade MakeBackup(const ListFile& list, std::string_view ListName, Backup& backup,
-                      CopyWatch& watch);
+BackupMade MakeBackup(const ListFile& list, std::string_view listName, Backup& backup,
+                      CopyWatch& watch, CopyJournal& journal);
 
 // What refuses the list's backup in MakeBackup before it copies a byte, as far as it can be told
 // without making anything: the backup's name leads to the list, or to what a backup may not

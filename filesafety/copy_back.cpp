@@ -31,22 +31,52 @@ void ReadAgain(BlockFile& reader, const BlockFile& written) {
 }
 
 // Gives the list its own text again, from the backup's open file, and then the bytes that another
-// added at `appendedAt` and after, moved down to follow it, all through the one open list.
-bool RestoreWithAppended(BlockFile& list, Backup& backup, std::uint64_t appendedAt) {
+// added at `appendedAt` and after, moved down to follow it, all through the one open list. False,
+// with the failure pending and its check point in `failedAt`, where a file operation failed.
+bool RestoreWithAppended(BlockFile& list, Backup& backup, std::uint64_t appendedAt,
+                         CodeLocation& failedAt) {
   BlockFile original;
   ReadAgain(original, backup.file);
-  StopOnIoError(kAfterRewindBackup);
+  if (dos::PendingIoError() != 0) {
+    failedAt = kAfterRewindBackup;
+    return false;
+  }
   dos::SeekBlockFile(list, 0);
-  StopOnIoError(kAfterRewindListToRestore);
-  const bool whole = CopyBlocks(original, list);
+  if (dos::PendingIoError() != 0) {
+    failedAt = kAfterRewindListToRestore;
+    return false;
+  }
+  const bool whole = CopyBlocks(original, list, failedAt);
+  if (dos::PendingIoError() != 0) {
+    return false;
+  }
   dos::CloseBlockFile(original);
   const bool moved = whole && dos::MoveBlocksDown(list, appendedAt, backup.list.size);
-  StopOnIoError(kAfterMovingAppended);
+  if (dos::PendingIoError() != 0) {
+    failedAt = kAfterMovingAppended;
+  }
   return moved;
 }
 
+// The failure pending now, taken, for the report that ends the run once the list is whole.
+RunTimeError TakeFailure(CodeLocation where) {
+  const RunTimeError failure{dos::PendingIoError(), where, dos::IoErrorCause()};
+  dos::TakeIoError();
+  return failure;
+}
+
+// A rewrite in place that failed: the file is left as it stands, and closed, with whatever the
+// close says taken too, since the failure before it is the one reported.
+void Abandon(BlockFile& rewritten) {
+  dos::LeaveAsItStands(rewritten);
+  dos::CloseBlockFile(rewritten);
+  dos::TakeIoError();
+}
+
 // Written in place, the list still has the room its own text took: it is rewritten once more,
-// from the backup's open file.
+// from the backup's open file, and synced. Where that fails too, it is left as it stands, for the
+// next run to finish from its backup and the journal beside it; the failure is taken, as the one
+// that ended the copy back is reported.
 CopyResult RestoreFromBackup(const ListFile& list, Backup& backup) {
   BlockFile own;
   if (dos::RewriteBlockFile(own, list.file) != dos::Locked::kYes || dos::TakeIoError() != 0) {
@@ -54,13 +84,20 @@ CopyResult RestoreFromBackup(const ListFile& list, Backup& backup) {
   }
   BlockFile original;
   ReadAgain(original, backup.file);
-  StopOnIoError(kAfterRewindBackupToRestore);
-  const bool whole = CopyBlocks(original, own);
+  CodeLocation failedAt{};
+  const bool whole = dos::PendingIoError() == 0 && CopyBlocks(original, own, failedAt);
+  const CopyResult restored = whole ? Kept(dos::SyncContents(own)) : CopyShortWrite;
+  if (dos::PendingIoError() != 0 || restored != CopyDone) {
+    dos::TakeIoError();
+    dos::CloseBlockFile(original);
+    dos::TakeIoError();
+    Abandon(own);
+    return restored == CopyDone ? CopyShortWrite : restored;
+  }
   dos::CloseBlockFile(original);
-  CopyResult restored = whole ? Kept(dos::SyncContents(own)) : CopyShortWrite;
   dos::CloseBlockFile(own);
   StopOnIoError(kAfterRestoredClose);
-  return restored;
+  return CopyDone;
 }
 
 // Whether `list` holds, from where it stands to its end, exactly the bytes of `converted`.
@@ -105,8 +142,47 @@ bool HoldsWhatWasWritten(const ListFile& opened, const BlockFile& converted) {
 
 }  // namespace
 
+namespace {
+
+// A file operation of the copy back failed: the list is given its own text back from the backup
+// before the failure is reported.
+CopiedBack StoppedBy(const RunTimeError& failure, RunTimeError& reported, BlockFile& out,
+                     const ListFile& list, Backup& backup) {
+  reported = failure;
+  Abandon(out);
+  return RestoreFromBackup(list, backup) == CopyDone ? CopiedBack::kRestored : CopiedBack::kFailed;
+}
+
+// The converted text over the list through `out`, from its start; false where a file operation
+// failed, with the failure taken into `failure`.
+bool CopyConverted(const BlockFile& converted, BlockFile& out, bool room, CopyResult& copied,
+                   RunTimeError& failure) {
+  BlockFile source;
+  ReadAgain(source, converted);
+  if (dos::PendingIoError() != 0) {
+    failure = TakeFailure(kAfterRewind);
+    return false;
+  }
+  CodeLocation failedAt{};
+  copied = room && CopyBlocks(source, out, failedAt) ? CopyDone : CopyShortWrite;
+  if (dos::PendingIoError() != 0) {
+    failure = TakeFailure(failedAt);
+    dos::CloseBlockFile(source);
+    dos::TakeIoError();
+    return false;
+  }
+  dos::CloseBlockFile(source);
+  if (dos::PendingIoError() != 0) {
+    failure = TakeFailure(kAfterCloseConvertedCopy);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 CopiedBack CopyBack(const BlockFile& converted, std::uint64_t convertedSize, const ListFile& list,
-                    Backup& backup) {
+                    Backup& backup, RunTimeError& failure) {
   if (!list.StillNamed()) {
     return CopiedBack::kChanged;
   }
@@ -115,44 +191,54 @@ CopiedBack CopyBack(const BlockFile& converted, std::uint64_t convertedSize, con
     return CopiedBack::kChanged;
   }
   if (dos::TakeIoError() != 0) {
-    return CopiedBack::kFailed;
+    return CopiedBack::kNotWritten;
   }
   const bool writersKeptOut = dos::KeepOutWriters(out);
   // What another appends meanwhile then lands behind the converted text, where it is found.
   const bool room = convertedSize <= backup.list.size || dos::ExtendBlockFile(out, convertedSize);
-  StopOnIoError(kAfterExtend);
+  if (dos::PendingIoError() != 0) {
+    return StoppedBy(TakeFailure(kAfterExtend), failure, out, list, backup);
+  }
   const std::uint64_t end = std::max(convertedSize, backup.list.size);
-  BlockFile source;
-  ReadAgain(source, converted);
-  StopOnIoError(kAfterRewind);
-  CopyResult copied = room && CopyBlocks(source, out) ? CopyDone : CopyShortWrite;
-  dos::CloseBlockFile(source);
-  StopOnIoError(kAfterCloseConvertedCopy);
+  CopyResult copied = CopyDone;
+  RunTimeError stopped{};
+  if (!CopyConverted(converted, out, room, copied, stopped)) {
+    return StoppedBy(stopped, failure, out, list, backup);
+  }
   const bool changed = copied == CopyDone && (LengthNow(out) > end || !dos::WritersKeptOut(out));
   if (changed) {
-    copied = RestoreWithAppended(out, backup, end) ? CopyDone : CopyShortWrite;
+    CodeLocation failedAt{};
+    copied = RestoreWithAppended(out, backup, end, failedAt) ? CopyDone : CopyShortWrite;
+    if (dos::PendingIoError() != 0) {
+      return StoppedBy(TakeFailure(failedAt), failure, out, list, backup);
+    }
   }
   const bool renamedAway = copied == CopyDone && !changed && !list.StillNamed();
   if (copied == CopyDone) {
     // Rewritten where it stands, the list keeps its directory entry: only its bytes need the disk.
     copied = Kept(dos::SyncContents(out));
+    if (copied == CopyNotSynced) {
+      return StoppedBy({dos::IoCodeFor(dos::LastFailure(), dos::IoAction::kWrite),
+                        kAfterSyncList,
+                        {dos::LastFailure(), out.Underlying().name}},
+                       failure, out, list, backup);
+    }
   }
   const bool overwritten =
       copied == CopyDone && !changed &&
       (renamedAway || (!writersKeptOut && !HoldsWhatWasWritten(list, converted)) ||
        !list.StillNamed());
+  if (copied != CopyDone) {
+    Abandon(out);
+    return RestoreFromBackup(list, backup) == CopyDone ? CopiedBack::kRestored
+                                                       : CopiedBack::kFailed;
+  }
   dos::CloseBlockFile(out);
   StopOnIoError(kAfterListClose);
-  if (copied == CopyDone) {
-    if (overwritten) {
-      return CopiedBack::kOverwritten;
-    }
-    return changed ? CopiedBack::kChanged : CopiedBack::kConverted;
+  if (overwritten) {
+    return CopiedBack::kOverwritten;
   }
-  if (copied == CopyShortWrite && RestoreFromBackup(list, backup) == CopyDone) {
-    return CopiedBack::kRestored;
-  }
-  return CopiedBack::kFailed;
+  return changed ? CopiedBack::kChanged : CopiedBack::kConverted;
 }
 
 }  // namespace descfix

@@ -24,32 +24,17 @@ bool Succeeded() {
   return dos::TakeIoError() == 0;
 }
 
-// Says what it is to a sysop who finds one that a power cut left:
-// "FILES.BAK.descfix-1f3a9c07.part". The random part keeps a run from meeting another's leftover,
-// however process ids repeat.
-system::PathName CopyInTheMaking(std::string_view destination) {
-  constexpr char kHexDigits[] = "0123456789abcdef";
-  constexpr int kDigits = 8;
-  char digits[kDigits];
-  std::uint64_t number = system::UnpredictableNumber();
-  for (char& digit : digits) {
-    digit = kHexDigits[number & 0xF];
-    number >>= 4;
-  }
-  system::PathName copy(destination);
-  copy.Append(".descfix-");
-  copy.Append({digits, kDigits});
-  copy.Append(".part");
-  return copy;
-}
-
 // A name that another took meanwhile, by chance or on purpose, is left, and another drawn.
 bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const char* destination,
-                           const FileSystem::Status& like) {
+                           const FileSystem::Status& like, CopyJournal* journal) {
   constexpr int kAttempts = 16;
   const FileSystem::Creation creation{FileSystem::Creation::Kind::kCopyOf, like};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    making = CopyInTheMaking(destination);
+    const auto randomPart = static_cast<std::uint32_t>(system::UnpredictableNumber());
+    if (journal != nullptr) {
+      journal->Making(randomPart);
+    }
+    making = CopyInTheMaking(destination, randomPart);
     if (dos::CreateNewBlockFile(to, making.CString(), creation) == dos::Made::kYes) {
       return Succeeded();
     }
@@ -71,6 +56,23 @@ CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, const char
 
 }  // namespace
 
+// Says what it is to a sysop who finds one that a power cut left. The random part keeps a run
+// from meeting another's leftover, however process ids repeat.
+system::PathName CopyInTheMaking(std::string_view destination, std::uint32_t randomPart) {
+  constexpr char kHexDigits[] = "0123456789abcdef";
+  constexpr int kDigits = 8;
+  char digits[kDigits];
+  for (int digit = kDigits - 1; digit >= 0; --digit) {
+    digits[digit] = kHexDigits[randomPart & 0xF];
+    randomPart >>= 4;
+  }
+  system::PathName copy(destination);
+  copy.Append(".descfix-");
+  copy.Append({digits, kDigits});
+  copy.Append(".part");
+  return copy;
+}
+
 CopyResult Kept(dos::Synced synced) {
   switch (synced) {
     case dos::Synced::kYes:
@@ -85,29 +87,56 @@ CopyResult Kept(dos::Synced synced) {
 
 namespace {
 
-bool CopyThroughTheBuffer(BlockFile& from, BlockFile& to, CopyWatch* watch) {
+// Where a copy looks for a failed read or write. Without `failedAt` the run ends there with the
+// run-time error report; with it the copy stops, the failure left pending and its check point
+// in `failedAt`, so that its caller can first give a list its own text back.
+class Checks {
+ public:
+  explicit Checks(CodeLocation* failedAt) : failedAt_(failedAt) {}
+  bool Passed(CodeLocation where) const {
+    if (failedAt_ == nullptr) {
+      StopOnIoError(where);
+      return true;
+    }
+    if (dos::PendingIoError() == 0) {
+      return true;
+    }
+    *failedAt_ = where;
+    return false;
+  }
+
+ private:
+  CodeLocation* failedAt_;
+};
+
+bool CopyThroughTheBuffer(BlockFile& from, BlockFile& to, CopyWatch* watch, const Checks& checks) {
   std::array<char, kCopyBlockSize> block;
   std::size_t delivered;
   std::size_t taken;
   do {
     delivered = dos::ReadBlock(from, block.data(), block.size());
-    StopOnIoError(kAfterRead);
+    if (!checks.Passed(kAfterRead)) {
+      return false;
+    }
     if (watch != nullptr) {
       watch->See({block.data(), delivered});
     }
     taken = dos::WriteBlock(to, block.data(), delivered);
-    StopOnIoError(kAfterWrite);
+    if (!checks.Passed(kAfterWrite)) {
+      return false;
+    }
   } while (delivered != 0 && taken == delivered);
   // The blocks gathered last reach the file system only now, and may not all fit.
   const bool complete = delivered == taken && dos::FlushBlocks(to);
-  StopOnIoError(kAfterFlush);
-  return complete;
+  return checks.Passed(kAfterFlush) && complete;
 }
 
 // Whether the system's copy left any of it for the buffer; false when it could not all fit.
-bool SystemCopied(BlockFile& from, BlockFile& to, bool& rest) {
+bool SystemCopied(BlockFile& from, BlockFile& to, bool& rest, const Checks& checks) {
   const dos::Copied copied = dos::CopyWithinTheSystem(from, to);
-  StopOnIoError(kAfterCopyWithinTheSystem);
+  if (!checks.Passed(kAfterCopyWithinTheSystem)) {
+    return false;
+  }
   rest = copied == dos::Copied::kNotAvailable;
   return copied != dos::Copied::kShort;
 }
@@ -134,13 +163,13 @@ void WatchTheCopy(const BlockFile& to, CopyWatch& watch) {
 
 // The source is copied as CopyBlocks copies it, and a watch sees every byte: as it goes through
 // the buffer where the system copies none, else from a read of the copy once it is whole.
-bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch) {
+bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch, const Checks& checks) {
   bool rest = false;
-  if (!SystemCopied(from, to, rest)) {
+  if (!SystemCopied(from, to, rest, checks)) {
     return false;
   }
   const bool noneCopied = to.HandedOver() == 0;
-  if (rest && !CopyThroughTheBuffer(from, to, noneCopied ? watch : nullptr)) {
+  if (rest && !CopyThroughTheBuffer(from, to, noneCopied ? watch : nullptr, checks)) {
     return false;
   }
   if (watch != nullptr && !noneCopied) {
@@ -151,25 +180,25 @@ bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch) {
 
 }  // namespace
 
-bool CopyBlocks(BlockFile& from, BlockFile& to) {
-  return CopyWatched(from, to, nullptr);
+bool CopyBlocks(BlockFile& from, BlockFile& to, CodeLocation& failedAt) {
+  return CopyWatched(from, to, nullptr, Checks(&failedAt));
 }
 
 CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAccess,
                           const char* destination, const FileSystem::Status& like, BlockFile& copy,
-                          CopyWatch* watch) {
+                          CopyWatch* watch, CopyJournal* journal) {
   BlockFile from;
   dos::ReopenBlockFile(from, source, sourceAccess);
   if (!Succeeded()) {
     return CopySourceNotOpened;
   }
   system::PathName making("");
-  if (!CreateCopyInTheMaking(copy, making, destination, like)) {
+  if (!CreateCopyInTheMaking(copy, making, destination, like, journal)) {
     dos::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;
   }
-  CopyResult result = CopyWatched(from, copy, watch) ? CopyDone : CopyShortWrite;
+  CopyResult result = CopyWatched(from, copy, watch, Checks(nullptr)) ? CopyDone : CopyShortWrite;
   if (result == CopyDone && watch != nullptr && watch->Refuses()) {
     result = CopyRefused;
   }

@@ -7,6 +7,8 @@
 
 #include "dos/file_services.h"
 #include "system/file_system.h"
+#include "system/path_name.h"
+#include "tables/check_points.h"
 
 namespace descfix {
 
@@ -35,14 +37,27 @@ class CopyWatch {
   ~CopyWatch() = default;
 };
 
+// Told the random part of each name that a copy in the making is about to be made at, before it
+// is made, so that a run after a kill or a power cut can remove a copy left there.
+class CopyJournal {
+ public:
+  virtual void Making(std::uint32_t randomPart) = 0;
+
+ protected:
+  ~CopyJournal() = default;
+};
+
+// The name of a copy in the making of `destination`: "FILES.BAK.descfix-1f3a9c07.part".
+system::PathName CopyInTheMaking(std::string_view destination, std::uint32_t randomPart);
+
 inline constexpr std::size_t kCopyBlockSize = 2048;
 
 // Copies what `from` holds, from where it stands to its end, into `to` and hands it all to the file
 // system; true when `to` took all of it. The system copies it itself where it can
 // (dos::CopyWithinTheSystem), and the buffer takes over where it cannot, from where the system's
-// copy stopped. A failed read or write ends the run with the run-time error report instead of
-// returning.
-bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to);
+// copy stopped. A failed read or write stops the copy, false, with the failure left pending and
+// `failedAt` the check point where it was found.
+bool CopyBlocks(dos::BlockFile& from, dos::BlockFile& to, CodeLocation& failedAt);
 
 // The result of a whole copy whose last step, its sync, succeeded or did not.
 CopyResult Kept(dos::Synced synced);
@@ -57,10 +72,11 @@ CopyResult Kept(dos::Synced synced);
 // too, so that a file that cannot be rewritten gets no copy. A failed read, write or close ends
 // the run with the run-time error report instead of returning. A `watch` sees every byte of the
 // copy, as the copy holds it, and a copy it refuses never takes the destination's name
-// (CopyRefused).
+// (CopyRefused). A `journal` is told each name drawn for the copy before it is made.
 CopyResult CopyFileBlocks(const dos::File& source, system::FileSystem::Access sourceAccess,
                           const char* destination, const system::FileSystem::Status& like,
-                          dos::BlockFile& copy, CopyWatch* watch = nullptr);
+                          dos::BlockFile& copy, CopyWatch* watch = nullptr,
+                          CopyJournal* journal = nullptr);
 
 // Closes a copy that CopyFileBlocks left open.
 void CloseCopy(dos::BlockFile& copy);

@@ -32,6 +32,9 @@ class FileSystem {
     std::uint64_t size = 0;
     // Nanoseconds since the epoch.
     std::int64_t modified = 0;
+    // When its contents, names or permissions last changed, in nanoseconds since the epoch, as
+    // no one can set it; 0 where the system does not tell.
+    std::int64_t changed = 0;
     // Who may read and write it, as the nine permission bits.
     std::uint32_t permissions = 0;
     std::uint32_t owner = 0;
@@ -58,6 +61,9 @@ class FileSystem {
       // A new file at a name that must be free (kExists otherwise), readable and writable by its
       // owner alone; what is written to it can be read back through the handle.
       kPrivate,
+      // As kPrivate, at a name where what stands is removed first: a file, or a symbolic link,
+      // which is never followed. A directory there is refused and left.
+      kReplacing,
     };
     Kind kind = Kind::kInPlace;
     Status like;

@@ -358,6 +358,18 @@ int PosixFileSystem::RewriteInPlace(int handle, int& rewritten) {
 }
 
 int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+  if (creation.kind == Creation::Kind::kReplacing) {
+    // unlink never follows a link, and refuses a directory (EISDIR).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (unlink(path) != 0 && errno != ENOENT) {
+        return LastError();
+      }
+      if (const int created = NewFile(path, creation, handle); created != EEXIST) {
+        return created;
+      }
+    }
+    return EEXIST;
+  }
   if (creation.kind != Creation::Kind::kInPlace) {
     const int created = NewFile(path, creation, handle);
     if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
@@ -623,6 +635,7 @@ void Describe(const struct stat& entry, FileSystem::Status& status) {
   status.kind = KindOf(entry.st_mode);
   status.size = static_cast<std::uint64_t>(entry.st_size);
   status.modified = std::int64_t{entry.st_mtim.tv_sec} * 1'000'000'000 + entry.st_mtim.tv_nsec;
+  status.changed = std::int64_t{entry.st_ctim.tv_sec} * 1'000'000'000 + entry.st_ctim.tv_nsec;
   status.permissions = entry.st_mode & kPermissionBits;
   status.owner = entry.st_uid;
   status.group = entry.st_gid;

@@ -326,6 +326,11 @@ int WindowsFileSystem::Create(const char* path, const Creation& creation, int& h
     if (!access.Ready()) {
       return LastError();
     }
+    // DeleteFileW removes a file, or a symbolic link itself, and refuses a directory.
+    if (creation.kind == Creation::Kind::kReplacing && !DeleteFileW(name.Get()) &&
+        GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return LastError();
+    }
     const int created = NewFile(name, creation, access, handle);
     if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
       RemoveUnnamedCopy(copyInTheMaking_);

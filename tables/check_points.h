@@ -48,6 +48,7 @@ namespace descfix::check_point {
   POINT(conversion, 0x0001, kAfterReleaseLookAtTheLeftover, 0x0170)   \
   POINT(conversion, 0x0001, kAfterGrowingTheNames, 0x0180)            \
   POINT(conversion, 0x0001, kAfterLockForTheLeftover, 0x0190)         \
+  POINT(conversion, 0x0001, kAfterCompareWithTheBackup, 0x01A0)       \
   /* 0002: the copy of a whole file. */                               \
   POINT(copy, 0x0002, kAfterCloseOnRefusal, 0x0010)                   \
   POINT(copy, 0x0002, kAfterRead, 0x0020)                             \
@@ -84,13 +85,13 @@ namespace descfix::check_point {
   POINT(copy_back, 0x0006, kAfterListClose, 0x0030)                   \
   POINT(copy_back, 0x0006, kAfterRewindBackup, 0x0040)                \
   POINT(copy_back, 0x0006, kAfterMovingAppended, 0x0060)              \
-  POINT(copy_back, 0x0006, kAfterRewindBackupToRestore, 0x0070)       \
   POINT(copy_back, 0x0006, kAfterRestoredClose, 0x0080)               \
   POINT(copy_back, 0x0006, kAfterRewindToCompare, 0x0090)             \
   POINT(copy_back, 0x0006, kAfterReadToCompare, 0x00A0)               \
   POINT(copy_back, 0x0006, kAfterCloseCompared, 0x00B0)               \
   POINT(copy_back, 0x0006, kAfterCloseConvertedCopy, 0x00C0)          \
-  POINT(copy_back, 0x0006, kAfterRewindListToRestore, 0x00D0)
+  POINT(copy_back, 0x0006, kAfterRewindListToRestore, 0x00D0)         \
+  POINT(copy_back, 0x0006, kAfterSyncList, 0x00E0)
 
 #define DESCFIX_NAME_CHECK_POINT(part, segment, name, offset) \
   namespace part {                                            \

@@ -28,12 +28,10 @@ inline constexpr std::string_view kDoesNotExist = " Dosen't Exist!";
 inline constexpr std::string_view kNotARegularFile = " is not a regular file!";
 inline constexpr std::string_view kInUseByAnotherRun = " is in use by another run!";
 inline constexpr std::string_view kIsTheTemporaryFile = " is the temporary file!";
-inline constexpr std::string_view kLeftFromAnUnfinishedRun =
-    " is left from an unfinished run.. check the list and its .BAK!";
 inline constexpr std::string_view kCannotBeMadeHere = " cannot be made in the current directory!";
 inline constexpr std::string_view kIsReadOnly = " is read-only.. list not changed!";
-inline constexpr std::string_view kLeftHalfWritten =
-    " is left half-written by an unfinished run.. check it and its .BAK!";
+inline constexpr std::string_view kLeftByAnUnfinishedRun =
+    " is left by an unfinished run, which a conversion finishes first!";
 inline constexpr std::string_view kErrorMakingBackup = "Error Making Backup!";
 inline constexpr std::string_view kChangedDuringTheRun =
     " changed during the run.. list not rewritten!";
@@ -43,6 +41,14 @@ inline constexpr std::string_view kCopyBackNotRestored =
     "Error Copying TempFile.. Restore .BAK file!";
 inline constexpr std::string_view kCopyBackRestored =
     "Error Copying TempFile.. list restored from .BAK file!";
+inline constexpr std::string_view kCopyBackNotWritten =
+    "Error Copying TempFile.. list not changed!";
+// What an unfinished run left beside a list: " A is completed from its backup B.", or the list,
+// its backup or the journal changed since.
+inline constexpr std::string_view kCompletedFromItsBackup = " is completed from its backup ";
+inline constexpr std::string_view kChangedAfterAnUnfinishedRun =
+    " changed since an unfinished run.. see its .BAK and journal!";
+inline constexpr std::string_view kEndOfNotice = ".";
 inline constexpr std::string_view kUnixLineEnds = " has Unix line ends.. list not changed!";
 inline constexpr std::string_view kTextAfterTheEndMark =
     " has text after its end-of-file mark.. list not changed!";

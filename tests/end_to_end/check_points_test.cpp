@@ -19,6 +19,7 @@
 #include "testing/expected_screen.h"
 #include "testing/faulty_file_system.h"
 #include "testing/faulty_memory.h"
+#include "testing/journal_files.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -169,6 +170,14 @@ void LetTheSystemCopy(Faults& faults) {
   faults.files.LetCopyRangeThrough();
 }
 
+// A run cut off in its copy back left FILES.BBS half-written, with its journal and backup.
+void LeftHalfWritten(Faults& faults) {
+  const std::string list = testing::ReadBytes(faults.work.Path(kList));
+  testing::WriteBytes(faults.work.Path(kBackup), list);
+  testing::LeaveJournal(faults.work.Root());
+  testing::WriteBytes(faults.work.Path(kList), testing::Converted(list).substr(0, 1000));
+}
+
 void FileOfNames(Faults& faults) {
   testing::WriteBytes(faults.work.Path("AREAS.TXT"), kList + "\n");
 }
@@ -264,6 +273,13 @@ const std::vector<Reach>& EveryReach() {
        .end =
            RunEnd{.screen = Processed(kEveryLine, "  Finished: 3000 lines read, 1500 rewritten."),
                   .left = {.list = ListLeft::kConverted}}},
+      // The next run compares a list left half-written with its backup and its conversion,
+      // which it reads first.
+      {.name = "CompareWithTheBackup",
+       .point = cp::conversion::kAfterCompareWithTheBackup,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList},
+       .arrange = LeftHalfWritten},
       {.name = "ReleaseTemporaryNameLock",
        .point = cp::conversion::kAfterReleaseTemporaryNameLock,
        .code = "162",
@@ -332,19 +348,13 @@ const std::vector<Reach>& EveryReach() {
        .code = "161",
        .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kTemporary},
        .reachedAgain = true,
-       .end = RunEnd{.screen = Processed(kEveryLine),
-                     .left = {.list = ListLeft::kEmpty,
-                              .temporary = TemporaryLeft::kComplete,
-                              .markLeft = true}}},
+       .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "CopyBackWrite",
        .point = cp::copy::kAfterWrite,
        .code = "160",
        .fails = CallFault{.call = Call::kWrite, .nth = 1, .path = kList},
        .reachedAgain = true,
-       .end = RunEnd{.screen = Processed(kEveryLine),
-                     .left = {.list = ListLeft::kEmpty,
-                              .temporary = TemporaryLeft::kComplete,
-                              .markLeft = true}}},
+       .end = RunEnd{.screen = Processed(kEveryLine)}},
       // The check: the count's reads, then the diff's.
       // The list is opened once; the count and the diff read it through handles of their own.
       {.name = "CopyBackWithinTheSystem",
@@ -352,10 +362,7 @@ const std::vector<Reach>& EveryReach() {
        .code = "160",
        .fails = CallFault{.call = Call::kCopyRange, .nth = 1, .path = kList},
        .reachedAgain = true,
-       .end = RunEnd{.screen = Processed(kEveryLine),
-                     .left = {.list = ListLeft::kEmpty,
-                              .temporary = TemporaryLeft::kComplete,
-                              .markLeft = true}}},
+       .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "CheckOpenListOnce",
        .point = cp::check::kAfterOpenListOnce,
        .code = "162",
@@ -430,7 +437,7 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::backup::kAfterListStatus,
        .code = "162",
        .fails = CallFault{.call = Call::kInspectOpen, .nth = 3, .path = kList},
-       .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
+       .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
       {.name = "GrowTheFiles",
        .point = cp::backup::kAfterGrowingTheFiles,
        .code = "203",
@@ -446,26 +453,24 @@ const std::vector<Reach>& EveryReach() {
        .code = "160",
        .fails = CallFault{.call = Call::kExtend, .nth = 1, .path = kList},
        .list = kGrowingList,
-       .end = RunEnd{.screen = Processed("3"),
-                     .left = {.list = ListLeft::kEmpty,
-                              .temporary = TemporaryLeft::kComplete,
-                              .markLeft = true}}},
+       .end = RunEnd{.screen = Processed("3")}},
       {.name = "RewindTemporary",
        .point = cp::copy_back::kAfterRewind,
        .code = "162",
        .fails = CallFault{.call = Call::kSeek, .nth = 1, .path = kTemporary},
-       .end = RunEnd{.screen = Processed(kEveryLine),
-                     .left = {.list = ListLeft::kEmpty,
-                              .temporary = TemporaryLeft::kComplete,
-                              .markLeft = true}}},
+       .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "CloseListCopiedBack",
        .point = cp::copy_back::kAfterListClose,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 4, .path = kList},
        .end = RunEnd{.screen = Processed(kEveryLine),
-                     .left = {.list = ListLeft::kConverted,
-                              .temporary = TemporaryLeft::kComplete,
-                              .markLeft = true}}},
+                     .left = {.list = ListLeft::kConverted, .markLeft = true}}},
+      // A failed sync of the converted list gives it its own text back before the report.
+      {.name = "SyncList",
+       .point = cp::copy_back::kAfterSyncList,
+       .code = "160",
+       .fails = CallFault{.call = Call::kSync, .nth = 1, .path = kList},
+       .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "RewindBackup",
        .point = cp::copy_back::kAfterRewindBackup,
        .code = "162",
@@ -486,11 +491,6 @@ const std::vector<Reach>& EveryReach() {
        .fails = CallFault{.call = Call::kSeek, .nth = 5, .path = kList},
        .arrange = UploadAsTheCopyBackBegins},
       // The converted text does not fit, and the list is given its own text from the backup.
-      {.name = "RewindBackupToRestore",
-       .point = cp::copy_back::kAfterRewindBackupToRestore,
-       .code = "162",
-       .fails = CallFault{.call = Call::kSeek, .nth = 1, .path = kBackup},
-       .arrange = DiskFullAtTheCopyBack},
       {.name = "CloseRestored",
        .point = cp::copy_back::kAfterRestoredClose,
        .code = "162",

@@ -1,6 +1,6 @@
 // A power cut at any moment of a run leaves the list's text whole on the disk, in the list or in
 // its backup; once the run has said that it finished, the converted list is on the disk. The same
-// command run again afterwards, as a nightly batch or a sysop would, never loses that text.
+// command run again afterwards, as a nightly batch or a sysop would, finishes the job itself.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -29,48 +29,22 @@ std::string OnDisk(const std::string& disk, const std::string& name) {
   return testing::Exists(path) ? ReadBytes(path) : "(none)";
 }
 
-// A temporary file left on the disk may be the one converted copy of a list that was being copied
-// back, and the list half rewritten: the run stops before it touches anything. The mark left
-// beside a list that was about to be rewritten, or was being rewritten, refuses that list
-// untouched. Without either, the list is whole, as it was or converted, and the run converts it,
-// or leaves it as it is when it is converted already.
-void ExpectARunAgainKeepsTheText(const std::string& image) {
-  const std::string disk = image + "-again";
-  std::filesystem::copy(image, disk);
-  const std::vector<std::string> before = testing::DirectoryEntries(disk);
-  const std::string list = OnDisk(disk, "FILES.BBS");
-  const std::string backup = OnDisk(disk, "FILES.BAK");
-  const testing::ProgramResult again = testing::RunDescfix({"FILES.BBS"}, disk);
-  if (testing::Exists(disk + "/DESCFIX.$$$")) {
-    EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(
-        again.standardError,
-        testing::ExpectedScreen(
-            {.message =
-                 " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}));
-    EXPECT_EQ(testing::DirectoryEntries(disk), before);
-    EXPECT_EQ(OnDisk(disk, "FILES.BBS"), list);
-    EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);
-    EXPECT_EQ(backup, kList);
-    return;
-  }
-  if (testing::Exists(disk + "/FILES.BBS.descfix-unfinished")) {
-    EXPECT_EQ(again.status, 1);
-    EXPECT_EQ(again.standardError,
-              testing::ExpectedScreen({.message = " FILES.BBS is left half-written by an "
-                                                  "unfinished run.. check it and its .BAK!"}));
-    EXPECT_EQ(testing::DirectoryEntries(disk), before);
-    EXPECT_EQ(OnDisk(disk, "FILES.BBS"), list);
-    EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);
-    EXPECT_TRUE(list == kList || backup == kList) << list;
-    return;
-  }
-  EXPECT_TRUE(list == kList || list == testing::Converted(kList)) << list;
-  EXPECT_EQ(again.status, 0);
-  EXPECT_EQ(OnDisk(disk, "FILES.BBS"), testing::Converted(kList));
-  // A list converted already is left alone: its backup is the one made from its own text.
-  if (list == testing::Converted(kList)) {
-    EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);
+// Whatever the cut left, the same command run again when the machine is back finishes the job
+// with no person involved: the list converted, its backup its own text, nothing else beside them.
+// The run after the cut finds the files the cut left, by the identities they had.
+void ExpectARunAgainFinishesTheJob(const std::string& image, const std::string& after) {
+  SCOPED_TRACE("the list was left holding " + OnDisk(image, "FILES.BBS"));
+  const std::string backup = OnDisk(image, "FILES.BAK");
+  CrashFileSystem restarted = CrashFileSystem::AfterTheCrash(image, after);
+  const testing::ProgramResult again = testing::RunInProcess({"FILES.BBS"}, image, restarted);
+  EXPECT_EQ(again.status, 0) << again.standardError;
+  EXPECT_EQ(OnDisk(after, "FILES.BBS"), testing::Converted(kList));
+  EXPECT_EQ(OnDisk(after, "FILES.BAK"), kList);
+  EXPECT_EQ(testing::DirectoryEntries(after), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  // A list converted already, with no journal beside it, keeps the backup it had.
+  if (OnDisk(image, "FILES.BBS") == testing::Converted(kList) &&
+      !testing::Exists(image + "/FILES.BBS.descfix-unfinished")) {
+    EXPECT_EQ(OnDisk(after, "FILES.BAK"), backup);
   }
 }
 
@@ -96,7 +70,7 @@ TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWholeForTheRunAfterIt) {
       EXPECT_TRUE(OnDisk(disk, "FILES.BBS") == kList || OnDisk(disk, "FILES.BAK") == kList)
           << "the list holds " << OnDisk(disk, "FILES.BBS") << ", the backup "
           << OnDisk(disk, "FILES.BAK");
-      ExpectARunAgainKeepsTheText(disk);
+      ExpectARunAgainFinishesTheJob(disk, disk + "-after");
     }
   }
   // The run's last calls give up its locks, once the closing notice is shown.

@@ -54,7 +54,6 @@ const std::string kBackup = "FILES.BAK";
 const std::string kTemporary = "DESCFIX.$$$";
 // The backup in the making, under a name of the run's own beside the backup.
 const std::string kBackupCopy = "FILES.BAK.descfix-*";
-const std::string kCopyBackFailed = " Error Copying TempFile.. Restore .BAK file!";
 
 // The count shown once every line of the large list has been read.
 const std::string kEveryLine = std::to_string(kLargeListLines);
@@ -122,10 +121,10 @@ INSTANTIATE_TEST_SUITE_P(
             .name = "WriterMayHaveComeIn",
             .fails = {.call = Call::kWritersKeptOut, .nth = 1, .path = kList, .error = EWOULDBLOCK},
             .screen = Processed(kEveryLine, kChanged)},
+        // The list made read-only once its backup is there: the list alone is refused, whole.
         SeamCase{.name = "CopyBackNotCreated",
                  .fails = {.call = Call::kRewriteInPlace, .nth = 1, .path = kList, .error = EACCES},
-                 .screen = Processed(kEveryLine, kCopyBackFailed),
-                 .left = {.temporary = TemporaryLeft::kComplete, .markLeft = true}},
+                 .screen = Processed(kEveryLine, " Error Copying TempFile.. list not changed!")},
         // Putting the backup and the rewritten list on the disk for good.
         SeamCase{.name = "BackupSync",
                  .fails = {.call = Call::kSync, .nth = 1, .path = kBackupCopy},
@@ -138,12 +137,6 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{.name = "BackupDirectorySync",
                  .fails = {.call = Call::kSyncDirectory, .nth = 1, .path = kBackup},
                  .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false}},
-        SeamCase{.name = "CopyBackSync",
-                 .fails = {.call = Call::kSync, .nth = 1, .path = kList},
-                 .screen = Processed(kEveryLine, kCopyBackFailed),
-                 .left = {.list = ListLeft::kConverted,
-                          .temporary = TemporaryLeft::kComplete,
-                          .markLeft = true}},
         SeamCase{.name = "CopyBackOutOfRoomAtTheSync",
                  .fails = {.call = Call::kSync, .nth = 1, .path = kList, .error = ENOSPC},
                  .screen = Processed(kEveryLine,
@@ -166,10 +159,13 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
 
 // --- Faults made for real, on the built program ---------------------------------------------
 
-TEST_F(RunFailureTest, ATemporaryFileThatCannotBeCreatedStopsBeforeConverting) {
+// A directory at the temporary file's name cannot be made over, and stops the run before any
+// backup; a file there, whatever its mode, is what a run cut off left, and is made anew.
+TEST_F(RunFailureTest, ATemporaryFileIsMadeOverALeftoverButNotOverADirectory) {
   for (const bool directory : {false, true}) {
     SCOPED_TRACE(directory ? "a directory of that name" : "a read-only file of that name");
     fs::remove_all(Path(kTemporary));
+    fs::remove_all(Path(kBackup));
     if (directory) {
       fs::create_directory(Path(kTemporary));
     } else {
@@ -178,18 +174,15 @@ TEST_F(RunFailureTest, ATemporaryFileThatCannotBeCreatedStopsBeforeConverting) {
     }
     WriteBytes(Path(kList), " - x\r\n");
     const ProgramResult result = testing::RunDescfix({kList}, work_.Root());
-    // A file there, whatever its mode, is a leftover; anything else a file that cannot be made.
     if (directory) {
       ExpectEnd(result, 5, Report("005", "0001:0130"), {});
+      EXPECT_EQ(Read(kList), " - x\r\n");
+      EXPECT_FALSE(Exists(kBackup));
     } else {
-      ExpectEnd(result, 1, "",
-                {.message = " DESCFIX.$$$ is left from an unfinished run.. check the list and its "
-                            ".BAK!"});
-    }
-    EXPECT_EQ(Read(kList), " - x\r\n");
-    EXPECT_FALSE(Exists(kBackup));
-    if (!directory) {
-      EXPECT_EQ(Read(kTemporary), "old");
+      EXPECT_EQ(result.status, 0) << result.standardError;
+      EXPECT_EQ(Read(kList), "+x\r\n");
+      EXPECT_EQ(Read(kBackup), " - x\r\n");
+      EXPECT_FALSE(Exists(kTemporary));
     }
   }
 }
@@ -434,7 +427,7 @@ class LateWriterTest : public RunFailureTest,
                        public ::testing::WithParamInterface<LateWriterCase> {};
 
 // Neither makes the list longer: the run finds them by reading the list back once its writes are
-// on the disk, and leaves the list, the backup and the converted text for the sysop to compare.
+// on the disk, and leaves the list and the backup for the sysop to compare.
 TEST_P(LateWriterTest, IsFoundAndNothingOfTheRunsIsLost) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const std::string list = LargeList();
@@ -448,7 +441,7 @@ TEST_P(LateWriterTest, IsFoundAndNothingOfTheRunsIsLost) {
       Processed(kEveryLine, " FILES.BBS changed during the run.. check the list and its .BAK!"));
   EXPECT_TRUE(SameBytes(Read(kList), GetParam().left(Converted(list))));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
-  EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), (std::vector<std::string>{kBackup, kList}));
 }
 
 const std::string kEdited = "EDITED.ZIP";
@@ -522,7 +515,6 @@ struct SwapCase {
   bool listConverted = false;
   // The backup: none made, or the list as it was.
   bool backupMade = true;
-  bool temporaryLeft = false;
   friend std::ostream& operator<<(std::ostream& out, const SwapCase& c) { return out << c.name; }
 };
 
@@ -555,10 +547,8 @@ TEST_P(SwapAtOneCallTest, NeverReachesTheFileTheLinkLeadsTo) {
   if (c.backupMade) {
     EXPECT_TRUE(SameBytes(Read(backupPath), list));
   }
-  EXPECT_EQ(Exists(kTemporary), c.temporaryLeft);
-  if (c.temporaryLeft) {
-    EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
-  }
+  // The converted text is made again from the backup whenever it is needed.
+  EXPECT_FALSE(Exists(kTemporary));
 }
 
 // A list whose name leads to another file before its backup is made is refused there.
@@ -606,8 +596,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .screen = Processed(kEveryLine,
                                      " FILES.BBS changed during the run.. check the list and its "
                                      ".BAK!"),
-                 .listConverted = true,
-                 .temporaryLeft = true},
+                 .listConverted = true},
         // The converted text does not fit, and the list is given its own text again from the
         // backup's open file, not from what its name leads to.
         SwapCase{.name = "AtTheRestoreAfterAFullDisk",
@@ -652,16 +641,14 @@ TEST_P(CopyBackStopTest, WaitsUntilTheListIsConverted) {
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   // The same command again, as a nightly batch or the sysop would give it.
   if (c.signal == SIGKILL) {
-    // The list may be half rewritten: the next run touches nothing and says where to look.
-    EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
-    const std::string halfRewritten = Read(kList);
+    // Killed before its first write took effect, the list is as the run found it: the next run
+    // clears the journal and converts it as any list.
     const ProgramResult again = testing::RunDescfix({kList}, work_.Root());
-    ExpectEnd(again, 1, "",
-              {.message = " DESCFIX.$$$ is left from an unfinished run.. check the list and its "
-                          ".BAK!"});
+    ExpectEnd(again, 0, "",
+              Processed(kEveryLine, "  Finished: " + kEveryLine + " lines read, 1500 rewritten."));
     EXPECT_TRUE(SameBytes(Read(kBackup), list));
-    EXPECT_TRUE(SameBytes(Read(kList), halfRewritten));
-    EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
+    EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+    EXPECT_EQ(testing::DirectoryEntries(work_.Root()), (std::vector<std::string>{kBackup, kList}));
     return;
   }
   EXPECT_EQ(result.standardError, ExpectedScreen(Processed(kEveryLine)));
@@ -679,9 +666,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, CopyBackStopTest,
                                            StopCase{"Kill", SIGKILL, -1, SIGKILL}),
                          [](const auto& info) { return info.param.name; });
 
-// A run killed in the copy back leaves its temporary file where it was started, and a mark beside
-// the list: a run from the list's own directory, or from any other, refuses the list untouched.
-TEST_F(RunFailureTest, AListLeftHalfWrittenIsFoundFromAnyDirectory) {
+// A run killed in the copy back leaves its temporary file where it was started, and its journal
+// beside the list: the next run, from any directory, finishes the list from its backup, and a run
+// after that finds it converted and leaves it alone.
+TEST_F(RunFailureTest, AListLeftHalfWrittenIsFinishedFromAnyDirectory) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const std::string list = LargeList();
   for (const char* directory : {"area1", "cron", "third"}) {
@@ -689,38 +677,33 @@ TEST_F(RunFailureTest, AListLeftHalfWrittenIsFoundFromAnyDirectory) {
   }
   WriteBytes(Path("area1/FILES.BBS"), list);
   FaultyFileSystem files;
-  files.BeforeCall(Call::kWrite, 1, "../area1/FILES.BBS", [] { raise(SIGKILL); });
+  files.BeforeCall(Call::kWrite, 2, "../area1/FILES.BBS", [] { raise(SIGKILL); });
   const ProgramResult killed = testing::RunInProcess({"../area1/FILES.BBS"}, Path("cron"), files);
   ASSERT_EQ(killed.signal, SIGKILL);
   ASSERT_TRUE(Exists("cron/DESCFIX.$$$"));
-  const std::string halfWritten = Read("area1/FILES.BBS");
-  const std::vector<std::string> area = testing::DirectoryEntries(Path("area1"));
-  EXPECT_EQ(area,
+  ASSERT_FALSE(SameBytes(Read("area1/FILES.BBS"), list));
+  EXPECT_EQ(testing::DirectoryEntries(Path("area1")),
             (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "FILES.BBS.descfix-unfinished"}));
-  const struct {
-    std::string directory;
-    std::string list;
-  } runs[] = {{"area1", "FILES.BBS"}, {"third", "../area1/FILES.BBS"}};
-  for (const auto& run : runs) {
-    SCOPED_TRACE(run.directory);
-    const ProgramResult again = testing::RunDescfix({run.list}, Path(run.directory));
-    // A name too long for the message's row shows its last part, and the row its whole message.
-    const std::string message =
-        " is left half-written by an unfinished run.. check it and its .BAK!";
-    const std::size_t room = 79 - message.size();
-    const std::string shown =
-        run.list.size() > room ? "..." + run.list.substr(run.list.size() - (room - 3)) : run.list;
-    ExpectEnd(again, 1, "", {.message = " " + Shown(shown) + message});
-    EXPECT_EQ(testing::DirectoryEntries(Path("area1")), area);
-    EXPECT_TRUE(SameBytes(Read("area1/FILES.BBS"), halfWritten));
-    EXPECT_TRUE(SameBytes(Read("area1/FILES.BAK"), list));
-  }
+  const ProgramResult finished = testing::RunDescfix({"../area1/FILES.BBS"}, Path("third"));
+  ExpectEnd(finished, 0, "",
+            {.list = "../area1/FILES.BBS",
+             .backupShown = false,
+             .lineCount = kEveryLine,
+             .notice = "  " + Shown("../area1/FILES.BBS") + " is completed from its backup " +
+                       Shown("../area1/FILES.BAK") + "."});
+  const ProgramResult again = testing::RunDescfix({"FILES.BBS"}, Path("area1"));
+  EXPECT_EQ(again.status, 0);
+  EXPECT_NE(again.standardError.find("list left as it was."), std::string::npos);
+  EXPECT_EQ(testing::DirectoryEntries(Path("area1")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+  EXPECT_TRUE(SameBytes(Read("area1/FILES.BBS"), Converted(list)));
+  EXPECT_TRUE(SameBytes(Read("area1/FILES.BAK"), list));
   EXPECT_TRUE(testing::DirectoryEntries(Path("third")).empty());
 }
 
-// The night's run over three lists is killed at the third; DESCFIX.$$$ is deleted as its message
-// says, and the run is given again: the first two lists, converted already, are left alone with
-// their backups, the originals, as they were, and the third is refused until it is looked at.
+// The night's run over three lists is killed at the third, and given again as it was: the first
+// two lists, converted already, are left alone with their backups, the originals, as they were,
+// and the third is finished from its backup.
 TEST_F(RunFailureTest, ARunKilledAtItsThirdListAndRunAgainKeepsTheFirstTwoBackups) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const std::string list = LargeList();
@@ -731,24 +714,19 @@ TEST_F(RunFailureTest, ARunKilledAtItsThirdListAndRunAgainKeepsTheFirstTwoBackup
   files.BeforeCall(Call::kWrite, 1, "C.BBS", [] { raise(SIGKILL); });
   ASSERT_EQ(testing::RunInProcess({"A.BBS", "B.BBS", "C.BBS"}, work_.Root(), files).signal,
             SIGKILL);
-  fs::remove(Path(kTemporary));
   const auto backupA = fs::last_write_time(Path("A.BAK"));
   const auto backupB = fs::last_write_time(Path("B.BAK"));
   const ProgramResult again = testing::RunDescfix({"A.BBS", "B.BBS", "C.BBS"}, work_.Root());
-  EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.standardError.find("2 of 3 lists converted.\n  C.BBS: is left "
-                                     "half-written by an unfinished run.. check it and its .BAK!"),
-            std::string::npos)
-      << again.standardError;
-  for (const char* name : {"A", "B"}) {
+  EXPECT_EQ(again.status, 0) << again.standardError;
+  for (const char* name : {"A", "B", "C"}) {
     SCOPED_TRACE(name);
     EXPECT_TRUE(SameBytes(Read(std::string(name) + ".BBS"), Converted(list)));
     EXPECT_TRUE(SameBytes(Read(std::string(name) + ".BAK"), list));
   }
   EXPECT_EQ(fs::last_write_time(Path("A.BAK")), backupA);
   EXPECT_EQ(fs::last_write_time(Path("B.BAK")), backupB);
-  EXPECT_TRUE(SameBytes(Read("C.BAK"), list));
-  EXPECT_TRUE(Exists("C.BBS.descfix-unfinished"));
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()),
+            (std::vector<std::string>{"A.BAK", "A.BBS", "B.BAK", "B.BBS", "C.BAK", "C.BBS"}));
 }
 
 TEST_F(RunFailureTest, ATerminationWhileTheListIsRewrittenTakesEffectOnceItIsConverted) {

@@ -389,33 +389,34 @@ TEST_F(ConversionRunTest, ReplacesAnExistingBackup) {
 }
 
 // Naming the temporary file, by any name, does not keep the run from finding it left over.
-TEST_F(ConversionRunTest, ALeftTemporaryFileNamedAsAListStopsTheRun) {
+TEST_F(ConversionRunTest, ALeftTemporaryFileNamedAsAListIsRefusedAsTheTemporaryFile) {
   WriteBytes(Path(kTemporary), " - x\r\n");
   fs::create_hard_link(Path(kTemporary), Path("FILES.BBS"));
   for (const std::string& name : {kTemporary, std::string("FILES.BBS")}) {
     const ProgramResult result = Run({name});
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.standardError,
-              ExpectedScreen({.message = " DESCFIX.$$$ is left from an unfinished run.. check the "
-                                         "list and its .BAK!"}))
+              ExpectedScreen({.message = " " + testing::Shown(name) + " is the temporary file!"}))
         << name;
   }
   EXPECT_EQ(ReadBytes(Path(kTemporary)), " - x\r\n");
   EXPECT_EQ(Entries(), (std::vector<std::string>{kTemporary, "FILES.BBS"}));
 }
 
-TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsNotFollowed) {
+// A link at the temporary file's name is what a run cut off may leave: it is removed, never
+// followed, and the temporary file made anew.
+TEST_F(ConversionRunTest, ALinkAtTheTemporaryNameIsRemovedNotFollowed) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
   WriteBytes(Path("FILES.BBS"), " - x\r\n");
   WriteBytes(Path("precious"), "keep me");
   fs::create_symlink("precious", Path(kTemporary));
   const ProgramResult result = Run({"FILES.BBS"});
-  EXPECT_EQ(result.status, 5);
-  EXPECT_EQ(result.standardOutput, "Runtime error 005 at 0001:0130.\r\n");
-  EXPECT_EQ(result.standardError, ExpectedScreen({}));
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(ReadBytes(Path("precious")), "keep me");
-  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - x\r\n");
-  EXPECT_FALSE(testing::Exists(Path("FILES.BAK")));
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+x\r\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "precious"}));
 }
 
 }  // namespace

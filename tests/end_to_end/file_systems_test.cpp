@@ -337,19 +337,13 @@ TEST_P(FileSystemTest, RefusesAListWithUnixLineEndsAndLeavesIt) {
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BBS"}));
 }
 
-TEST_P(FileSystemTest, ALeftTemporaryFileStopsTheRun) {
+// What a run cut off left at the temporary file's name is made anew: each list's journal and
+// backup make its converted text again.
+TEST_P(FileSystemTest, ALeftTemporaryFileIsMadeAnew) {
   const Volume& volume = *volume_;
   WriteBytes(volume.Path(kTemporary), "old");
   WriteBytes(volume.Path("FILES.BBS"), kList);
-  const ProgramResult result = RunOnTheVolume({"FILES.BBS"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            ExpectedScreen({.message = " DESCFIX.$$$ is left from an unfinished run.. check the "
-                                       "list and its .BAK!"}));
-  EXPECT_EQ(volume.Read("FILES.BBS"), kList);
-  EXPECT_EQ(volume.Read(kTemporary), "old");
-  EXPECT_EQ(volume.Entries(), (std::vector<std::string>{kTemporary, "FILES.BBS"}));
+  ExpectConverted(RunOnTheVolume({"FILES.BBS"}));
 }
 
 // A board's reader that holds the list open keeps the run from taking a lease on it: after two

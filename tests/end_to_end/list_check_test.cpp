@@ -419,27 +419,26 @@ INSTANTIATE_TEST_SUITE_P(
                        files.FailAt(testing::Call::kMayCreateIn, 2, EACCES, ".");
                      },
                      "Error Making Backup!", std::strerror(EACCES)},
-        ForeseenCase{"MarkOfAnUnfinishedRun",
+        ForeseenCase{"JournalOfAnUnfinishedRun",
                      [](const std::string& directory, testing::FaultyFileSystem&) {
                        WriteBytes(directory + "/FILES.BBS.descfix-unfinished", "");
                      },
-                     "FILES.BBS is left half-written by an unfinished run.. check it and its "
-                     ".BAK!"}),
+                     "FILES.BBS is left by an unfinished run, which a conversion finishes "
+                     "first!"}),
     [](const auto& info) { return info.param.name; });
 
-// A leftover temporary file, or a current directory that cannot take one, would refuse the
-// whole run: the check refuses every list with its message.
+// A directory at the temporary file's name, or a current directory that cannot take the file,
+// would refuse the whole run: the check refuses every list with its message. A leftover file
+// there refuses nothing: a conversion makes it anew.
 TEST_F(ListCheckTest, RefusesEveryListWhereTheRunCouldNotStart) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   WriteBytes(Path("FILES.BBS"), " - a\r\n");
-  const std::string left =
-      " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!";
   const std::string noRoom = " DESCFIX.$$$ cannot be made in the current directory!";
-  for (const bool leftover : {true, false}) {
-    SCOPED_TRACE(leftover ? "a leftover" : "no room");
+  for (const bool directory : {true, false}) {
+    SCOPED_TRACE(directory ? "a directory" : "no room");
     testing::FaultyFileSystem files;
-    if (leftover) {
-      WriteBytes(Path("DESCFIX.$$$"), "half");
+    if (directory) {
+      fs::create_directory(Path("DESCFIX.$$$"));
     } else {
       fs::remove(Path("DESCFIX.$$$"));
       files.FailAt(testing::Call::kMayCreateIn, 1, EACCES, ".");
@@ -448,9 +447,19 @@ TEST_F(ListCheckTest, RefusesEveryListWhereTheRunCouldNotStart) {
         testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, ExpectedScreen({.message = leftover ? left : noRoom}));
+    EXPECT_EQ(result.standardError, ExpectedScreen({.message = noRoom}));
     EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   }
+}
+
+TEST_F(ListCheckTest, ALeftTemporaryFileRefusesNothing) {
+  WriteBytes(Path("FILES.BBS"), " - a\r\n");
+  WriteBytes(Path("DESCFIX.$$$"), "half");
+  const ProgramResult result = Run({"--check", "FILES.BBS"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput,
+            "--- FILES.BBS\t\n+++ FILES.BBS\t\n@@ -1 +1 @@\n- - a\r\n++a\r\n");
+  EXPECT_EQ(ReadBytes(Path("DESCFIX.$$$")), "half");
 }
 
 TEST_F(ListCheckTest, SaysNothingOfAConvertedList) {

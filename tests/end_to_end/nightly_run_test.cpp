@@ -156,21 +156,20 @@ TEST_F(NightlyRunTest, AQuietRunStillReportsARunTimeError) {
   EXPECT_EQ(Read(), (Files{{"A.BBS", kToConvert}}));
 }
 
-// A copy back that fails is told by its line, with the reason.
+// A copy back that cannot begin is told by its line, with the reason; the list is as it was, and
+// nothing but its backup is left beside it.
 TEST_F(NightlyRunTest, AQuietRunThatCannotCopyBackTellsItsLineAndWhy) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const ProgramResult result = RunQuietlyFailingAt(testing::Call::kRewriteInPlace, EACCES);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, "A.BBS: Error Copying TempFile.. Restore .BAK file! (" +
+  EXPECT_EQ(result.standardError, "A.BBS: Error Copying TempFile.. list not changed! (" +
                                       std::string(std::strerror(EACCES)) + ")\n");
-  EXPECT_EQ(ReadBytes(Path("A.BBS")), kToConvert);
-  EXPECT_EQ(ReadBytes(Path("A.BAK")), kToConvert);
-  EXPECT_EQ(ReadBytes(Path("DESCFIX.$$$")), kConverted);
+  EXPECT_EQ(Read(), (Files{{"A.BAK", kToConvert}, {"A.BBS", kToConvert}}));
 }
 
 // The copy back holds the stops, and a refusal there is told only once they are let go: a line
-// that waits for a reader who is gone cannot keep a stop from ending the run.
+// that waits for a reader who is gone cannot keep a stop from ending the run, with the list whole.
 TEST_F(NightlyRunTest, AQuietRunRefusedInTheCopyBackStillStopsWhenItsLineFindsNoReader) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   testing::RunOptions options;
@@ -178,8 +177,7 @@ TEST_F(NightlyRunTest, AQuietRunRefusedInTheCopyBackStillStopsWhenItsLineFindsNo
   options.interruptWhenWriteBlocks = true;
   options.stopSignal = SIGTERM;
   const ProgramResult result = RunQuietlyFailingAt(testing::Call::kRewriteInPlace, EACCES, options);
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.signal, 0);
+  EXPECT_EQ(result.signal, SIGTERM);
   // The stop gave up the line that waited, rather than the line holding the run until the pipe
   // was read.
   EXPECT_EQ(result.standardError, "");

@@ -157,8 +157,6 @@ struct PlantedTemporaryCase {
   std::string name;
   std::function<void(SharedDirectoryTest&, const std::string& path)> plant;
   bool needsRoot = false;
-  // Whether what is planted is a regular file.
-  bool regular = false;
   friend std::ostream& operator<<(std::ostream& out, const PlantedTemporaryCase& c) {
     return out << c.name;
   }
@@ -167,10 +165,10 @@ struct PlantedTemporaryCase {
 class PlantedTemporaryTest : public SharedDirectoryTest,
                              public ::testing::WithParamInterface<PlantedTemporaryCase> {};
 
-// Whoever owns it and whatever its mode, a leftover stops the run before any list is touched: a
-// regular file as the temporary file of an unfinished run, anything else as a file that cannot
-// be made.
-TEST_P(PlantedTemporaryTest, IsLeftAndTheRunStopsBeforeAnyBackup) {
+// Whoever owns it and whatever its mode, what stands at the temporary file's name is removed,
+// never followed nor opened, and the temporary file made anew of the run's own: each list's
+// journal and backup make its converted text again, so a leftover holds nothing the run needs.
+TEST_P(PlantedTemporaryTest, IsRemovedNeverFollowedAndMadeAnew) {
   if (GetParam().needsRoot && !RunsAsRoot()) {
     GTEST_SKIP() << "only root may plant a file of another account";
   }
@@ -179,21 +177,12 @@ TEST_P(PlantedTemporaryTest, IsLeftAndTheRunStopsBeforeAnyBackup) {
   if (fs::is_symlink(fs::symlink_status(Path("DESCFIX.$$$")))) {
     SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
   }
-  const FileState planted = StateOf(Path("DESCFIX.$$$"));
   const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
-  if (GetParam().regular) {
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError,
-              ExpectedScreen({.message = " DESCFIX.$$$ is left from an unfinished run.. check the "
-                                         "list and its .BAK!"}));
-  } else {
-    EXPECT_EQ(result.status, 5);
-    EXPECT_EQ(result.standardOutput, testing::Report("005", "0001:0130"));
-  }
-  EXPECT_EQ(StateOf(Path("DESCFIX.$$$")), planted);
-  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
-  EXPECT_FALSE(testing::Exists(Path("FILES.BAK")));
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_FALSE(testing::Exists(Path("DESCFIX.$$$")));
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
   if (testing::Exists(Path("TARGET"))) {
     EXPECT_EQ(ReadBytes(Path("TARGET")), kPrecious);
   }
@@ -212,13 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                  chown(path.c_str(), kOtherAccount, kOtherAccount),
                                                  0);
                                            },
-                                           true, true},
+                                           true},
                       PlantedTemporaryCase{"ReadOnlyFile",
                                            [](SharedDirectoryTest&, const std::string& path) {
                                              WriteBytes(path, "half a list\r\n");
                                              fs::permissions(path, fs::perms::owner_read);
-                                           },
-                                           false, true},
+                                           }},
                       PlantedTemporaryCase{"Fifo",
                                            [](SharedDirectoryTest&, const std::string& path) {
                                              EXPECT_EQ(mkfifo(path.c_str(), 0666), 0);

@@ -1,5 +1,6 @@
 #include "testing/crash_file_system.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -36,12 +37,36 @@ int CrashFileSystem::Done(int result) {
   return result;
 }
 
-void CrashFileSystem::WriteOut(const std::string& directory, bool writesKept) const {
+void CrashFileSystem::WriteOut(const std::string& directory, bool writesKept, bool standing) const {
   std::filesystem::create_directories(directory);
-  for (const auto& [path, node] : syncedEntries_) {
+  std::string entries;
+  for (const auto& [path, node] : standing ? entries_ : syncedEntries_) {
     const Node& file = nodes_.at(node);
     WriteBytes(directory + "/" + path, writesKept ? file.bytes : file.synced);
+    entries += std::to_string(node) + "\t" + std::to_string(file.modified) + "\t" + path + "\n";
   }
+  WriteBytes(directory + ".entries", entries);
+}
+
+CrashFileSystem CrashFileSystem::AfterTheCrash(const std::string& image,
+                                               std::string afterDirectory) {
+  CrashFileSystem files(0, std::move(afterDirectory));
+  files.restarted_ = true;
+  const std::string entries = ReadBytes(image + ".entries");
+  for (std::size_t start = 0; start < entries.size();) {
+    const std::size_t end = entries.find('\n', start);
+    const std::string line = entries.substr(start, end - start);
+    const std::size_t first = line.find('\t');
+    const std::size_t second = line.find('\t', first + 1);
+    const std::uint64_t node = std::stoull(line.substr(0, first));
+    const std::string path = line.substr(second + 1);
+    const std::string bytes = ReadBytes(image + "/" + path);
+    files.nodes_[node] = {bytes, bytes, std::stoll(line.substr(first + 1, second - first - 1))};
+    files.entries_[path] = files.syncedEntries_[path] = node;
+    files.nextNode_ = std::max(files.nextNode_, node + 1);
+    start = end + 1;
+  }
+  return files;
 }
 
 int CrashFileSystem::NewHandle(std::uint64_t node) {
@@ -74,6 +99,10 @@ int CrashFileSystem::RewriteInPlace(int handle, int& rewritten) {
 
 int CrashFileSystem::Create(const char* path, const Creation& creation, int& handle) {
   auto found = entries_.find(path);
+  if (found != entries_.end() && creation.kind == Creation::Kind::kReplacing) {
+    entries_.erase(found);
+    found = entries_.end();
+  }
   if (found != entries_.end() && creation.kind != Creation::Kind::kInPlace) {
     return Done(system::error_number::kExists);
   }
@@ -194,6 +223,7 @@ void CrashFileSystem::Describe(std::uint64_t node, Status& status) const {
   status.kind = Kind::kRegular;
   status.size = file.bytes.size();
   status.modified = file.modified;
+  status.changed = file.modified;
   status.permissions = 0644;
 }
 
@@ -205,7 +235,11 @@ bool CrashFileSystem::FoldsCase(const char*) {
   return false;
 }
 
-void CrashFileSystem::PrepareForExit() {}
+void CrashFileSystem::PrepareForExit() {
+  if (restarted_) {
+    WriteOut(dumpDirectory_, true, true);
+  }
+}
 
 // A file's lock is an open file of it; a directory's, a handle of its own.
 int CrashFileSystem::Lock(const char* path, Links, int& handle) {

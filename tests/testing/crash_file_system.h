@@ -21,6 +21,11 @@ class CrashFileSystem final : public system::FileSystem {
 
   CrashFileSystem(int crashAfter, std::string dumpDirectory);
 
+  // The disk that a crash wrote out at `image` (`lost/` or `kept/`), as the machine finds it when
+  // it starts again: the same files, by the same identities. It never crashes; when the process
+  // ends it writes out its files as they stand then, every write kept, at `afterDirectory`.
+  static CrashFileSystem AfterTheCrash(const std::string& image, std::string afterDirectory);
+
   // A file that is on the disk, as if the machine had just started.
   void Put(const std::string& path, const std::string& bytes);
 
@@ -60,11 +65,14 @@ class CrashFileSystem final : public system::FileSystem {
 
   // Counts the call that has just taken effect, and crashes after the chosen one.
   int Done(int result);
-  void WriteOut(const std::string& directory, bool writesKept) const;
+  // The files whose entries are on the disk, or with `standing` those that stand now, with a
+  // list of their entries beside the directory for AfterTheCrash.
+  void WriteOut(const std::string& directory, bool writesKept, bool standing = false) const;
   int NewHandle(std::uint64_t node);
   void Describe(std::uint64_t node, Status& status) const;
 
   int crashAfter_;
+  bool restarted_ = false;
   int calls_ = 0;
   std::string dumpDirectory_;
   std::map<std::uint64_t, Node> nodes_;
