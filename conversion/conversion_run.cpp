@@ -541,11 +541,35 @@ Leftover LeftTemporaryFile() {
                                                            : Leftover::kReplaceable;
 }
 
-void RefuseLeftTemporaryFile() {
-  if (LeftTemporaryFile() == Leftover::kDirectory) {
+void ClearLeftTemporaryFile(std::span<const char* const> lists) {
+  system::FileSystem::Status left;
+  if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left)) {
+    return;
+  }
+  // One that is named as a list is that list, refused in its turn as the temporary file.
+  for (const char* list : lists) {
+    if (*list != '\0' && dos::SameFile(list, kTemporaryFileName)) {
+      return;
+    }
+  }
+  dos::File lock;
+  if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
+    return;
+  }
+  StopOnIoError(kAfterLockForTheLeftover);
+  if (left.kind == system::FileSystem::Kind::kDirectory) {
     ShowTitle();
     EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
   }
+  // Made anew over whatever is there, never followed, and removed through the file made.
+  dos::File leftover;
+  dos::CreateFile(leftover, kTemporaryFileName,
+                  {system::FileSystem::Creation::Kind::kReplacing, {}});
+  dos::DeleteFile(leftover, kTemporaryFileName);
+  dos::CloseFile(leftover);
+  StopOnIoError(kAfterClearLeftTemporary);
+  dos::CloseFile(lock);
+  StopOnIoError(kAfterReleaseLookAtTheLeftover);
 }
 
 Refusal TemporaryFileFault() {

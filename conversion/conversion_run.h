@@ -1,6 +1,7 @@
 // The conversion of one list in place: its backup, its temporary file, its copy back, its screen.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "filesafety/backup.h"
@@ -30,11 +31,12 @@ void ShowTitle();
 // " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
 void ShowProcessingRows(std::string_view ListName);
 
-// Ends the run, before any list is touched, with the run-time error of a file that cannot be
-// made, where a directory stands at the temporary file's name in the current directory. Anything
-// else there that no run at work holds is what a run cut off left: each list's journal and backup
-// make its converted text again, and the temporary file is made anew over it.
-void RefuseLeftTemporaryFile();
+// Before any list is touched: what a run cut off left at the temporary file's name in the
+// current directory, where no run at work holds it, is removed, never followed. Each list's
+// journal and backup make its converted text again, so it holds nothing a run needs; but where
+// one of the `lists` is that file, it is left, and that list refused. A directory there ends the
+// run with the run-time error of a file that cannot be made.
+void ClearLeftTemporaryFile(std::span<const char* const> lists);
 
 // What stands at the temporary file's name in the current directory, where no run at work holds
 // it: nothing, what a run can make its temporary file over, or a directory, over which it cannot.

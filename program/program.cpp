@@ -40,7 +40,7 @@ bool NamesAList(std::span<const char* const> lists) {
 // refused leaves the rest to be converted, and the run then ends with the refusal status. Each
 // list is added to `summary`; returns the status the run ends with.
 std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summary) {
-  RefuseLeftTemporaryFile();
+  ClearLeftTemporaryFile(lists);
   RefuseCurrentDirectoryWithoutRoom();
   if (const Refusal conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
     ShowTitle();

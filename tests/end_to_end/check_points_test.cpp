@@ -280,6 +280,12 @@ const std::vector<Reach>& EveryReach() {
        .code = "161",
        .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList},
        .arrange = LeftHalfWritten},
+      // A temporary file that a run cut off left is removed before any list is touched.
+      {.name = "ClearLeftTemporary",
+       .point = cp::conversion::kAfterClearLeftTemporary,
+       .code = "162",
+       .fails = CallFault{.call = Call::kRemove, .nth = 1, .path = kTemporary},
+       .arrange = TemporaryFileLeftOver},
       {.name = "ReleaseTemporaryNameLock",
        .point = cp::conversion::kAfterReleaseTemporaryNameLock,
        .code = "162",

@@ -9,6 +9,7 @@
 
 #include "testing/crash_file_system.h"
 #include "testing/expected_screen.h"
+#include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -81,6 +82,65 @@ TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWholeForTheRunAfterIt) {
     EXPECT_EQ(OnDisk(disk, "FILES.BAK"), kList) << writes;
   }
 }
+
+// The lists a cut may come upon: one with no backup before it, one whose backup of the night
+// before is to be replaced, and one whose lone CRs make it longer as it is converted.
+struct KilledList {
+  std::string name;
+  std::string list;
+  std::string olderBackup;
+  friend std::ostream& operator<<(std::ostream& out, const KilledList& c) { return out << c.name; }
+};
+
+class KillTest : public ::testing::TestWithParam<KilledList> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
+
+// A kill before any call of a run over an area, from a cron directory: the same command again,
+// from the same directory or from another, finishes the job, and leaves nothing but the list,
+// converted, and its backup, the list's own text, in the area.
+TEST_P(KillTest, BeforeAnyCallOfARunLeavesAJobTheNextRunFinishes) {
+  const KilledList& c = GetParam();
+  for (int killBefore = 1;; ++killBefore) {
+    SCOPED_TRACE("killed before call " + std::to_string(killBefore));
+    testing::ScratchDirectory work;
+    for (const char* directory : {"area", "cron", "other"}) {
+      std::filesystem::create_directory(work.Path(directory));
+    }
+    testing::WriteBytes(work.Path("area/FILES.BBS"), c.list);
+    if (!c.olderBackup.empty()) {
+      testing::WriteBytes(work.Path("area/FILES.BAK"), c.olderBackup);
+    }
+    testing::FaultyFileSystem files;
+    files.KillBeforeCall(killBefore);
+    const testing::ProgramResult killed =
+        testing::RunInProcess({"../area/FILES.BBS"}, work.Path("cron"), files);
+    if (killed.signal != SIGKILL) {
+      // The run made fewer calls than that, and ended as it should.
+      EXPECT_EQ(killed.status, 0) << killed.standardError;
+      EXPECT_GT(killBefore, 10);
+      break;
+    }
+    const char* again = killBefore % 2 == 0 ? "cron" : "other";
+    const testing::ProgramResult finished =
+        testing::RunDescfix({"../area/FILES.BBS"}, work.Path(again));
+    EXPECT_EQ(finished.status, 0) << finished.standardError;
+    EXPECT_EQ(finished.standardOutput, "");
+    EXPECT_EQ(ReadBytes(work.Path("area/FILES.BBS")), testing::Converted(c.list));
+    EXPECT_EQ(ReadBytes(work.Path("area/FILES.BAK")), c.list);
+    EXPECT_EQ(testing::DirectoryEntries(work.Path("area")),
+              (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+    EXPECT_TRUE(testing::DirectoryEntries(work.Path(again)).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, KillTest,
+    ::testing::Values(KilledList{"WithoutAnOlderBackup", kList, ""},
+                      KilledList{"WithAnOlderBackup", kList, "last night's list\r\n"},
+                      KilledList{"GrowingAsItIsConverted", "A.ZIP\r - a\rB.ZIP\r - b\r", ""}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace descfix

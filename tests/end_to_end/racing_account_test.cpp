@@ -214,9 +214,10 @@ const Ending kEndings[] = {
     {"refused:" + kLinkOfAnother, ListText::kOwn, Presence::kAbsent, Presence::kAbsent},
     // Before the list is first written, with its backup made or not yet.
     {"refused:" + kNotRewritten, ListText::kOwn, Presence::kMaybe, Presence::kAbsent},
-    // Once the list is being written, when it may not be whole.
-    {"refused:" + kBeingWritten, ListText::kAny, Presence::kPresent, Presence::kMaybe,
-     Presence::kPresent},
+    // Once the list is written, where another gave its name to another file: that file is
+    // another's text, left to whoever put it there, beside the list's backup.
+    {"refused:" + kBeingWritten, ListText::kAny, Presence::kPresent, Presence::kAbsent,
+     Presence::kAbsent},
 };
 
 // What a run with the names swapped under it must hold to: TARGET never written, its secret

@@ -1,6 +1,8 @@
 #include "testing/faulty_file_system.h"
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <set>
 
 #include "system/error_numbers.h"
@@ -55,6 +57,13 @@ bool FaultyFileSystem::Matches(const std::string& pattern, const std::string& pa
 }
 
 int FaultyFileSystem::Arrive(Call call, const std::string& path) {
+  if (++calls_ == killBefore_) {
+#if defined(SIGKILL)
+    raise(SIGKILL);
+#else
+    std::_Exit(137);
+#endif
+  }
   ++counts_[static_cast<std::size_t>(call)];
   ++pathCounts_[{call, path}];
   for (const std::string& pattern : Patterns()) {

@@ -53,6 +53,10 @@ class FaultyFileSystem final : public system::FileSystem {
   void LetCopyRangeThrough() { copyRangeThrough_ = true; }
   // The `nth` copy within the system copies at most `bytes`.
   void ShortenCopyRangeAt(int nth, std::uint64_t bytes);
+  // Kills the process (SIGKILL), as a machine's operator or its out-of-memory killer would, just
+  // before its `nth` call of any kind goes ahead, counted from 1 over all calls.
+  void KillBeforeCall(int nth) { killBefore_ = nth; }
+  int Calls() const { return calls_; }
   // Runs `action` just before the `nth` call of `call` goes ahead.
   void BeforeCall(Call call, int nth, const std::string& path, std::function<void()> action);
 
@@ -118,6 +122,8 @@ class FaultyFileSystem final : public system::FileSystem {
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;
+  int calls_ = 0;
+  int killBefore_ = 0;
   std::vector<std::size_t> writeSizes_;
 };
 
