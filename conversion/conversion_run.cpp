@@ -63,11 +63,11 @@ Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName) {
 void ReleaseTheRunsLocks(ListFile& list, dos::File& temporaryName) {
   if (temporaryName.handle != dos::File::kClosed) {
     dos::CloseFile(temporaryName);
-    StopOnIoError(kAfterReleaseTemporaryNameLock);
+    TellIoErrorAndGoOn();
   }
   if (list.file.handle != dos::File::kClosed) {
     dos::CloseFile(list.file);
-    StopOnIoError(kAfterReleaseListLock);
+    TellIoErrorAndGoOn();
   }
 }
 
@@ -114,7 +114,7 @@ void DeleteTemporary(Conversion& run) {
 // converted list has.
 void CloseRemovedTemporary(Conversion& run) {
   dos::CloseBlockFile(dos::WrittenFile(run.temporary));
-  StopOnIoError(kAfterCloseRemovedTemporary);
+  TellIoErrorAndGoOn();
 }
 
 void RemoveTemporary(Conversion& run) {
@@ -181,20 +181,25 @@ void RemoveJournal(Journal& journal, bool sync) {
   journal.Delete();
   StopOnIoError(kAfterRemoveMark);
   journal.Close();
-  StopOnIoError(kAfterCloseMark);
+  TellIoErrorAndGoOn();
   if (sync) {
     dos::PutEntryOnDisk(journal.Path().CString());
-    StopOnIoError(kAfterSyncMarkRemoval);
+    TellIoErrorAndGoOn();
   }
 }
 
 // A list that changed since its backup was made holds text that neither the backup nor the
 // converted list has: a board that added an upload, an editor that saved it. One whose name
-// leads elsewhere now is not the list that was named.
-bool ChangedSince(const ListFile& list, const system::FileSystem::Status& before) {
+// leads elsewhere now is not the list that was named. The message that refuses it then, or where
+// it cannot be looked at; empty when it is as it was.
+Refusal ChangeSince(const ListFile& list, const system::FileSystem::Status& before) {
   system::FileSystem::Status now;
-  return !dos::LookAtOpenFile(list.file, now) || now.size != before.size ||
-         now.modified != before.modified || !list.StillNamed();
+  if (!dos::LookAtOpenFile(list.file, now)) {
+    return ListRefusal(kCannotBeLookedAt, dos::LastFailure());
+  }
+  return now.size != before.size || now.modified != before.modified || !list.StillNamed()
+             ? ListRefusal(kChangedDuringTheRun)
+             : Refusal();
 }
 
 // How a copy back ended: the message that refuses the list, empty once it is converted; whether
@@ -233,8 +238,8 @@ CopyBackEnd CopyBackConverted(Conversion& run, const ListFile& list, Backup& bac
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
   dos::PutOnDisk(temporary, kTemporaryFileName);
   StopOnIoError(kAfterSyncTemporary);
-  if (ChangedSince(list, before)) {
-    return {ListRefusal(kChangedDuringTheRun), true, {}};
+  if (Refusal changed = ChangeSince(list, before); !changed.IsEmpty()) {
+    return {changed, true, {}};
   }
   KeepAtTheEnd(journal);
   const system::StopsHeld held;
@@ -259,7 +264,7 @@ Refusal AfterTheCopyBack(const CopyBackEnd& end, const ListFile& list, Journal& 
   // Gone from the disk, so that a power cut cannot bring it back; its blocks are freed only
   // then, out of the way of what the disk must hold.
   dos::PutEntryOnDisk(kTemporaryFileName);
-  StopOnIoError(kAfterSyncTemporaryRemoval);
+  TellIoErrorAndGoOn();
   CloseRemovedTemporary(run);
   if (end.failure.code != 0) {
     EndRun(end.failure);
@@ -316,9 +321,9 @@ void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& 
   dos::DeleteFile(journal, path.CString());
   StopOnIoError(kAfterRemoveMark);
   dos::CloseFile(journal);
-  StopOnIoError(kAfterCloseMark);
+  TellIoErrorAndGoOn();
   dos::PutEntryOnDisk(path.CString());
-  StopOnIoError(kAfterSyncMarkRemoval);
+  TellIoErrorAndGoOn();
 }
 
 // Opens the backup the journal recorded, as it recorded it: the same file, its size and its
@@ -503,7 +508,10 @@ system::FileSystem::Links HowTheListIsNamed(const system::PathName& listPath) {
 
 Refusal OpenListFault(const ListFile& list) {
   system::FileSystem::Status open;
-  if (!dos::LookAtOpenFile(list.file, open) || open.kind != system::FileSystem::Kind::kRegular) {
+  if (!dos::LookAtOpenFile(list.file, open)) {
+    return ListRefusal(kCannotBeLookedAt, dos::LastFailure());
+  }
+  if (open.kind != system::FileSystem::Kind::kRegular) {
     return ListRefusal(kNotARegularFile);
   }
   if (!list.StillNamed() || !OpenedThroughAFollowedLink(list, open)) {

@@ -11,6 +11,7 @@
 #include "screen/row_text.h"
 #include "screen/screen_writer.h"
 #include "support/text_utilities.h"
+#include "system/error_numbers.h"
 #include "tables/check_points.h"
 #include "tables/screen_messages.h"
 #include "tables/screen_rows.h"
@@ -177,13 +178,24 @@ Refusal ConflictBetweenLists(std::span<const char* const> lists) {
   return {};
 }
 
+Refusal NotARegularFile(int lookFailed) {
+  // A link that leads nowhere, or round in a circle, leads to no regular file; any other failed
+  // look is its own reason.
+  if (lookFailed == 0 || lookFailed == system::error_number::kNotFound ||
+      lookFailed == system::error_number::kLinkRefused) {
+    return ListRefusal(kNotARegularFile);
+  }
+  return ListRefusal(kCannotBeLookedAt, lookFailed);
+}
+
 Refusal ListFileFault(const system::PathName& listPath) {
   if (!FileExists(listPath)) {
     return ListRefusal(kDoesNotExist, dos::LastFailure());
   }
   // A FIFO or a device would block the copy or never end it, and a directory cannot be copied.
+  dos::ForgetFailure();
   if (!dos::LeadsToRegularFile(listPath.CString())) {
-    return ListRefusal(kNotARegularFile);
+    return NotARegularFile(dos::LastFailure());
   }
   return {};
 }
@@ -248,7 +260,8 @@ Refusal BackupWouldBeRefused(const ListFile& list) {
 }
 
 void CloseBackup(Backup& backup) {
-  CloseCopy(backup.file);
+  dos::CloseBlockFile(backup.file);
+  TellIoErrorAndGoOn();
 }
 
 const FilesOfTheRun::File* FilesOfTheRun::Find(const char* path) const {

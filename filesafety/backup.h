@@ -75,6 +75,11 @@ class FilesOfTheRun {
 // one that is another's backup. Empty when they may be converted one after the other.
 Refusal ConflictBetweenLists(std::span<const char* const> lists);
 
+// What refuses a list that is not a regular file, given the error of the look that found it out,
+// 0 where the look itself succeeded: one that failed otherwise than by finding nothing there is
+// refused with its reason.
+Refusal NotARegularFile(int lookFailed);
+
 // What refuses the list at `listPath` unless it exists and is a regular file, itself or through
 // a symbolic link the run may follow; empty when it is.
 Refusal ListFileFault(const system::PathName& listPath);
@@ -101,7 +106,8 @@ BackupMade MakeBackup(const ListFile& list, std::string_view listName, Backup& b
 // backup's directory cannot take its copy in the making. Empty where nothing does.
 Refusal BackupWouldBeRefused(const ListFile& list);
 
-// Closes the backup's file once the list is done with.
+// Closes the backup's file once the list is done with: the backup is on the disk by then, and a
+// failed close is told without ending the run (TellIoErrorAndGoOn).
 void CloseBackup(Backup& backup);
 
 }  // namespace descfix

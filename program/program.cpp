@@ -128,6 +128,9 @@ void RunProgram(std::span<const char*> arguments) {
     EndRun(kSuccessStatus);
   }
   const bool check = command.request == CommandLine::Request::kCheck;
+  if (check) {
+    ReportOnStandardError();
+  }
   RunSummary summary(check ? "checked" : "converted");
   EndRun(check ? CheckLists(lists, summary) : ConvertLists(lists, summary), summary);
 }

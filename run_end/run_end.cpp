@@ -31,19 +31,33 @@ struct Discarded {
 };
 std::array<Discarded, 2> discarded;
 
+bool reportOnStandardError = false;
+
+// The failures told at the end: the file's name kept here, as the file may be gone by then.
+struct Told {
+  int error = 0;
+  std::array<char, 256> file{};
+  std::size_t length = 0;
+};
+std::array<Told, 8> told;
+std::size_t toldCount = 0;
+
+void PutFailedCall(int error, std::string_view file) {
+  system::WriteStandardError("descfix: ");
+  screen::PutNameOffTheScreen(file,
+                              [](std::string_view part) { system::WriteStandardError(part); });
+  system::WriteStandardError(": ");
+  system::WriteStandardError(system::ErrorText(error));
+  system::WriteStandardError("\n");
+}
+
 class FailedCallLine final : public Epilogue {
  public:
   explicit FailedCallLine(const dos::FailedCall& call) : call_(call) {}
   void Write() const override {
-    if (call_.error == 0) {
-      return;
+    if (call_.error != 0) {
+      PutFailedCall(call_.error, call_.file);
     }
-    system::WriteStandardError("descfix: ");
-    screen::PutNameOffTheScreen(call_.file,
-                                [](std::string_view part) { system::WriteStandardError(part); });
-    system::WriteStandardError(": ");
-    system::WriteStandardError(system::ErrorText(call_.error));
-    system::WriteStandardError("\n");
   }
 
  private:
@@ -63,11 +77,18 @@ class FailedCallLine final : public Epilogue {
   }
   screen::ShowFinalScreen();
   if (report != nullptr) {
-    system::WriteStandardOutput(report->View());
+    if (reportOnStandardError) {
+      system::WriteStandardError(report->View());
+    } else {
+      system::WriteStandardOutput(report->View());
+    }
   }
   screen::CloseConsole();
   if (epilogue != nullptr) {
     epilogue->Write();
+  }
+  for (std::size_t each = 0; each < toldCount; ++each) {
+    PutFailedCall(told[each].error, {told[each].file.data(), told[each].length});
   }
   if (ending == Ending::kStopSignal) {
     system::ExitByStopSignal();
@@ -87,6 +108,23 @@ void EndStopped(system::Stop stop) {
 void StartRunTime() {
   system::OpenMissingStandardStreams();
   system::CatchStops(EndStopped);
+}
+
+void TellIoErrorAndGoOn() {
+  if (dos::PendingIoError() == 0) {
+    return;
+  }
+  const dos::FailedCall cause = dos::IoErrorCause();
+  dos::TakeIoError();
+  if (toldCount < told.size() && cause.error != 0) {
+    Told& next = told[toldCount++];
+    next.error = cause.error;
+    next.length = cause.file.copy(next.file.data(), next.file.size());
+  }
+}
+
+void ReportOnStandardError() {
+  reportOnStandardError = true;
 }
 
 void DiscardAtTheEnd(const dos::File& file, const char* path) {

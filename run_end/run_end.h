@@ -41,6 +41,16 @@ class Epilogue {
   ~Epilogue() = default;
 };
 
+// A check's standard output is its diff, which a patch may be fed: from here on a run-time
+// error's report goes to standard error instead, so that a diff cut short never carries it.
+void ReportOnStandardError();
+
+// Right after a file operation whose failure leaves every list as it must be (a close, or a
+// directory's sync, once a list is converted or left whole): a failure pending is taken, and
+// told below the screen at the run's end as a run-time error's file and reason are ("descfix:
+// NAME: reason"), while the run goes on and its status stays as it is.
+void TellIoErrorAndGoOn();
+
 // The single exit path of the program. A run-time error ends with its code as the status, after
 // the run-time error report on standard output; below the screen, "descfix: NAME: reason" then
 // names the file whose operation failed and the system's reason.

@@ -35,16 +35,10 @@ namespace descfix::check_point {
   POINT(conversion, 0x0001, kAfterDeleteTemporary, 0x0080)            \
   POINT(conversion, 0x0001, kAfterLockList, 0x00B0)                   \
   POINT(conversion, 0x0001, kAfterLockTemporaryName, 0x00C0)          \
-  POINT(conversion, 0x0001, kAfterReleaseListLock, 0x00D0)            \
-  POINT(conversion, 0x0001, kAfterReleaseTemporaryNameLock, 0x00E0)   \
   POINT(conversion, 0x0001, kAfterSyncTemporary, 0x00F0)              \
-  POINT(conversion, 0x0001, kAfterSyncTemporaryRemoval, 0x0100)       \
-  POINT(conversion, 0x0001, kAfterCloseRemovedTemporary, 0x0110)      \
   POINT(conversion, 0x0001, kAfterGrowingTheSummary, 0x0120)          \
   POINT(conversion, 0x0001, kAfterLookAtLeftTemporary, 0x0130)        \
   POINT(conversion, 0x0001, kAfterRemoveMark, 0x0140)                 \
-  POINT(conversion, 0x0001, kAfterCloseMark, 0x0150)                  \
-  POINT(conversion, 0x0001, kAfterSyncMarkRemoval, 0x0160)            \
   POINT(conversion, 0x0001, kAfterReleaseLookAtTheLeftover, 0x0170)   \
   POINT(conversion, 0x0001, kAfterGrowingTheNames, 0x0180)            \
   POINT(conversion, 0x0001, kAfterLockForTheLeftover, 0x0190)         \

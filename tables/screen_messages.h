@@ -26,6 +26,7 @@ inline constexpr std::string_view kWouldBeRewritten = " would be rewritten.";
 // What refuses a list, or the run, after the name it is about where it names one.
 inline constexpr std::string_view kDoesNotExist = " Dosen't Exist!";
 inline constexpr std::string_view kNotARegularFile = " is not a regular file!";
+inline constexpr std::string_view kCannotBeLookedAt = " cannot be looked at.. list not changed!";
 inline constexpr std::string_view kInUseByAnotherRun = " is in use by another run!";
 inline constexpr std::string_view kIsTheTemporaryFile = " is the temporary file!";
 inline constexpr std::string_view kCannotBeMadeHere = " cannot be made in the current directory!";

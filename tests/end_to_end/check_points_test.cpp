@@ -254,27 +254,6 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::copy_back::kAfterCloseConvertedCopy,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kTemporary}},
-      {.name = "CloseRemovedTemporary",
-       .point = cp::conversion::kAfterCloseRemovedTemporary,
-       .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kTemporary},
-       .end = RunEnd{.screen = Processed(kEveryLine), .left = {.list = ListLeft::kConverted}}},
-      {.name = "SyncTemporaryRemoval",
-       .point = cp::conversion::kAfterSyncTemporaryRemoval,
-       .code = "160",
-       .fails = CallFault{.call = Call::kSyncDirectory, .nth = 2, .path = kTemporary},
-       .end = RunEnd{.screen = Processed(kEveryLine), .left = {.list = ListLeft::kConverted}}},
-      // The look before the backup closes the list once, the backup's copy once, the conversion
-      // once, the copy back once; the list's lock is let go once the closing notice is shown.
-      {.name = "ReleaseListLock",
-       .point = cp::conversion::kAfterReleaseListLock,
-       .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 5, .path = kList},
-       .end =
-           RunEnd{.screen = Processed(kEveryLine, "  Finished: 3000 lines read, 1500 rewritten."),
-                  .left = {.list = ListLeft::kConverted}}},
-      // The next run compares a list left half-written with its backup and its conversion,
-      // which it reads first.
       {.name = "CompareWithTheBackup",
        .point = cp::conversion::kAfterCompareWithTheBackup,
        .code = "161",
@@ -286,12 +265,6 @@ const std::vector<Reach>& EveryReach() {
        .code = "162",
        .fails = CallFault{.call = Call::kRemove, .nth = 1, .path = kTemporary},
        .arrange = TemporaryFileLeftOver},
-      {.name = "ReleaseTemporaryNameLock",
-       .point = cp::conversion::kAfterReleaseTemporaryNameLock,
-       .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kTemporaryNameLock}},
-      // The first request keys the lists named, the second keeps the files the run made of
-      // FILES.BBS, the third the refusal of the list that is not there.
       {.name = "GrowTheSummary",
        .point = cp::conversion::kAfterGrowingTheSummary,
        .code = "203",
@@ -343,11 +316,12 @@ const std::vector<Reach>& EveryReach() {
        .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kBackupCopy},
        .arrange = LetTheSystemCopy,
        .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
-      // The copy's handle counts for the backup's name once it has it.
+      // A copy that the watch refuses, of a list with Unix line ends, is closed unnamed.
       {.name = "CopyDestinationClose",
        .point = cp::copy::kAfterDestinationClose,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kBackup}},
+       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kBackupCopy},
+       .list = "A.ZIP\n - a\n"},
       // The copy back copies the temporary file over the list as the backup is copied.
       {.name = "CopyBackRead",
        .point = cp::copy::kAfterRead,
@@ -545,15 +519,6 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::conversion::kAfterRemoveMark,
        .code = "162",
        .fails = CallFault{.call = Call::kRemove, .nth = 1, .path = kMark}},
-      {.name = "CloseMark",
-       .point = cp::conversion::kAfterCloseMark,
-       .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kMark}},
-      {.name = "SyncMarkRemoval",
-       .point = cp::conversion::kAfterSyncMarkRemoval,
-       .code = "160",
-       .fails = CallFault{.call = Call::kSyncDirectory, .nth = 1, .path = kMark},
-       .list = "A.ZIP\n - b\n"},
       {.name = "ReadToCompare",
        .point = cp::copy_back::kAfterReadToCompare,
        .code = "161",
@@ -610,23 +575,32 @@ TEST_P(ReachedCheckPointTest, EndsTheRunWithItsReport) {
   const system::ScopedReplacement<system::Memory> scope(memory);
   const testing::ProgramResult result = testing::RunInProcess(reach.arguments, work.Root(), files);
   EXPECT_EQ(result.status, std::stoi(reach.code)) << result.standardError;
-  // A check's diff, put out in full before its last close, comes before the report.
+  // A conversion's report ends its standard output; a check's goes to standard error, where it
+  // lands on the first row, above the screen, so that the check's diff, which a patch may be
+  // fed, never carries it.
+  const bool check = reach.arguments.front() == "--check";
   const std::string report = testing::Report(reach.code, Shown(reach.point));
   const std::string& out = result.standardOutput;
-  EXPECT_TRUE(out.size() >= report.size() && out.substr(out.size() - report.size()) == report)
-      << out.substr(out.size() > 200 ? out.size() - 200 : 0);
-  // A run-time error names the file whose call failed, and why.
+  const std::string err = testing::WithTheCopysNameHidden(result.standardError);
+  if (check) {
+    EXPECT_EQ(err.rfind(report, 0), 0u) << err.substr(0, 200);
+  } else {
+    EXPECT_TRUE(out.size() >= report.size() && out.substr(out.size() - report.size()) == report)
+        << out.substr(out.size() > 200 ? out.size() - 200 : 0);
+  }
+  // A run-time error names the file whose call failed, and why, last on standard error.
   const std::string failed =
       reach.fails ? testing::FailedCallLine(reach.fails->path, reach.fails->error) : "";
-  const std::string err = testing::WithTheCopysNameHidden(result.standardError);
   EXPECT_TRUE(err.size() >= failed.size() && err.substr(err.size() - failed.size()) == failed)
       << err.substr(err.size() > 200 ? err.size() - 200 : 0);
+  if (check) {
+    EXPECT_EQ(out.find("Runtime error"), std::string::npos);
+  }
   if (reach.end) {
     if (reach.end->diffPutOut) {
-      EXPECT_GT(out.size(), report.size());
       EXPECT_EQ(out.rfind("--- FILES.BBS\t\n", 0), 0u);
     } else {
-      EXPECT_EQ(out, report);
+      EXPECT_EQ(out, check ? "" : report);
     }
     if (reach.end->screen) {
       EXPECT_EQ(err, testing::ExpectedScreen(*reach.end->screen) + failed);

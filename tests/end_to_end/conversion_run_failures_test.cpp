@@ -64,6 +64,7 @@ RunScreen Processed(const std::string& lineCount, const std::string& notice = ""
 }
 
 const std::string kChanged = " FILES.BBS changed during the run.. list not rewritten!";
+const std::string kCannotBeLookedAt = " FILES.BBS cannot be looked at.. list not changed!";
 const std::string kErrorMakingBackup = " Error Making Backup!";
 
 class RunFailureTest : public ::testing::Test {
@@ -116,6 +117,16 @@ TEST_P(SeamFaultTest, LeavesTheFilesAsTheEndRequires) {
 INSTANTIATE_TEST_SUITE_P(
     AnsweredOnTheScreen, SeamFaultTest,
     ::testing::Values(
+        // A look at the list that fails is told with its reason, not as what it did not find:
+        // the look that follows its name, after those that find it is there.
+        SeamCase{.name = "LookAtTheListsName",
+                 .fails = {.call = Call::kInspect, .nth = 4, .path = kList},
+                 .screen = {.message = kCannotBeLookedAt},
+                 .left = {.backup = BackupLeft::kAbsent}},
+        SeamCase{.name = "LookAtTheOpenList",
+                 .fails = {.call = Call::kInspectOpen, .nth = 1, .path = kList},
+                 .screen = {.message = kCannotBeLookedAt},
+                 .left = {.backup = BackupLeft::kAbsent}},
         // A writer kept out of the list may have come in once the system's time for it ran out.
         SeamCase{
             .name = "WriterMayHaveComeIn",
@@ -141,6 +152,47 @@ INSTANTIATE_TEST_SUITE_P(
                  .fails = {.call = Call::kSync, .nth = 1, .path = kList, .error = ENOSPC},
                  .screen = Processed(kEveryLine,
                                      " Error Copying TempFile.. list restored from .BAK file!")}),
+    [](const auto& info) { return info.param.name; });
+
+// Once the list is converted, a close or a directory's sync that fails leaves nothing undone
+// that a run needs: the run says which file and why below its screen, and ends with status 0.
+class ToldAndGoneOnTest : public RunFailureTest, public ::testing::WithParamInterface<SeamCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
+
+TEST_P(ToldAndGoneOnTest, AfterTheListIsConverted) {
+  const CallFault& fault = GetParam().fails;
+  const std::string list = LargeList();
+  WriteBytes(Path(kList), list);
+  FaultyFileSystem files;
+  testing::PutFault(files, fault);
+  const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
+  ExpectEnd(result, 0, "",
+            Processed(kEveryLine, "  Finished: " + kEveryLine + " lines read, 1500 rewritten."),
+            testing::FailedCallLine(fault.path, fault.error));
+  EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
+  EXPECT_TRUE(SameBytes(Read(kBackup), list));
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), (std::vector<std::string>{kBackup, kList}));
+}
+
+// The copy back's read of the temporary file closes it first; the list is opened once for its
+// lock, then read and rewritten through four handles of its own.
+INSTANTIATE_TEST_SUITE_P(
+    Failures, ToldAndGoneOnTest,
+    ::testing::Values(
+        SeamCase{.name = "CloseOfTheRemovedTemporary",
+                 .fails = {.call = Call::kClose, .nth = 2, .path = kTemporary}},
+        SeamCase{.name = "SyncOfTheTemporarysRemoval",
+                 .fails = {.call = Call::kSyncDirectory, .nth = 2, .path = kTemporary}},
+        SeamCase{.name = "CloseOfTheJournal",
+                 .fails = {.call = Call::kClose, .nth = 1, .path = kList + ".descfix-unfinished"}},
+        SeamCase{.name = "CloseOfTheBackup",
+                 .fails = {.call = Call::kClose, .nth = 1, .path = kBackup}},
+        SeamCase{.name = "ReleaseOfTheListsLock",
+                 .fails = {.call = Call::kClose, .nth = 5, .path = kList}},
+        SeamCase{.name = "ReleaseOfTheTemporaryNamesLock",
+                 .fails = {.call = Call::kClose, .nth = 1, .path = "."}}),
     [](const auto& info) { return info.param.name; });
 
 // The list is read only through the file that was backed up, and only while its name leads there.
