@@ -30,33 +30,51 @@ std::string OnDisk(const std::string& disk, const std::string& name) {
   return testing::Exists(path) ? ReadBytes(path) : "(none)";
 }
 
+// The lists a cut may come upon: one with no backup before it, one whose backup of the night
+// before is to be replaced, and one whose lone CRs make it longer as it is converted.
+struct CutList {
+  std::string name;
+  std::string list;
+  std::string olderBackup;
+  friend std::ostream& operator<<(std::ostream& out, const CutList& c) { return out << c.name; }
+};
+
 // Whatever the cut left, the same command run again when the machine is back finishes the job
 // with no person involved: the list converted, its backup its own text, nothing else beside them.
 // The run after the cut finds the files the cut left, by the identities they had.
-void ExpectARunAgainFinishesTheJob(const std::string& image, const std::string& after) {
+void ExpectARunAgainFinishesTheJob(const std::string& image, const std::string& after,
+                                   const std::string& list) {
   SCOPED_TRACE("the list was left holding " + OnDisk(image, "FILES.BBS"));
   const std::string backup = OnDisk(image, "FILES.BAK");
   CrashFileSystem restarted = CrashFileSystem::AfterTheCrash(image, after);
   const testing::ProgramResult again = testing::RunInProcess({"FILES.BBS"}, image, restarted);
   EXPECT_EQ(again.status, 0) << again.standardError;
-  EXPECT_EQ(OnDisk(after, "FILES.BBS"), testing::Converted(kList));
-  EXPECT_EQ(OnDisk(after, "FILES.BAK"), kList);
+  EXPECT_EQ(OnDisk(after, "FILES.BBS"), testing::Converted(list));
+  EXPECT_EQ(OnDisk(after, "FILES.BAK"), list);
   EXPECT_EQ(testing::DirectoryEntries(after), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
   // A list converted already, with no journal beside it, keeps the backup it had.
-  if (OnDisk(image, "FILES.BBS") == testing::Converted(kList) &&
+  if (OnDisk(image, "FILES.BBS") == testing::Converted(list) &&
       !testing::Exists(image + "/FILES.BBS.descfix-unfinished")) {
     EXPECT_EQ(OnDisk(after, "FILES.BAK"), backup);
   }
 }
 
-TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWholeForTheRunAfterIt) {
-  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+class PowerCutTest : public ::testing::TestWithParam<CutList> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
+
+TEST_P(PowerCutTest, AfterAnyCallOfARunLeavesAJobTheNextRunFinishes) {
+  const CutList& c = GetParam();
   testing::ScratchDirectory work;
   int lastCall = 0;
   for (int crashAfter = 1;; ++crashAfter) {
     SCOPED_TRACE("the power cut after call " + std::to_string(crashAfter));
     CrashFileSystem files(crashAfter, work.Path(std::to_string(crashAfter)));
-    files.Put("FILES.BBS", kList);
+    files.Put("FILES.BBS", c.list);
+    if (!c.olderBackup.empty()) {
+      files.Put("FILES.BAK", c.olderBackup);
+    }
     const testing::ProgramResult result = testing::RunInProcess({"FILES.BBS"}, work.Root(), files);
     if (result.status != CrashFileSystem::kCrashStatus) {
       // The run made fewer calls than that and ended as it should.
@@ -68,31 +86,22 @@ TEST(PowerCutTest, AfterAnyCallOfARunLeavesTheListWholeForTheRunAfterIt) {
     for (const char* writes : {"lost", "kept"}) {
       SCOPED_TRACE(std::string("with the writes since the last sync ") + writes);
       const std::string disk = work.Path(std::to_string(crashAfter) + "/" + writes);
-      EXPECT_TRUE(OnDisk(disk, "FILES.BBS") == kList || OnDisk(disk, "FILES.BAK") == kList)
+      EXPECT_TRUE(OnDisk(disk, "FILES.BBS") == c.list || OnDisk(disk, "FILES.BAK") == c.list)
           << "the list holds " << OnDisk(disk, "FILES.BBS") << ", the backup "
           << OnDisk(disk, "FILES.BAK");
-      ExpectARunAgainFinishesTheJob(disk, disk + "-after");
+      ExpectARunAgainFinishesTheJob(disk, disk + "-after", c.list);
     }
   }
   // The run's last calls give up its locks, once the closing notice is shown.
   ASSERT_GT(lastCall, 0);
   for (const char* writes : {"lost", "kept"}) {
     const std::string disk = work.Path(std::to_string(lastCall) + "/" + writes);
-    EXPECT_EQ(OnDisk(disk, "FILES.BBS"), testing::Converted(kList)) << writes;
-    EXPECT_EQ(OnDisk(disk, "FILES.BAK"), kList) << writes;
+    EXPECT_EQ(OnDisk(disk, "FILES.BBS"), testing::Converted(c.list)) << writes;
+    EXPECT_EQ(OnDisk(disk, "FILES.BAK"), c.list) << writes;
   }
 }
 
-// The lists a cut may come upon: one with no backup before it, one whose backup of the night
-// before is to be replaced, and one whose lone CRs make it longer as it is converted.
-struct KilledList {
-  std::string name;
-  std::string list;
-  std::string olderBackup;
-  friend std::ostream& operator<<(std::ostream& out, const KilledList& c) { return out << c.name; }
-};
-
-class KillTest : public ::testing::TestWithParam<KilledList> {
+class KillTest : public ::testing::TestWithParam<CutList> {
  protected:
   void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
 };
@@ -101,7 +110,7 @@ class KillTest : public ::testing::TestWithParam<KilledList> {
 // from the same directory or from another, finishes the job, and leaves nothing but the list,
 // converted, and its backup, the list's own text, in the area.
 TEST_P(KillTest, BeforeAnyCallOfARunLeavesAJobTheNextRunFinishes) {
-  const KilledList& c = GetParam();
+  const CutList& c = GetParam();
   for (int killBefore = 1;; ++killBefore) {
     SCOPED_TRACE("killed before call " + std::to_string(killBefore));
     testing::ScratchDirectory work;
@@ -135,12 +144,16 @@ TEST_P(KillTest, BeforeAnyCallOfARunLeavesAJobTheNextRunFinishes) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lists, KillTest,
-    ::testing::Values(KilledList{"WithoutAnOlderBackup", kList, ""},
-                      KilledList{"WithAnOlderBackup", kList, "last night's list\r\n"},
-                      KilledList{"GrowingAsItIsConverted", "A.ZIP\r - a\rB.ZIP\r - b\r", ""}),
-    [](const auto& info) { return info.param.name; });
+const CutList kCutLists[] = {
+    {"WithoutAnOlderBackup", kList, ""},
+    {"WithAnOlderBackup", kList, "last night's list\r\n"},
+    {"GrowingAsItIsConverted", "A.ZIP\r - a\rB.ZIP\r - b\r", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Lists, PowerCutTest, ::testing::ValuesIn(kCutLists),
+                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Lists, KillTest, ::testing::ValuesIn(kCutLists),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace descfix
