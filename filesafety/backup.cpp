@@ -145,7 +145,7 @@ bool AnyFoldsCase(std::span<const char* const> lists) {
 
 // Keyed and sorted, so that only names that may be one entry are compared: a run over thousands
 // of lists costs a few looks at each, not a look at every pair.
-Refusal ConflictBetweenLists(std::span<const char* const> lists) {
+void ListConflicts::Find(std::span<const char* const> lists) {
   GrowingArray<EntryKey> keys;
   const bool fold = AnyFoldsCase(lists);
   for (std::uint32_t list = 0; list < lists.size(); ++list) {
@@ -165,15 +165,22 @@ Refusal ConflictBetweenLists(std::span<const char* const> lists) {
       for (std::size_t b = a + 1; b < end; ++b) {
         const std::uint32_t first = std::min(begin[a].list, begin[b].list);
         const std::uint32_t second = std::max(begin[a].list, begin[b].list);
-        if (first == second) {
-          continue;
-        }
-        if (Refusal conflict = Conflict(lists[first], lists[second]); !conflict.IsEmpty()) {
-          return conflict;
+        if (first != second && !Conflict(lists[first], lists[second]).IsEmpty() &&
+            !(pairs_.Add({first, second}) && pairs_.Add({second, first}))) {
+          EndRun(RunTimeError{kOutOfMemoryCode, kAfterKeyingTheLists});
         }
       }
     }
     run = end;
+  }
+}
+
+Refusal ListConflicts::Of(std::span<const char* const> lists, std::size_t place) const {
+  for (const Pair& pair : pairs_) {
+    if (pair.place == place) {
+      const std::size_t first = std::min(pair.place, pair.other);
+      return Conflict(lists[first], lists[pair.place + pair.other - first]);
+    }
   }
   return {};
 }

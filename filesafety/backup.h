@@ -70,10 +70,23 @@ class FilesOfTheRun {
   GrowingArray<File> files_;
 };
 
-// The message that refuses the lists when two of them would harm each other: one named twice, by
-// any name; two that would share one backup, so that the second backup destroyed the first; or
-// one that is another's backup. Empty when they may be converted one after the other.
-Refusal ConflictBetweenLists(std::span<const char* const> lists);
+// The lists of a run that would harm each other, two by two: one named twice, by any name; two
+// that would share one backup, so that the second backup destroyed the first; or one that is
+// another's backup. Each such list is refused, and the others converted all the same.
+class ListConflicts {
+ public:
+  void Find(std::span<const char* const> lists);
+  // The message that refuses the list at `place` among the same `lists`, naming the list it
+  // would harm; empty when it harms none.
+  Refusal Of(std::span<const char* const> lists, std::size_t place) const;
+
+ private:
+  struct Pair {
+    std::size_t place;
+    std::size_t other;
+  };
+  GrowingArray<Pair> pairs_;
+};
 
 // What refuses a list that is not a regular file, given the error of the look that found it out,
 // 0 where the look itself succeeded: one that failed otherwise than by finding nothing there is

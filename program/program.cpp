@@ -37,18 +37,24 @@ bool NamesAList(std::span<const char* const> lists) {
 
 // Each list as a run of its own would convert it, one after the other, each on a screen of its
 // own: the screen of the list before is completed first (RunSummary::BeginList). A list that is
-// refused leaves the rest to be converted, and the run then ends with the refusal status. Each
-// list is added to `summary`; returns the status the run ends with.
+// refused, two that would harm each other among them, leaves the rest to be converted, and the
+// run then ends with the refusal status. Each list is added to `summary`; returns the status the
+// run ends with.
 std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summary) {
   ClearLeftTemporaryFile(lists);
   RefuseCurrentDirectoryWithoutRoom();
-  if (const Refusal conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
-    ShowTitle();
-    RefuseRun(kRefusalRow, {}, conflict);
-  }
+  ListConflicts conflicts;
+  conflicts.Find(lists);
   FilesOfTheRun files;
-  for (const char* list : lists) {
+  for (std::size_t place = 0; place < lists.size(); ++place) {
+    const char* const list = lists[place];
     if (!summary.BeginList(list)) {
+      continue;
+    }
+    if (const Refusal conflict = conflicts.Of(lists, place); !conflict.IsEmpty()) {
+      ShowTitle();
+      RefuseList(kRefusalRow, list, conflict);
+      summary.Add(list, conflict);
       continue;
     }
     summary.Add(list, ConvertList(list, files));

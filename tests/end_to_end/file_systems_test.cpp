@@ -554,7 +554,12 @@ TEST_P(FoldedCaseTest, RefusesListsThatWouldBeOneFileOrShareABackup) {
   const ProgramResult result = testing::RunDescfix(GetParam().lists, volume.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " " + GetParam().message}));
+  // Both lists are refused, each on its screen and in the summary.
+  const std::vector<std::string>& lists = GetParam().lists;
+  EXPECT_TRUE(result.standardError.ends_with(
+      ExpectedScreen({.message = " " + GetParam().message}) + "0 of 2 lists converted.\n  " +
+      lists[0] + ": " + GetParam().message + "\n  " + lists[1] + ": " + GetParam().message + "\n"))
+      << result.standardError;
   EXPECT_EQ(Contents(volume.Root()), before);
 }
 

@@ -1,6 +1,7 @@
 // Several lists in one run, each converted as a run of its own would convert it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -124,6 +125,8 @@ TEST_F(SeveralListsTest, ARunTimeErrorEndsTheRunAtOnce) {
 struct RefusedCommandCase {
   std::string name;
   std::vector<std::string> lists;
+  // The lists that would harm each other, as each is named, and the message that refuses both.
+  std::vector<std::string> refused;
   std::string message;
   friend std::ostream& operator<<(std::ostream& out, const RefusedCommandCase& c) {
     return out << c.name;
@@ -133,39 +136,56 @@ struct RefusedCommandCase {
 class RefusedCommandTest : public SeveralListsTest,
                            public ::testing::WithParamInterface<RefusedCommandCase> {};
 
-TEST_P(RefusedCommandTest, TouchesNothing) {
+// Two lists that would harm each other are refused, and touched no more than any refused list;
+// the others of the run are converted all the same.
+TEST_P(RefusedCommandTest, RefusesThoseListsAlone) {
+  const RefusedCommandCase& c = GetParam();
   WriteBytes(Path("FILES.BBS"), " - a\r\n");
   WriteBytes(Path("FILES.TXT"), " - b\r\n");
   WriteBytes(Path("OTHER.BBS"), " - c\r\n");
   fs::create_hard_link(Path("FILES.BBS"), Path("LINKED.BBS"));
-  const std::vector<std::string> before = Entries();
-  const ProgramResult result = Run(GetParam().lists);
+  std::vector<std::string> after = Entries();
+  const bool otherNamed = std::find(c.lists.begin(), c.lists.end(), "OTHER.BBS") != c.lists.end();
+  if (otherNamed) {
+    after.insert(std::find(after.begin(), after.end(), "OTHER.BBS"), "OTHER.BAK");
+  }
+  const ProgramResult result = Run(c.lists);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " " + GetParam().message}));
-  EXPECT_EQ(Entries(), before);
+  std::string summary =
+      std::to_string(otherNamed) + " of " + std::to_string(c.lists.size()) + " lists converted.\n";
+  for (const std::string& refused : c.refused) {
+    summary += "  " + refused + ": " + c.message + "\n";
+  }
+  EXPECT_TRUE(result.standardError.ends_with(summary)) << result.standardError;
+  EXPECT_EQ(Entries(), after);
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   EXPECT_EQ(ReadBytes(Path("FILES.TXT")), " - b\r\n");
-  EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), " - c\r\n");
+  EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), otherNamed ? "+c\r\n" : " - c\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, RefusedCommandTest,
     ::testing::Values(RefusedCommandCase{"OneNameTwice",
                                          {"OTHER.BBS", "FILES.BBS", "FILES.BBS"},
+                                         {"FILES.BBS", "FILES.BBS"},
                                          "FILES.BBS and FILES.BBS are one file!"},
                       RefusedCommandCase{"AnotherSpelling",
+                                         {"FILES.BBS", "./FILES.BBS"},
                                          {"FILES.BBS", "./FILES.BBS"},
                                          "FILES.BBS and ./FILES.BBS are one file!"},
                       RefusedCommandCase{"AHardLink",
                                          {"FILES.BBS", "OTHER.BBS", "LINKED.BBS"},
+                                         {"FILES.BBS", "LINKED.BBS"},
                                          "FILES.BBS and LINKED.BBS are one file!"},
                       RefusedCommandCase{
                           "OneBackup",
                           {"FILES.BBS", "FILES.TXT"},
+                          {"FILES.BBS", "FILES.TXT"},
                           "FILES.BBS and FILES.TXT would share the backup FILES.BAK!"},
                       RefusedCommandCase{"ABackupOfAnother",
                                          {"OTHER.BBS", "FILES.BAK", "FILES.BBS"},
+                                         {"FILES.BAK", "FILES.BBS"},
                                          "FILES.BAK is the backup of FILES.BBS!"}),
     [](const auto& info) { return info.param.name; });
 
