@@ -62,7 +62,8 @@ class FileSystem {
       // owner alone; what is written to it can be read back through the handle.
       kPrivate,
       // As kPrivate, at a name where what stands is removed first: a file, or a symbolic link,
-      // which is never followed. A directory there is refused and left.
+      // which is never followed. A directory there is refused and left. On Windows, where wine
+      // cannot tell a link from the file it leads to, what stands there is refused and left too.
       kReplacing,
     };
     Kind kind = Kind::kInPlace;

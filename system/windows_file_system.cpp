@@ -326,18 +326,16 @@ int WindowsFileSystem::Create(const char* path, const Creation& creation, int& h
     if (!access.Ready()) {
       return LastError();
     }
-    // DeleteFileW removes a file, or a symbolic link itself, and refuses a directory.
-    if (creation.kind == Creation::Kind::kReplacing && !DeleteFileW(name.Get()) &&
-        GetLastError() != ERROR_FILE_NOT_FOUND) {
-      return LastError();
-    }
     const int created = NewFile(name, creation, access, handle);
     if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
       RemoveUnnamedCopy(copyInTheMaking_);
       copyInTheMaking_ = handle;
     }
-    // The temporary file's name taken is refused as a file there that may not be written.
-    return created == ERROR_FILE_EXISTS && creation.kind == Creation::Kind::kPrivate
+    // The temporary file's name taken is refused as a file there that may not be written. What
+    // stands there is not removed to make it anew: under wine a link's target would go, by name
+    // or through a handle, since wine shows a Unix link as the file it leads to.
+    return created == ERROR_FILE_EXISTS && (creation.kind == Creation::Kind::kPrivate ||
+                                            creation.kind == Creation::Kind::kReplacing)
                ? ERROR_ACCESS_DENIED
                : created;
   }

@@ -230,6 +230,12 @@ TEST_F(RunFailureTest, ATemporaryFileIsMadeOverALeftoverButNotOverADirectory) {
       ExpectEnd(result, 5, Report("005", "0001:0130"), {});
       EXPECT_EQ(Read(kList), " - x\r\n");
       EXPECT_FALSE(Exists(kBackup));
+    } else if (testing::RunsWindowsProgram()) {
+      // descfix.exe removes nothing at that name, where wine may hide a link.
+      EXPECT_EQ(result.status, 5);
+      EXPECT_EQ(result.standardOutput, Report("005", "0001:01B0"));
+      EXPECT_EQ(Read(kList), " - x\r\n");
+      EXPECT_EQ(Read(kTemporary), "old");
     } else {
       EXPECT_EQ(result.status, 0) << result.standardError;
       EXPECT_EQ(Read(kList), "+x\r\n");

@@ -178,6 +178,15 @@ TEST_P(PlantedTemporaryTest, IsRemovedNeverFollowedAndMadeAnew) {
     SKIP_FOR_WINDOWS_PROGRAM(testing::kUnixLink);
   }
   const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
+  if (testing::RunsWindowsProgram()) {
+    // descfix.exe removes nothing at that name, where wine may hide a link: the run ends as
+    // for a file it cannot make, with nothing touched.
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(result.standardOutput, testing::Report("005", "0001:01B0"));
+    EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
+    EXPECT_FALSE(testing::Exists(Path("FILES.BAK")));
+    return;
+  }
   EXPECT_EQ(result.status, 0) << result.standardError;
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_FALSE(testing::Exists(Path("DESCFIX.$$$")));

@@ -218,7 +218,8 @@ TEST_F(WindowsProgramTest, ListsWhoseBackupsDifferInCaseAloneAreRefused) {
 
 // wine shows a Unix link as the file it leads to, so descfix.exe cannot see one planted at the
 // backup's name or the temporary file's. It writes through neither and removes no target: the
-// backup takes the link's name, and a file that stands at the temporary file's name stops the run.
+// backup takes the link's name, and a file that stands at the temporary file's name, which it
+// cannot remove without perhaps removing a link's target, ends the run as a file it cannot make.
 TEST_F(WindowsProgramTest, NeverWritesThroughOrRemovesWhatALinkItCannotSeeLeadsTo) {
   const std::string precious = "root:x:0:0:a file the run must never write\n";
   WriteBytes(Path("TARGET"), precious);
@@ -234,7 +235,8 @@ TEST_F(WindowsProgramTest, NeverWritesThroughOrRemovesWhatALinkItCannotSeeLeadsT
   WriteBytes(Path("FILES.BBS"), kList);
   fs::create_symlink("TARGET", Path("DESCFIX.$$$"));
   result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
-  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(result.standardOutput, testing::Report("005", "0001:01B0"));
   EXPECT_EQ(ReadBytes(Path("TARGET")), precious);
   EXPECT_TRUE(fs::is_symlink(Path("DESCFIX.$$$")));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
