@@ -178,6 +178,9 @@ Refusal ConflictBetweenLists(std::span<const char* const> lists) {
 }
 
 Refusal ListFileFault(const system::PathName& listPath) {
+  if (dos::ReachedThroughALinkOfAnother(listPath.CString())) {
+    return ListRefusal(kThroughALinkOfAnother);
+  }
   if (!FileExists(listPath)) {
     return ListRefusal(kDoesNotExist, dos::LastFailure());
   }

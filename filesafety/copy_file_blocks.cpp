@@ -43,11 +43,12 @@ system::PathName CopyInTheMaking(std::string_view destination) {
   return copy;
 }
 
-// A name that another took meanwhile, by chance or on purpose, is left, and another drawn.
+// A name that another took meanwhile, by chance or on purpose, is left, and another drawn. The
+// copy takes the source's access list with its permission bits.
 bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const char* destination,
-                           const FileSystem::Status& like) {
+                           const FileSystem::Status& like, const dos::File& source) {
   constexpr int kAttempts = 16;
-  const FileSystem::Creation creation{FileSystem::Creation::Kind::kCopyOf, like};
+  const FileSystem::Creation creation{FileSystem::Creation::Kind::kCopyOf, like, source.handle};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     making = CopyInTheMaking(destination);
     if (dos::CreateNewBlockFile(to, making.CString(), creation) == dos::Made::kYes) {
@@ -164,7 +165,7 @@ CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAcce
     return CopySourceNotOpened;
   }
   system::PathName making("");
-  if (!CreateCopyInTheMaking(copy, making, destination, like)) {
+  if (!CreateCopyInTheMaking(copy, making, destination, like, source)) {
     dos::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;

@@ -195,15 +195,14 @@ TEST_F(RunFailureTest, ATemporaryFileThatCannotBeCreatedStopsBeforeConverting) {
 }
 
 TEST_F(RunFailureTest, AFullDiskWhileConvertingLeavesTheListUntouched) {
-  // The current directory, where the temporary file goes, is a small disk of its own.
-  testing::SmallDisk disk(64 * 1024, Path("cwd"));
+  // The current directory, where the temporary file goes, is a small disk of its own. The list
+  // grows by half as it is converted: the disk has room for the list's own size, which the run
+  // asks of it, and not for the converted text.
+  testing::SmallDisk disk(96 * 1024, Path("cwd"));
   if (!disk.Mounted()) {
     GTEST_SKIP() << disk.Reason();
   }
-  std::string list;
-  while (list.size() < 200 * 1024) {
-    list += LargeList();
-  }
+  const std::string list = testing::LoneCrList(45 * 1024);
   WriteBytes(Path(kList), list);
   const ProgramResult result = testing::RunDescfix({"../" + kList}, Path("cwd"));
   EXPECT_EQ(result.status, 101);
