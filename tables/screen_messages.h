@@ -51,7 +51,7 @@ inline constexpr std::string_view kHasAHole =
 inline constexpr std::string_view kThroughALinkOfAnother =
     " is reached through another account's link.. list not changed!";
 inline constexpr std::string_view kOtherNamesOfAnother =
-    " has other names and is not its directory owner's.. list not changed!";
+    " is hard-linked, not its directory owner's.. list not changed!";
 inline constexpr std::string_view kNeedsMoreRoom =
     " needs more room than its disk has.. list not changed!";
 // Two lists that would harm each other: "A and B are one file!", "B is the backup of A!",
