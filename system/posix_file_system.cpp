@@ -13,7 +13,6 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "system/error_numbers.h"
@@ -769,8 +768,7 @@ int PosixFileSystem::InspectHolder(const char* path, Links links, Status& status
   if (fstatat(place.directory, place.name.data(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
     return LastError();
   }
-  // The directory of "..", or of the root, is the one the name leads to itself.
-  if (std::strcmp(place.name.data(), ".") != 0 && fstat(place.directory, &entry) != 0) {
+  if (fstat(place.directory, &entry) != 0) {
     return LastError();
   }
   Describe(entry, status);
@@ -778,9 +776,11 @@ int PosixFileSystem::InspectHolder(const char* path, Links links, Status& status
 }
 
 // A file system without holes, or without a way to tell of them, has its whole length as data.
+// The search moves the open file's place, which is put back.
 int PosixFileSystem::FindHole(int handle, std::uint64_t& offset) {
-  const off_t hole = lseek(handle, 0, SEEK_HOLE);
-  if (hole < 0) {
+  const off_t place = lseek(handle, 0, SEEK_CUR);
+  const off_t hole = place < 0 ? -1 : lseek(handle, 0, SEEK_HOLE);
+  if (hole < 0 || lseek(handle, place, SEEK_SET) < 0) {
     return LastError();
   }
   offset = static_cast<std::uint64_t>(hole);

@@ -1,5 +1,5 @@
 // The file system on Linux's calls, where what a test checks is the system's own: the access a
-// made file has beside its permission bits.
+// made file has beside its permission bits, and a file's holes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "system/file_system.h"
 #include "testing/scratch_directory.h"
@@ -82,6 +83,34 @@ INSTANTIATE_TEST_SUITE_P(
                       MadeCase{"CopyOfAFileWithOne", FileSystem::Creation::Kind::kCopyOf,
                                "-m u:4242:r,g::-", 0640}),
     [](const auto& info) { return info.param.name; });
+
+// A hole is found without moving the open file's place: a read after the search goes on where
+// the one before it stopped. A file written to its end has none before its size.
+TEST(FindHoleTest, FindsAHoleBeforeTheEndAndKeepsThePlace) {
+  testing::ScratchDirectory work;
+  FileSystem& files = Installed<FileSystem>();
+  const std::string whole = work.Path("WHOLE.BBS");
+  const std::string sparse = work.Path("SPARSE.BBS");
+  testing::WriteBytes(whole, "abc");
+  testing::WriteBytes(sparse, "abc");
+  constexpr off_t kSparseSize = off_t{1} << 30;
+  ASSERT_EQ(truncate(sparse.c_str(), kSparseSize), 0);
+  for (const auto& [path, hasHole] : {std::pair{whole, false}, std::pair{sparse, true}}) {
+    int handle = -1;
+    ASSERT_EQ(
+        files.Open(path.c_str(), FileSystem::Access::kRead, FileSystem::Links::kRefuse, handle), 0);
+    char first[2] = {};
+    std::size_t delivered = 0;
+    ASSERT_EQ(files.Read(handle, first, sizeof first, delivered), 0);
+    std::uint64_t hole = 0;
+    ASSERT_EQ(files.FindHole(handle, hole), 0) << path;
+    EXPECT_EQ(hole < (hasHole ? std::uint64_t{kSparseSize} : 3), hasHole) << path << " " << hole;
+    char next = 0;
+    ASSERT_EQ(files.Read(handle, &next, 1, delivered), 0);
+    EXPECT_EQ(next, 'c') << path;
+    EXPECT_EQ(files.Close(handle), 0);
+  }
+}
 
 }  // namespace
 }  // namespace descfix::system
