@@ -184,7 +184,7 @@ TEST_P(NoRoomTest, RefusesTheListWithNothingWritten) {
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
             testing::ExpectedScreen(
-                {.message = " " + GetParam().list +
+                {.message = " " + testing::Shown(GetParam().list) +
                             " needs more room than its disk has.. list not changed!"}));
   EXPECT_TRUE(ReadBytes(listPath) == list);
   EXPECT_EQ(ReadBytes(backupPath), before);
