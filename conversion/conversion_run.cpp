@@ -16,6 +16,7 @@
 #include "filesafety/copy_back.h"
 #include "filesafety/copy_file_blocks.h"
 #include "filesafety/journal.h"
+#include "filesafety/list_guards.h"
 #include "filesafety/recovery.h"
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
@@ -69,16 +70,6 @@ void ReleaseTheRunsLocks(ListFile& list, dos::File& temporaryName) {
     dos::CloseFile(list.file);
     TellIoErrorAndGoOn();
   }
-}
-
-// Whether the list named through a symbolic link was opened through one that the run may follow
-// to it: a link swapped in before the open, by an account that may not lead the run there, is not.
-bool OpenedThroughAFollowedLink(const ListFile& list, const system::FileSystem::Status& open) {
-  system::FileSystem::Status link;
-  return list.links == system::FileSystem::Links::kRefuse ||
-         (dos::InspectEntry(list.path.CString(), system::FileSystem::Links::kRefuse, link) &&
-          link.kind == system::FileSystem::Kind::kSymbolicLink &&
-          system::MayFollowLink(link.owner, open.owner));
 }
 
 // The list is refused, and the run goes on with the next.
@@ -514,11 +505,11 @@ Refusal OpenListFault(const ListFile& list) {
   if (open.kind != system::FileSystem::Kind::kRegular) {
     return ListRefusal(kNotARegularFile);
   }
-  if (!list.StillNamed() || !OpenedThroughAFollowedLink(list, open)) {
+  if (!list.StillNamed()) {
     return ListRefusal(kChangedDuringTheRun);
   }
   // Its owner meant a list that lets nobody write it to stay as it is.
-  return (open.permissions & 0222) == 0 ? ListRefusal(kIsReadOnly) : Refusal();
+  return (open.permissions & 0222) == 0 ? ListRefusal(kIsReadOnly) : StandingFault(list, open);
 }
 
 void ShowTitle() {
@@ -589,6 +580,9 @@ Refusal TemporaryFileFault() {
 
 Refusal ForeseenRefusal(const ListFile& list) {
   if (Refusal fault = JournalFault(list); !fault.IsEmpty()) {
+    return fault;
+  }
+  if (Refusal fault = RoomFault(list, kTemporaryFileDirectory); !fault.IsEmpty()) {
     return fault;
   }
   return BackupWouldBeRefused(list);
@@ -664,6 +658,9 @@ Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
     if (const Surveyed surveyed = SurveyList(list.file); surveyed.unchanged) {
       return LeaveAlone(list, temporaryName, surveyed.lines, argument, files);
     }
+  }
+  if (refusal.IsEmpty()) {
+    refusal = RoomFault(list, kTemporaryFileDirectory);
   }
   Journal journal;
   Backup backup;

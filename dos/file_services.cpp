@@ -7,7 +7,6 @@
 #include "dos/io_error.h"
 #include "system/error_numbers.h"
 #include "system/path_name.h"
-#include "system/process.h"
 #include "system/safe_point.h"
 
 namespace descfix::dos {
@@ -57,8 +56,10 @@ void OpenFile(File& file, const char* path, FileSystem::Access access, FileSyste
 
 namespace {
 
+// A link of another account's on the way is a change since the first look, which judged it.
 bool IsGone(int error) {
-  return error == system::error_number::kNotFound || error == system::error_number::kLinkRefused;
+  return error == system::error_number::kNotFound || error == system::error_number::kLinkRefused ||
+         error == system::error_number::kLinkOfAnother;
 }
 
 }  // namespace
@@ -458,15 +459,28 @@ bool EntryExists(const char* path) {
 }
 
 bool LeadsToRegularFile(const char* path) {
-  FileSystem::Status entry;
   FileSystem::Status target;
-  if (!InspectEntry(path, FileSystem::Links::kRefuse, entry) ||
-      !InspectEntry(path, FileSystem::Links::kFollow, target)) {
-    return false;
-  }
-  return target.kind == FileSystem::Kind::kRegular &&
-         (entry.kind != FileSystem::Kind::kSymbolicLink ||
-          system::MayFollowLink(entry.owner, target.owner));
+  return InspectEntry(path, FileSystem::Links::kFollow, target) &&
+         target.kind == FileSystem::Kind::kRegular;
+}
+
+bool ReachedThroughALinkOfAnother(const char* path) {
+  FileSystem::Status target;
+  return !InspectEntry(path, FileSystem::Links::kFollow, target) &&
+         LastFailure() == system::error_number::kLinkOfAnother;
+}
+
+bool InspectHolder(const char* path, FileSystem::Links links, FileSystem::Status& status) {
+  return Succeeded(Installed<FileSystem>().InspectHolder(path, links, status));
+}
+
+bool HasAHole(const File& file, std::uint64_t size) {
+  std::uint64_t hole = 0;
+  return Succeeded(Installed<FileSystem>().FindHole(file.handle, hole)) && hole < size;
+}
+
+bool RoomOn(const char* directory, FileSystem::Room& room) {
+  return Succeeded(Installed<FileSystem>().RoomOn(directory, room));
 }
 
 bool SameEntry(const char* first, const char* second, bool namesFold) {

@@ -260,9 +260,28 @@ bool MayCreateIn(const char* directory);
 // nothing: a failed look-up simply means there is no such entry.
 bool EntryExists(const char* path);
 
-// True when the path leads to a regular file, itself or through a symbolic link that the process
-// may follow (process.h).
+// True when the path leads to a regular file, itself or through symbolic links that the process
+// may follow (file_system.h).
 bool LeadsToRegularFile(const char* path);
+
+// True when the path leads on through a symbolic link that the process may not follow: one that
+// another account owns, or that sits in a directory another account may write. It records
+// nothing.
+bool ReachedThroughALinkOfAnother(const char* path);
+
+// The directory that holds the entry at the path, or with kFollow the one that holds the file a
+// symbolic link there leads to; false when it cannot be looked at. It records nothing.
+bool InspectHolder(const char* path, system::FileSystem::Links links,
+                   system::FileSystem::Status& status);
+
+// True when the open file, `size` bytes long, has a hole before its end, a stretch that reads as
+// zeros and holds no blocks; false where it has none, or where that cannot be told. It records
+// nothing, and reads nothing of the file.
+bool HasAHole(const File& file, std::uint64_t size);
+
+// The room on the disk that holds the directory at the path; false when it cannot be told. It
+// records nothing.
+bool RoomOn(const char* directory, system::FileSystem::Room& room);
 
 // True when both paths name one entry: one file once they exist, or, when neither does yet, the
 // same name in one directory. With `namesFold`, for a volume that folds case, names in one

@@ -192,10 +192,17 @@ Refusal NotARegularFile(int lookFailed) {
       lookFailed == system::error_number::kLinkRefused) {
     return ListRefusal(kNotARegularFile);
   }
+  // A link swapped in since the first look.
+  if (lookFailed == system::error_number::kLinkOfAnother) {
+    return ListRefusal(kThroughALinkOfAnother);
+  }
   return ListRefusal(kCannotBeLookedAt, lookFailed);
 }
 
 Refusal ListFileFault(const system::PathName& listPath) {
+  if (dos::ReachedThroughALinkOfAnother(listPath.CString())) {
+    return ListRefusal(kThroughALinkOfAnother);
+  }
   if (!FileExists(listPath)) {
     return ListRefusal(kDoesNotExist, dos::LastFailure());
   }

@@ -24,11 +24,13 @@ bool Succeeded() {
   return dos::TakeIoError() == 0;
 }
 
-// A name that another took meanwhile, by chance or on purpose, is left, and another drawn.
+// A name that another took meanwhile, by chance or on purpose, is left, and another drawn. The
+// copy takes the source's access list with its permission bits.
 bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const char* destination,
-                           const FileSystem::Status& like, CopyJournal* journal) {
+                           const FileSystem::Status& like, const dos::File& source,
+                           CopyJournal* journal) {
   constexpr int kAttempts = 16;
-  const FileSystem::Creation creation{FileSystem::Creation::Kind::kCopyOf, like};
+  const FileSystem::Creation creation{FileSystem::Creation::Kind::kCopyOf, like, source.handle};
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const auto randomPart = static_cast<std::uint32_t>(system::UnpredictableNumber());
     if (journal != nullptr) {
@@ -193,7 +195,7 @@ CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAcce
     return CopySourceNotOpened;
   }
   system::PathName making("");
-  if (!CreateCopyInTheMaking(copy, making, destination, like, journal)) {
+  if (!CreateCopyInTheMaking(copy, making, destination, like, source, journal)) {
     dos::CloseBlockFile(from);
     StopOnIoError(kAfterCloseOnRefusal);
     return CopyTargetNotCreated;

@@ -22,6 +22,7 @@ inline constexpr int kWriteFault = 29;       // ERROR_WRITE_FAULT
 inline constexpr int kDeviceFailure = 31;    // ERROR_GEN_FAILURE
 inline constexpr int kHeldByAnother = 33;    // ERROR_LOCK_VIOLATION
 inline constexpr int kLinkRefused = 1921;    // ERROR_CANT_RESOLVE_FILENAME
+inline constexpr int kLinkOfAnother = 1920;  // ERROR_CANT_ACCESS_FILE
 inline constexpr int kNotAvailable = 120;    // ERROR_CALL_NOT_IMPLEMENTED
 #else
 inline constexpr int kNotFound = ENOENT;
@@ -35,6 +36,9 @@ inline constexpr int kFileTooLarge = EFBIG;
 inline constexpr int kHeldByAnother = EWOULDBLOCK;
 // A symbolic link where a file was to be opened without following one.
 inline constexpr int kLinkRefused = ELOOP;
+// A symbolic link on the way to a file that the process may not follow (file_system.h): no file
+// call gives this number otherwise.
+inline constexpr int kLinkOfAnother = ENOLINK;
 // Linux has one number for a device's failure, whatever the call was doing.
 inline constexpr int kReadFault = EIO;
 inline constexpr int kWriteFault = EIO;

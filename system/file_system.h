@@ -68,8 +68,30 @@ class FileSystem {
     };
     Kind kind = Kind::kInPlace;
     Status like;
+    // For kCopyOf: the open file whose access list (the entries beyond the permission bits) the
+    // copy takes, as `cp -p` copies it, so that no account reads the copy that may not read the
+    // file; -1 for none. A kCopyOf or kPrivate file takes no entry from its directory's default
+    // access list either: it has the access it is made with, and no other.
+    int accessListOf = -1;
   };
-  // Only a regular file opens; nothing that can block is waited for. A file that grants write
+
+  // The room on a disk: what an account without privilege may still take of it, in bytes, and
+  // the disk, as the identities of the files on it give it.
+  struct Room {
+    std::uint64_t available = 0;
+    std::uint64_t device = 0;
+  };
+  // A path is followed part by part from the current directory, or from the root: a symbolic link
+  // at any part, or at the last one where that is followed, is followed only when root or the
+  // process's own account owns it and the directory that holds it may be written by no other
+  // account, or is sticky and owned by the link's owner. Any other link is refused as a link of
+  // another account (error_number::kLinkOfAnother), whatever the system's own rule for links is:
+  // an account that may write a directory on the way must not lead the process to a file it
+  // could not reach itself. What a part is cannot change between the judgement and the step.
+  //
+  // Only a regular file opens: what stands at the name is looked at first through a handle that
+  // cannot act on it, and anything else (a FIFO, a device) is never opened to read or write,
+  // where the open alone could act. Nothing that can block is waited for. A file that grants write
   // permission to no one is read-only, whoever asks: opening it for reading and writing, or
   // creating over it, is refused as access denied. With kRefuse a symbolic link at the path's
   // last part is refused as too many links, not followed.
@@ -135,6 +157,14 @@ class FileSystem {
   virtual int Inspect(const char* path, Links links, Status& status) = 0;
   // The file open through the handle, whatever its names are now.
   virtual int InspectOpen(int handle, Status& status) = 0;
+  // The directory that holds the entry at the path, or with kFollow the one that holds the file a
+  // symbolic link there leads to.
+  virtual int InspectHolder(const char* path, Links links, Status& status) = 0;
+  // Where the file open through the handle has its first hole, a stretch that holds no blocks on
+  // the disk and reads as zeros: its size where it has none, or where the system cannot tell.
+  virtual int FindHole(int handle, std::uint64_t& offset) = 0;
+  // The room on the disk that holds the directory at the path.
+  virtual int RoomOn(const char* directory, Room& room) = 0;
   // 0 when the process may make a file in the directory at the path, as far as the system tells
   // without making one: the error of a directory it may not write, or on a read-only file
   // system, otherwise.
@@ -150,6 +180,8 @@ class FileSystem {
   // holds one. The lock binds only those that ask for it. The handle is the file's one open file:
   // opened for reading and writing where the process may write it, else for reading, and with
   // kRefuse never through a symbolic link at the path's last part (refused as too many links).
+  // Anything but a regular file or a directory is not opened to read or write, as with Open: its
+  // handle can only be inspected, and it holds no lock.
   virtual int Lock(const char* path, Links links, int& handle) = 0;
 
  protected:

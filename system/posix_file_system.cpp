@@ -4,7 +4,9 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/vfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,9 +15,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "system/error_numbers.h"
 #include "system/file_creation.h"
 #include "system/file_system.h"
 #include "system/path_name.h"
+#include "system/posix_path_walk.h"
 #include "system/retrying.h"
 
 namespace descfix::system {
@@ -46,6 +50,9 @@ class PosixFileSystem final : public FileSystem {
   int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
+  int InspectHolder(const char* path, Links links, Status& status) override;
+  int FindHole(int handle, std::uint64_t& offset) override;
+  int RoomOn(const char* directory, Room& room) override;
   int Lock(const char* path, Links links, int& handle) override;
   int MayCreateIn(const char* directory) override;
   bool FoldsCase(const char* path) override;
@@ -53,7 +60,7 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   int* RewrittenSlot(int handle);
-  int ExistingFile(const char* path, int& handle);
+  int ExistingFile(const Place& place, int& handle);
   int RewriteFromStart(int fd, int& handle);
   void RemoveUnnamedCopy(int handle);
 
@@ -108,6 +115,33 @@ int Refused(int fd, int error) {
   return error;
 }
 
+// The regular file open as `inspected`, a handle that can only look at it, opened to read or
+// write through that same open: through the process's table of open files, or where /proc is not
+// mounted, at its name in its directory, without following a link, waiting for a peer or taking
+// a terminal, and only while it is still the file that was looked at.
+int OpenInspected(int inspected, const Place& place, int flags, int& handle) {
+  char proc[32];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", inspected);
+  int fd = OpenRetrying(proc, flags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = Retrying([&] {
+      return openat(place.directory, place.name.data(),
+                    flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    });
+  }
+  if (fd < 0) {
+    return LastError();
+  }
+  struct stat opened {};
+  struct stat looked {};
+  if (fstat(fd, &opened) != 0 || fstat(inspected, &looked) != 0 || opened.st_dev != looked.st_dev ||
+      opened.st_ino != looked.st_ino) {
+    return Refused(fd, EACCES);
+  }
+  handle = fd;
+  return 0;
+}
+
 // A file no longer than what was written is left uncut: fusefat refuses (EPERM) a length that
 // is not shorter than the file's.
 int CutAtWrittenEnd(int fd) {
@@ -150,17 +184,64 @@ int TakeOwnerAndPermissions(int fd, const FileSystem::Status& like) {
   return 0;
 }
 
-int NewFile(const char* path, const Creation& creation, int& handle) {
+// The access list that Linux keeps beside the permission bits, as the file system stores it.
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// The errors of a file system that keeps no access lists, or of a file that has none.
+bool HasNoAccessList(int error) {
+  return error == ENODATA || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// A new file takes its directory's default access list, and the mode it is then given opens that
+// list's mask to whom the list names: the list goes, and the permission bits alone say who may
+// read and write it.
+int DropInheritedAccessList(int fd) {
+  return fremovexattr(fd, kAccessList) == 0 || HasNoAccessList(errno) ? 0 : LastError();
+}
+
+// The access list of the file open as `from`, where it has one, given to the copy `to`, which
+// has the file's permission bits already: the list says the same of them.
+int TakeAccessList(int from, int to) {
+  std::array<char, 8192> list{};
+  const ssize_t size = fgetxattr(from, kAccessList, list.data(), list.size());
+  if (size < 0) {
+    return HasNoAccessList(errno) ? 0 : LastError();
+  }
+  return fsetxattr(to, kAccessList, list.data(), static_cast<std::size_t>(size), 0) == 0
+             ? 0
+             : LastError();
+}
+
+// A copy in the making or a private file has the access it is made with and no other.
+int GiveAccess(int fd, const Creation& creation) {
+  if (creation.kind == Creation::Kind::kInPlace) {
+    return 0;
+  }
+  if (const int dropped = DropInheritedAccessList(fd); dropped != 0) {
+    return dropped;
+  }
+  if (creation.kind != Creation::Kind::kCopyOf) {
+    return 0;
+  }
+  if (const int refused = TakeOwnerAndPermissions(fd, creation.like); refused != 0) {
+    return refused;
+  }
+  return creation.accessListOf >= 0 ? TakeAccessList(creation.accessListOf, fd) : 0;
+}
+
+int NewFile(const Place& place, const Creation& creation, int& handle) {
   const bool inPlace = creation.kind == Creation::Kind::kInPlace;
-  const int fd = OpenRetrying(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, inPlace ? 0666 : 0600);
+  const int fd = Retrying([&] {
+    return openat(place.directory, place.name.data(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
+                  inPlace ? 0666 : 0600);
+  });
   if (fd < 0) {
     return LastError();
   }
-  if (creation.kind == Creation::Kind::kCopyOf) {
-    if (const int refused = TakeOwnerAndPermissions(fd, creation.like); refused != 0) {
-      unlink(path);
-      return Refused(fd, refused);
-    }
+  if (const int refused = GiveAccess(fd, creation); refused != 0) {
+    unlinkat(place.directory, place.name.data(), 0);
+    return Refused(fd, refused);
   }
   handle = fd;
   return 0;
@@ -168,9 +249,9 @@ int NewFile(const char* path, const Creation& creation, int& handle) {
 
 // The existing file at a name that must be a regular one, with no other name, that may be written:
 // what a rename may replace.
-int ReplaceableAt(const char* path) {
+int ReplaceableAt(const Place& place) {
   struct stat status {};
-  if (lstat(path, &status) != 0) {
+  if (fstatat(place.directory, place.name.data(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
     return LastError() == ENOENT ? 0 : LastError();
   }
   if (!S_ISREG(status.st_mode) || IsReadOnly(status) || status.st_nlink != 1) {
@@ -180,10 +261,11 @@ int ReplaceableAt(const char* path) {
 }
 
 // Whether the name leads, itself and not through a link, to the file open as `fd`.
-int NamesTheFile(const char* path, int fd) {
+int NamesTheFile(const Place& place, int fd) {
   struct stat named {};
   struct stat opened {};
-  if (lstat(path, &named) != 0 || fstat(fd, &opened) != 0) {
+  if (fstatat(place.directory, place.name.data(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      fstat(fd, &opened) != 0) {
     return LastError();
   }
   return named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? 0 : EACCES;
@@ -232,18 +314,20 @@ int* PosixFileSystem::RewrittenSlot(int handle) {
 }
 
 // An existing file is checked before it is emptied, so that a refused create leaves it as it was.
-int PosixFileSystem::ExistingFile(const char* path, int& handle) {
-  const int fd = OpenRetrying(path, O_RDWR);
-  if (fd < 0) {
+int PosixFileSystem::ExistingFile(const Place& place, int& handle) {
+  struct stat status {};
+  const int looked = LookAt(place, status);
+  if (looked < 0) {
     return LastError();
   }
-  struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    return Refused(fd, LastError());
-  }
   if (!S_ISREG(status.st_mode) || IsReadOnly(status)) {
-    return Refused(fd, EACCES);
+    return Refused(looked, EACCES);
   }
+  int fd = -1;
+  if (const int error = OpenInspected(looked, place, O_RDWR, fd); error != 0) {
+    return Refused(looked, error);
+  }
+  close(looked);
   return RewriteFromStart(fd, handle);
 }
 
@@ -263,31 +347,36 @@ int PosixFileSystem::RewriteFromStart(int fd, int& handle) {
 // name goes.
 void PosixFileSystem::RemoveUnnamedCopy(int handle) {
   if (copyInTheMaking_ >= 0 && copyInTheMaking_ == handle) {
-    if (NamesTheFile(copyPath_.CString(), handle) == 0) {
-      unlink(copyPath_.CString());
+    Place place;
+    if (Resolve(copyPath_.CString(), false, place) == 0 && NamesTheFile(place, handle) == 0) {
+      unlinkat(place.directory, place.name.data(), 0);
     }
     copyInTheMaking_ = -1;
   }
 }
 
 int PosixFileSystem::Open(const char* path, Access access, Links links, int& handle) {
-  const int fd = OpenRetrying(path, (access == Access::kRead ? O_RDONLY : O_RDWR) |
-                                        (links == Links::kRefuse ? O_NOFOLLOW : 0));
-  if (fd < 0) {
-    return LastError();
+  Place place;
+  if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
+    return error;
   }
   struct stat status {};
-  if (fstat(fd, &status) != 0) {
-    return Refused(fd, LastError());
+  const int looked = LookAt(place, status);
+  if (looked < 0) {
+    return LastError();
+  }
+  // A link here is one put at the name after the walk, or one that was not to be followed.
+  if (S_ISLNK(status.st_mode)) {
+    return Refused(looked, ELOOP);
   }
   if (S_ISDIR(status.st_mode)) {
-    return Refused(fd, EISDIR);
+    return Refused(looked, EISDIR);
   }
   if (!S_ISREG(status.st_mode) || (access == Access::kReadWrite && IsReadOnly(status))) {
-    return Refused(fd, EACCES);
+    return Refused(looked, EACCES);
   }
-  handle = fd;
-  return 0;
+  return Refused(looked,
+                 OpenInspected(looked, place, access == Access::kRead ? O_RDONLY : O_RDWR, handle));
 }
 
 namespace {
@@ -358,20 +447,25 @@ int PosixFileSystem::RewriteInPlace(int handle, int& rewritten) {
 }
 
 int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+  Place place;
+  if (const int error = Resolve(path, creation.kind == Creation::Kind::kInPlace, place);
+      error != 0) {
+    return error;
+  }
   if (creation.kind == Creation::Kind::kReplacing) {
-    // unlink never follows a link, and refuses a directory (EISDIR).
+    // unlinkat never follows a link, and refuses a directory (EISDIR).
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (unlink(path) != 0 && errno != ENOENT) {
+      if (unlinkat(place.directory, place.name.data(), 0) != 0 && errno != ENOENT) {
         return LastError();
       }
-      if (const int created = NewFile(path, creation, handle); created != EEXIST) {
+      if (const int created = NewFile(place, creation, handle); created != EEXIST) {
         return created;
       }
     }
     return EEXIST;
   }
   if (creation.kind != Creation::Kind::kInPlace) {
-    const int created = NewFile(path, creation, handle);
+    const int created = NewFile(place, creation, handle);
     if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
       RemoveUnnamedCopy(copyInTheMaking_);
       copyInTheMaking_ = handle;
@@ -379,8 +473,8 @@ int PosixFileSystem::Create(const char* path, const Creation& creation, int& han
     }
     return created;
   }
-  return CreateInTwoAttempts([&] { return NewFile(path, creation, handle); },
-                             [&] { return ExistingFile(path, handle); });
+  return CreateInTwoAttempts([&] { return NewFile(place, creation, handle); },
+                             [&] { return ExistingFile(place, handle); });
 }
 
 int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
@@ -477,7 +571,14 @@ int PosixFileSystem::Sync(int handle) {
 }
 
 int PosixFileSystem::SyncDirectory(const char* path) {
-  const int fd = OpenRetrying(DirectoryOf(path).CString(), O_RDONLY | O_DIRECTORY);
+  Place place;
+  if (const int error = Resolve(DirectoryOf(path).CString(), true, place); error != 0) {
+    return error;
+  }
+  const int fd = Retrying([&] {
+    return openat(place.directory, place.name.data(),
+                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  });
   if (fd < 0) {
     return LastError();
   }
@@ -567,7 +668,7 @@ bool PosixFileSystem::FoldsCase(const char* path) {
                                            : ch;
   }
   struct stat status {};
-  if (stat(path, &status) != 0 || stat(swapped.data(), &status) != 0) {
+  if (StatAt(path, true, status) != 0 || StatAt(swapped.data(), true, status) != 0) {
     return false;
   }
   DIR* const directory = opendir(DirectoryOf(whole).CString());
@@ -589,7 +690,12 @@ bool PosixFileSystem::FoldsCase(const char* path) {
 // Asked with the effective ids, as a create is made with them; a read-only file system answers
 // as such for a directory that its permission bits let the process write.
 int PosixFileSystem::MayCreateIn(const char* directory) {
-  return faccessat(AT_FDCWD, directory, W_OK | X_OK, AT_EACCESS) == 0 ? 0 : LastError();
+  Place place;
+  if (const int error = Resolve(directory, true, place); error != 0) {
+    return error;
+  }
+  return faccessat(place.directory, place.name.data(), W_OK | X_OK, AT_EACCESS) == 0 ? 0
+                                                                                     : LastError();
 }
 
 void PosixFileSystem::PrepareForExit() {
@@ -603,10 +709,14 @@ void PosixFileSystem::PrepareForExit() {
 }
 
 int PosixFileSystem::Remove(const char* path, int handle) {
-  if (const int named = NamesTheFile(path, handle); named != 0) {
+  Place place;
+  if (const int error = Resolve(path, false, place); error != 0) {
+    return error;
+  }
+  if (const int named = NamesTheFile(place, handle); named != 0) {
     return named;
   }
-  if (unlink(path) != 0) {
+  if (unlinkat(place.directory, place.name.data(), 0) != 0) {
     return LastError();
   }
   return 0;
@@ -615,16 +725,24 @@ int PosixFileSystem::Remove(const char* path, int handle) {
 // The name is checked again after the rename, so that a file another put in the copy's place in
 // the moment between is not taken for the copy.
 int PosixFileSystem::Rename(int handle, const char* from, const char* to) {
-  if (const int replaceable = ReplaceableAt(to); replaceable != 0) {
+  Place source;
+  Place target;
+  if (const int error = Resolve(from, false, source); error != 0) {
+    return error;
+  }
+  if (const int error = Resolve(to, false, target); error != 0) {
+    return error;
+  }
+  if (const int replaceable = ReplaceableAt(target); replaceable != 0) {
     return replaceable;
   }
-  if (std::rename(from, to) != 0) {
+  if (renameat(source.directory, source.name.data(), target.directory, target.name.data()) != 0) {
     return LastError();
   }
   if (handle == copyInTheMaking_) {
     copyInTheMaking_ = -1;
   }
-  return NamesTheFile(to, handle);
+  return NamesTheFile(target, handle);
 }
 
 namespace {
@@ -647,11 +765,60 @@ void Describe(const struct stat& entry, FileSystem::Status& status) {
 
 int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
   struct stat entry {};
-  const int result = links == Links::kFollow ? stat(path, &entry) : lstat(path, &entry);
-  if (result != 0) {
+  if (const int error = StatAt(path, links == Links::kFollow, entry); error != 0) {
+    return error;
+  }
+  Describe(entry, status);
+  return 0;
+}
+
+int PosixFileSystem::InspectHolder(const char* path, Links links, Status& status) {
+  Place place;
+  if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
+    return error;
+  }
+  struct stat entry {};
+  if (fstatat(place.directory, place.name.data(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    return LastError();
+  }
+  if (fstat(place.directory, &entry) != 0) {
     return LastError();
   }
   Describe(entry, status);
+  return 0;
+}
+
+// A file system without holes, or without a way to tell of them, has its whole length as data.
+// The search moves the open file's place, which is put back.
+int PosixFileSystem::FindHole(int handle, std::uint64_t& offset) {
+  const off_t place = lseek(handle, 0, SEEK_CUR);
+  const off_t hole = place < 0 ? -1 : lseek(handle, 0, SEEK_HOLE);
+  if (hole < 0 || lseek(handle, place, SEEK_SET) < 0) {
+    return LastError();
+  }
+  offset = static_cast<std::uint64_t>(hole);
+  return 0;
+}
+
+// What an account without privilege may take (f_bavail), not what root may: the blocks the file
+// system keeps back are the other accounts' last room.
+int PosixFileSystem::RoomOn(const char* directory, Room& room) {
+  Place place;
+  if (const int error = Resolve(directory, true, place); error != 0) {
+    return error;
+  }
+  struct stat entry {};
+  const int fd = LookAt(place, entry);
+  if (fd < 0) {
+    return LastError();
+  }
+  struct statvfs disk {};
+  if (fstatvfs(fd, &disk) != 0) {
+    return Refused(fd, LastError());
+  }
+  close(fd);
+  room.available = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  room.device = static_cast<std::uint64_t>(entry.st_dev);
   return 0;
 }
 
@@ -671,13 +838,33 @@ int PosixFileSystem::Lock(const char* path, Links links, int& handle) {
   if (free == locks_.end()) {
     return EMFILE;
   }
-  const int noFollow = links == Links::kRefuse ? O_NOFOLLOW : 0;
-  int fd = OpenRetrying(path, O_RDWR | noFollow);
-  if (fd < 0 && (errno == EACCES || errno == EISDIR || errno == EROFS || errno == ETXTBSY)) {
-    fd = OpenRetrying(path, O_RDONLY | noFollow);
+  Place place;
+  if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
+    return error;
   }
-  if (fd < 0) {
+  struct stat status {};
+  const int looked = LookAt(place, status);
+  if (looked < 0) {
     return LastError();
+  }
+  if (S_ISLNK(status.st_mode)) {
+    return Refused(looked, ELOOP);
+  }
+  // Never opened, and refused by what looks at it.
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+    *free = looked;
+    handle = looked;
+    return 0;
+  }
+  int fd = -1;
+  int error = S_ISDIR(status.st_mode) ? EISDIR : OpenInspected(looked, place, O_RDWR, fd);
+  if (error == EACCES || error == EISDIR || error == EROFS || error == ETXTBSY) {
+    error =
+        OpenInspected(looked, place, O_RDONLY | (S_ISDIR(status.st_mode) ? O_DIRECTORY : 0), fd);
+  }
+  close(looked);
+  if (error != 0) {
+    return error;
   }
   // Held by the open descriptor, until it is closed.
   if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {

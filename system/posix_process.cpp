@@ -1,4 +1,4 @@
-// The process on Linux: its standard streams, its arguments, the links it may follow, its end.
+// The process on Linux: its standard streams, its arguments, its rights, its end.
 #include "system/process.h"
 
 #include <fcntl.h>
@@ -53,8 +53,8 @@ std::span<const char*> ProgramArguments(int argc, char** argv) {
   return {const_cast<const char**>(argv + 1), static_cast<std::size_t>(argc - 1)};
 }
 
-bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner) {
-  return geteuid() != 0 || linkOwner == 0 || linkOwner == targetOwner;
+bool RunsAsAdministrator() {
+  return geteuid() == 0;
 }
 
 SystemOption SystemOptionName(std::string_view /*argument*/) {

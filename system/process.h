@@ -1,4 +1,4 @@
-// The process: its standard streams, its arguments, the links it may follow, and its end.
+// The process: its standard streams, its arguments, its rights, and its end.
 #pragma once
 
 #include <cstddef>
@@ -17,11 +17,9 @@ void OpenMissingStandardStreams();
 // take names in, in an order that may be changed. `argc` and `argv` are main's.
 std::span<const char*> ProgramArguments(int argc, char** argv);
 
-// Whether the process may follow a symbolic link of `linkOwner`'s to a file of `targetOwner`'s.
-// An administrator follows only a link that an administrator or the target's owner made, as
-// Linux's protected_symlinks has it in shared directories: a link that another account planted
-// must not lead an administrator to write where it points.
-bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
+// Whether the process acts with the administrator's rights (root), which let it write where the
+// permission bits forbid: what an account leads it to, it would write.
+bool RunsAsAdministrator();
 
 // What an argument in the system's own form of an option names: on Windows "/" and letters in any
 // case, or "/?", and "-?" (kNone for anything else); elsewhere always kNone, where "/CHECK" names a

@@ -543,6 +543,35 @@ int WindowsFileSystem::InspectOpen(int handle, Status& status) {
   return Describe(HandleOf(handle), true, status);
 }
 
+// The directory that the path names it in: Windows follows a link to a file at the link's
+// directory, where the backup is made too.
+int WindowsFileSystem::InspectHolder(const char* path, Links /*links*/, Status& status) {
+  return Inspect(DirectoryOf(path).CString(), Links::kFollow, status);
+}
+
+// A sparse file's allocated ranges are not asked for: every file is taken as data to its end.
+int WindowsFileSystem::FindHole(int /*handle*/, std::uint64_t& /*offset*/) {
+  return ERROR_CALL_NOT_IMPLEMENTED;
+}
+
+// What the account may take, its quota counted, as Windows tells the caller.
+int WindowsFileSystem::RoomOn(const char* directory, Room& room) {
+  const WideName name(directory);
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  ULARGE_INTEGER available{};
+  if (!GetDiskFreeSpaceExW(name.Get(), &available, nullptr, nullptr)) {
+    return LastError();
+  }
+  Status disk;
+  if (const int error = Inspect(directory, Links::kFollow, disk); error != 0) {
+    return error;
+  }
+  room = {available.QuadPart, disk.identity.device};
+  return 0;
+}
+
 // One name for one file, whatever path leads to it, in every session of the machine.
 int WindowsFileSystem::HoldMutexOf(const Identity& identity, int& mutex) {
   wchar_t lockName[80];

@@ -61,9 +61,20 @@ std::span<const char*> ProgramArguments(int /*argc*/, char** /*argv*/) {
   return pointers;
 }
 
-// Windows has no link owners to weigh: making a symbolic link takes a privilege of its own.
-bool MayFollowLink(std::uint32_t /*linkOwner*/, std::uint32_t /*targetOwner*/) {
-  return true;
+// An elevated token is the administrator's; without one, an administrator's account acts with a
+// user's rights.
+bool RunsAsAdministrator() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    return false;
+  }
+  TOKEN_ELEVATION elevation{};
+  DWORD size = 0;
+  const bool elevated =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+      elevation.TokenIsElevated != 0;
+  CloseHandle(token);
+  return elevated;
 }
 
 namespace {

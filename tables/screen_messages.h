@@ -53,6 +53,14 @@ inline constexpr std::string_view kEndOfNotice = ".";
 inline constexpr std::string_view kUnixLineEnds = " has Unix line ends.. list not changed!";
 inline constexpr std::string_view kTextAfterTheEndMark =
     " has text after its end-of-file mark.. list not changed!";
+inline constexpr std::string_view kHasAHole =
+    " is not a text list: it has a hole.. list not changed!";
+inline constexpr std::string_view kThroughALinkOfAnother =
+    " is reached through another account's link.. list not changed!";
+inline constexpr std::string_view kOtherNamesOfAnother =
+    " is hard-linked, not its directory owner's.. list not changed!";
+inline constexpr std::string_view kNeedsMoreRoom =
+    " needs more room than its disk has.. list not changed!";
 // Two lists that would harm each other: "A and B are one file!", "B is the backup of A!",
 // "A and B would share the backup X!".
 inline constexpr std::string_view kAnd = " and ";

@@ -145,29 +145,58 @@ INSTANTIATE_TEST_SUITE_P(
                     kList}),
     [](const auto& info) { return info.param.name; });
 
-// The new backup is made beside the one before, which stays whole until the new one is.
-TEST(BackupOnAFullDiskTest, KeepsTheBackupBeforeAndTheList) {
+// A list whose copies would not fit: its backup on its own disk, which holds the list and the
+// backup before, or the temporary file on the current directory's, each a small disk of its own.
+// The list is refused before anything is written, and the backup before stays as it was.
+struct RoomCase {
+  std::string name;
+  // Where the small disk is mounted, the directory the run is in, and the list's name from there.
+  std::string disk;
+  std::string runIn;
+  std::string list;
+  // The list's size: more than the disk has room for, whatever else it holds.
+  std::size_t size;
+  friend std::ostream& operator<<(std::ostream& out, const RoomCase& c) { return out << c.name; }
+};
+
+class NoRoomTest : public ::testing::TestWithParam<RoomCase> {};
+
+TEST_P(NoRoomTest, RefusesTheListWithNothingWritten) {
   testing::ScratchDirectory work;
-  testing::SmallDisk disk(64 * 1024, work.Path("disk"));
+  testing::SmallDisk disk(64 * 1024, work.Path(GetParam().disk));
   if (!disk.Mounted()) {
     GTEST_SKIP() << disk.Reason();
   }
   std::string list;
-  while (list.size() < 40000) {
+  while (list.size() < GetParam().size) {
     list += "FILE.ZIP  a file\r\n - more about it\r\n";
   }
   const std::string before = "OLD.ZIP  the list as it was last time\r\n";
-  WriteBytes(disk.Path("FILES.BBS"), list);
-  WriteBytes(disk.Path("FILES.BAK"), before);
-  const testing::ProgramResult result = testing::RunDescfix({"disk/FILES.BBS"}, work.Root());
+  const std::string runIn = work.Path(GetParam().runIn);
+  const std::string listPath = runIn + "/" + GetParam().list;
+  const std::string backupPath = listPath.substr(0, listPath.size() - 3) + "BAK";
+  WriteBytes(listPath, list);
+  WriteBytes(backupPath, before);
+  const std::vector<std::string> diskBefore = testing::DirectoryEntries(disk.Path(""));
+  const std::vector<std::string> workBefore = testing::DirectoryEntries(work.Root());
+  const testing::ProgramResult result = testing::RunDescfix({GetParam().list}, runIn);
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.standardError.find("\n Error Making Backup!\n"), std::string::npos);
-  EXPECT_TRUE(ReadBytes(disk.Path("FILES.BBS")) == list);
-  EXPECT_EQ(ReadBytes(disk.Path("FILES.BAK")), before);
-  EXPECT_EQ(testing::DirectoryEntries(disk.Path("")),
-            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
-  EXPECT_FALSE(testing::Exists(work.Path("DESCFIX.$$$")));
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError,
+            testing::ExpectedScreen(
+                {.message = " " + testing::Shown(GetParam().list) +
+                            " needs more room than its disk has.. list not changed!"}));
+  EXPECT_TRUE(ReadBytes(listPath) == list);
+  EXPECT_EQ(ReadBytes(backupPath), before);
+  EXPECT_EQ(testing::DirectoryEntries(disk.Path("")), diskBefore);
+  EXPECT_EQ(testing::DirectoryEntries(work.Root()), workBefore);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, NoRoomTest,
+    ::testing::Values(RoomCase{"TheListsDisk", "disk", ".", "disk/FILES.BBS", 40000},
+                      RoomCase{"TheCurrentDirectorysDisk", "cwd", "cwd", "../FILES.BBS", 80000}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace descfix

@@ -412,11 +412,11 @@ const std::vector<Reach>& EveryReach() {
        .arguments = kCheck,
        .end = kCheckPutOutItsDiff},
       // The looks at the open list before its backup: is it a regular file, is it still the file
-      // its name leads to, and its status for the backup.
+      // its name leads to, what room its copies need, and its status for the backup.
       {.name = "ListStatus",
        .point = cp::backup::kAfterListStatus,
        .code = "162",
-       .fails = CallFault{.call = Call::kInspectOpen, .nth = 3, .path = kList},
+       .fails = CallFault{.call = Call::kInspectOpen, .nth = 4, .path = kList},
        .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
       {.name = "GrowTheFiles",
        .point = cp::backup::kAfterGrowingTheFiles,

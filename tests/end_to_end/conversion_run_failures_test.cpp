@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A look at the list that fails is told with its reason, not as what it did not find:
         // the look that follows its name, after those that find it is there.
         SeamCase{.name = "LookAtTheListsName",
-                 .fails = {.call = Call::kInspect, .nth = 4, .path = kList},
+                 .fails = {.call = Call::kInspect, .nth = 5, .path = kList},
                  .screen = {.message = kCannotBeLookedAt},
                  .left = {.backup = BackupLeft::kAbsent}},
         SeamCase{.name = "LookAtTheOpenList",
@@ -246,15 +246,14 @@ TEST_F(RunFailureTest, ATemporaryFileIsMadeOverALeftoverButNotOverADirectory) {
 }
 
 TEST_F(RunFailureTest, AFullDiskWhileConvertingLeavesTheListUntouched) {
-  // The current directory, where the temporary file goes, is a small disk of its own.
-  testing::SmallDisk disk(64 * 1024, Path("cwd"));
+  // The current directory, where the temporary file goes, is a small disk of its own. The list
+  // grows by half as it is converted: the disk has room for the list's own size, which the run
+  // asks of it, and not for the converted text.
+  testing::SmallDisk disk(96 * 1024, Path("cwd"));
   if (!disk.Mounted()) {
     GTEST_SKIP() << disk.Reason();
   }
-  std::string list;
-  while (list.size() < 200 * 1024) {
-    list += LargeList();
-  }
+  const std::string list = testing::LoneCrList(45 * 1024);
   WriteBytes(Path(kList), list);
   const ProgramResult result = testing::RunDescfix({"../" + kList}, Path("cwd"));
   EXPECT_EQ(result.status, 101);

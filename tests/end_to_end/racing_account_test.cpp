@@ -49,8 +49,11 @@ const std::string kList = testing::LargeList();
 const std::string kNotRewritten = " FILES.BBS changed during the run.. list not rewritten!";
 const std::string kBeingWritten =
     " FILES.BBS changed during the run.. check the list and its .BAK!";
-// A run that begins while the name is the other account's link refuses it at once.
-const std::string kLinkOfAnother = " FILES.BBS is not a regular file!";
+// A run that begins while the name is the other account's link refuses it at once, as a link
+// that may not be followed or, where the name changed between the looks, as no regular file.
+const std::string kLinkOfAnother =
+    " FILES.BBS is reached through another account's link.. list not changed!";
+const std::string kNotARegularFile = " FILES.BBS is not a regular file!";
 
 bool RunsAsRoot() {
   return geteuid() == 0;
@@ -188,7 +191,7 @@ std::string EndOf(const ProgramResult& result) {
   if (result.status == 0) {
     return "converted";
   }
-  for (const std::string& row : {kLinkOfAnother, kNotRewritten, kBeingWritten}) {
+  for (const std::string& row : {kLinkOfAnother, kNotARegularFile, kNotRewritten, kBeingWritten}) {
     if (result.status == 1 && Shows(result, row)) {
       return "refused:" + row;
     }
@@ -212,6 +215,7 @@ const Ending kEndings[] = {
     {"converted", ListText::kConverted, Presence::kPresent, Presence::kAbsent},
     // Before anything is made.
     {"refused:" + kLinkOfAnother, ListText::kOwn, Presence::kAbsent, Presence::kAbsent},
+    {"refused:" + kNotARegularFile, ListText::kOwn, Presence::kAbsent, Presence::kAbsent},
     // Before the list is first written, with its backup made or not yet.
     {"refused:" + kNotRewritten, ListText::kOwn, Presence::kMaybe, Presence::kAbsent},
     // Once the list is written, where another gave its name to another file: that file is

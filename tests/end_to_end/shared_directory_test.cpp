@@ -36,6 +36,8 @@ using testing::WriteBytes;
 
 const std::string kList = " - a continuation\r\n";
 const std::string kPrecious = "root:x:0:0:a file the run must never write\n";
+const std::string kThroughALinkOfAnother =
+    " is reached through another account's link.. list not changed!";
 // An account that no one uses: what the test, as root, gives it stands for another account's.
 constexpr uid_t kOtherAccount = 4242;
 
@@ -75,6 +77,8 @@ struct ListKindCase {
   // Puts something at the list's name FILES.BBS, or names another list, in the directory.
   std::function<std::string(SharedDirectoryTest&)> arrange;
   bool needsRoot = false;
+  // What follows the list's name on the screen.
+  std::string refusal = " is not a regular file!";
   friend std::ostream& operator<<(std::ostream& out, const ListKindCase& c) {
     return out << c.name;
   }
@@ -96,7 +100,7 @@ TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            ExpectedScreen({.message = " " + testing::Shown(list) + " is not a regular file!"}));
+            ExpectedScreen({.message = " " + testing::Shown(list) + GetParam().refusal}));
   EXPECT_EQ(DirectoryEntries(work_.Root()), before);
   EXPECT_FALSE(testing::Exists("/dev/null.BAK"));
   if (testing::Exists(Path("TARGET"))) {
@@ -106,45 +110,55 @@ TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ListKindTest,
-    ::testing::Values(ListKindCase{"Directory",
-                                   [](SharedDirectoryTest& test) {
-                                     fs::create_directory(test.Path("FILES.BBS"));
-                                     return std::string("FILES.BBS");
-                                   }},
-                      ListKindCase{"Fifo",
-                                   [](SharedDirectoryTest& test) {
-                                     EXPECT_EQ(mkfifo(test.Path("FILES.BBS").c_str(), 0666), 0);
-                                     return std::string("FILES.BBS");
-                                   }},
-                      ListKindCase{"Device",
-                                   [](SharedDirectoryTest&) { return std::string("/dev/null"); }},
-                      ListKindCase{"LinkToAFifo",
-                                   [](SharedDirectoryTest& test) {
-                                     EXPECT_EQ(mkfifo(test.Path("PIPE").c_str(), 0666), 0);
-                                     fs::create_symlink("PIPE", test.Path("FILES.BBS"));
-                                     return std::string("FILES.BBS");
-                                   }},
-                      ListKindCase{"LinkOfAnotherAccountToRootsFile",
-                                   [](SharedDirectoryTest& test) {
-                                     test.PlantPrecious();
-                                     fs::create_symlink("TARGET", test.Path("FILES.BBS"));
-                                     EXPECT_EQ(lchown(test.Path("FILES.BBS").c_str(), kOtherAccount,
-                                                      kOtherAccount),
-                                               0);
-                                     return std::string("FILES.BBS");
-                                   },
-                                   true}),
+    ::testing::Values(
+        ListKindCase{"Directory",
+                     [](SharedDirectoryTest& test) {
+                       fs::create_directory(test.Path("FILES.BBS"));
+                       return std::string("FILES.BBS");
+                     }},
+        ListKindCase{"Fifo",
+                     [](SharedDirectoryTest& test) {
+                       EXPECT_EQ(mkfifo(test.Path("FILES.BBS").c_str(), 0666), 0);
+                       return std::string("FILES.BBS");
+                     }},
+        ListKindCase{"Device", [](SharedDirectoryTest&) { return std::string("/dev/null"); }},
+        ListKindCase{"LinkToAFifo",
+                     [](SharedDirectoryTest& test) {
+                       EXPECT_EQ(mkfifo(test.Path("PIPE").c_str(), 0666), 0);
+                       fs::create_symlink("PIPE", test.Path("FILES.BBS"));
+                       return std::string("FILES.BBS");
+                     }},
+        ListKindCase{"LinkOfAnotherAccountToRootsFile",
+                     [](SharedDirectoryTest& test) {
+                       test.PlantPrecious();
+                       fs::create_symlink("TARGET", test.Path("FILES.BBS"));
+                       EXPECT_EQ(
+                           lchown(test.Path("FILES.BBS").c_str(), kOtherAccount, kOtherAccount), 0);
+                       return std::string("FILES.BBS");
+                     },
+                     true, kThroughALinkOfAnother},
+        // Where an account's link leads today is no promise of where it leads
+        // when the run follows it.
+        ListKindCase{
+            "LinkOfAnotherAccountToItsOwnFile",
+            [](SharedDirectoryTest& test) {
+              WriteBytes(test.Path("AREA.BBS"), kList);
+              EXPECT_EQ(chown(test.Path("AREA.BBS").c_str(), kOtherAccount, kOtherAccount), 0);
+              fs::create_symlink("AREA.BBS", test.Path("FILES.BBS"));
+              EXPECT_EQ(lchown(test.Path("FILES.BBS").c_str(), kOtherAccount, kOtherAccount), 0);
+              return std::string("FILES.BBS");
+            },
+            true, kThroughALinkOfAnother}),
     [](const auto& info) { return info.param.name; });
 
-// The sysop's own link to a list elsewhere is followed, as ever.
-TEST_F(SharedDirectoryTest, ALinkOfTheListsOwnerIsFollowed) {
+// The sysop's own link to an account's list is followed, as ever.
+TEST_F(SharedDirectoryTest, ARootsLinkToAListOfAnotherAccountIsFollowed) {
   if (!RunsAsRoot()) {
     GTEST_SKIP() << "only root may give files to another account";
   }
   WriteBytes(Path("AREA.BBS"), kList);
   ASSERT_EQ(chown(Path("AREA.BBS").c_str(), kOtherAccount, kOtherAccount), 0);
   fs::create_symlink("AREA.BBS", Path("FILES.BBS"));
-  ASSERT_EQ(lchown(Path("FILES.BBS").c_str(), kOtherAccount, kOtherAccount), 0);
   const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(ReadBytes(Path("AREA.BBS")), "+a continuation\r\n");

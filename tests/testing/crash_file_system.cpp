@@ -227,6 +227,25 @@ void CrashFileSystem::Describe(std::uint64_t node, Status& status) const {
   status.permissions = 0644;
 }
 
+// Every directory is root's.
+int CrashFileSystem::InspectHolder(const char*, Links, Status& status) {
+  status = Status{};
+  status.kind = Kind::kDirectory;
+  status.permissions = 0755;
+  return Done(0);
+}
+
+int CrashFileSystem::FindHole(int handle, std::uint64_t& offset) {
+  offset = nodes_.at(handles_.at(handle).node).bytes.size();
+  return Done(0);
+}
+
+// The disk is never short: what it holds is not what a crash is about.
+int CrashFileSystem::RoomOn(const char*, Room& room) {
+  room = {std::uint64_t{1} << 50, 1};
+  return Done(0);
+}
+
 int CrashFileSystem::MayCreateIn(const char*) {
   return Done(0);
 }

@@ -47,6 +47,9 @@ class CrashFileSystem final : public system::FileSystem {
   int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
+  int InspectHolder(const char* path, Links links, Status& status) override;
+  int FindHole(int handle, std::uint64_t& offset) override;
+  int RoomOn(const char* directory, Room& room) override;
   int Lock(const char* path, Links links, int& handle) override;
   int MayCreateIn(const char* directory) override;
   bool FoldsCase(const char* path) override;

@@ -248,6 +248,27 @@ int FaultyFileSystem::InspectOpen(int handle, Status& status) {
   return real_.InspectOpen(handle, status);
 }
 
+int FaultyFileSystem::InspectHolder(const char* path, Links links, Status& status) {
+  if (const int error = Arrive(Call::kInspectHolder, path)) {
+    return error;
+  }
+  return real_.InspectHolder(path, links, status);
+}
+
+int FaultyFileSystem::FindHole(int handle, std::uint64_t& offset) {
+  if (const int error = ArriveOnHandle(Call::kFindHole, handle)) {
+    return error;
+  }
+  return real_.FindHole(handle, offset);
+}
+
+int FaultyFileSystem::RoomOn(const char* directory, Room& room) {
+  if (const int error = Arrive(Call::kRoomOn, directory)) {
+    return error;
+  }
+  return real_.RoomOn(directory, room);
+}
+
 int FaultyFileSystem::MayCreateIn(const char* directory) {
   if (const int error = Arrive(Call::kMayCreateIn, directory)) {
     return error;

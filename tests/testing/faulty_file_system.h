@@ -33,7 +33,10 @@ enum class Call {
   kRewriteInPlace,
   kInspectOpen,
   kMayCreateIn,
-  kCopyRange
+  kCopyRange,
+  kInspectHolder,
+  kFindHole,
+  kRoomOn
 };
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
@@ -82,6 +85,9 @@ class FaultyFileSystem final : public system::FileSystem {
   int WritersKeptOut(int handle) override;
   int Inspect(const char* path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
+  int InspectHolder(const char* path, Links links, Status& status) override;
+  int FindHole(int handle, std::uint64_t& offset) override;
+  int RoomOn(const char* directory, Room& room) override;
   int Lock(const char* path, Links links, int& handle) override;
   int MayCreateIn(const char* directory) override;
   bool FoldsCase(const char* path) override;
@@ -118,7 +124,7 @@ class FaultyFileSystem final : public system::FileSystem {
   std::optional<std::pair<int, std::size_t>> shortWrite_;
   bool copyRangeThrough_ = false;
   std::optional<std::pair<int, std::uint64_t>> shortCopyRange_;
-  std::array<int, 20> counts_{};
+  std::array<int, static_cast<std::size_t>(Call::kRoomOn) + 1> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;

@@ -123,6 +123,25 @@ int MemoryFileSystem::InspectOpen(int handle, Status& status) {
   return Inspect(open_.at(handle).path.c_str(), Links::kFollow, status);
 }
 
+// Every file is in one directory, which is root's.
+int MemoryFileSystem::InspectHolder(const char*, Links, Status& status) {
+  status = Status{};
+  status.kind = Kind::kDirectory;
+  status.permissions = 0755;
+  return 0;
+}
+
+int MemoryFileSystem::FindHole(int handle, std::uint64_t& offset) {
+  offset = files.at(open_.at(handle).path).size();
+  return 0;
+}
+
+// Memory is never short.
+int MemoryFileSystem::RoomOn(const char*, Room& room) {
+  room = {std::uint64_t{1} << 50, 0};
+  return 0;
+}
+
 int MemoryFileSystem::MayCreateIn(const char*) {
   return 0;
 }
