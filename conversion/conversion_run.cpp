@@ -262,7 +262,7 @@ Refusal CopyBackConverted(Conversion& run, const ListFile& list, std::string_vie
 
 // A list that a conversion would leave byte for byte as it is gets no backup and no write: its
 // bytes, times and backup stay as they were, and it counts as converted.
-Refusal LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines,
+ListEnd LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines,
                    const char* argument, FilesOfTheRun& files) {
   const std::string_view ListName = argument;
   ShowProcessingRows(ListName);
@@ -277,7 +277,7 @@ Refusal LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines
   if (looked) {
     files.AddLeftAlone(argument, open.identity);
   }
-  return {};
+  return {ListEnd::Outcome::kLeftAsItWas, lines, 0};
 }
 
 Text ClosingNotice(const Conversion& run) {
@@ -374,7 +374,7 @@ void RefuseCurrentDirectoryWithoutRoom() {
   }
 }
 
-Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
+ListEnd ConvertList(const char* argument, FilesOfTheRun& files) {
   ShowTitle();
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
   const std::string_view ListName = argument;
@@ -455,7 +455,7 @@ Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
     return Refused(kNoticeRow, ListName, refusal);
   }
   files.AddConverted(argument, backup);
-  return {};
+  return {ListEnd::Outcome::kChanged, run.LineCount.Value(), run.RewrittenCount};
 }
 
 }  // namespace descfix

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "filesafety/backup.h"
+#include "run_end/list_end.h"
 #include "run_end/refusal.h"
 #include "support/text.h"
 
@@ -63,6 +64,6 @@ void RefuseCurrentDirectoryWithoutRoom();
 // closing notice shown, with the list and its backup added to `files`; or once it is refused,
 // whole and untouched, with the alert and the message, which it returns. A list that may not be
 // whole, a run-time error and a stop end the run.
-Refusal ConvertList(const char* argument, FilesOfTheRun& files);
+ListEnd ConvertList(const char* argument, FilesOfTheRun& files);
 
 }  // namespace descfix

@@ -64,8 +64,13 @@ void ShowUsage() {
 
 // A diff on the terminal is read there: the check's screen would be drawn over it.
 Telling HowToTell(const CommandLine& command) {
-  if (command.quiet) {
-    return Telling::kQuietly;
+  switch (command.telling) {
+    case CommandLine::Telling::kQuiet:
+      return Telling::kQuietly;
+    case CommandLine::Telling::kVerbose:
+      return Telling::kVerbosely;
+    case CommandLine::Telling::kScreen:
+      break;
   }
   return command.request == CommandLine::Request::kCheck && system::StandardOutputIsATerminal()
              ? Telling::kOffTheScreen
@@ -113,8 +118,8 @@ void RunProgram(std::span<const char*> arguments) {
     case CommandLine::Request::kVersion:
       WriteVersion();
       EndRun(kSuccessStatus);
-    case CommandLine::Request::kUnknownOption:
-      WriteUnknownOption(command.unknownOption);
+    case CommandLine::Request::kWrongOption:
+      WriteWrongOption(command.fault, command.wrongOption);
       EndRun(kCommandLineErrorStatus);
     case CommandLine::Request::kConvert:
     case CommandLine::Request::kCheck:
@@ -128,7 +133,7 @@ void RunProgram(std::span<const char*> arguments) {
     EndRun(kSuccessStatus);
   }
   const bool check = command.request == CommandLine::Request::kCheck;
-  RunSummary summary(check ? "checked" : "converted");
+  RunSummary summary(check ? RunSummary::Kind::kCheck : RunSummary::Kind::kConversion);
   EndRun(check ? CheckLists(lists, summary) : ConvertLists(lists, summary), summary);
 }
 

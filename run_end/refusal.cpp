@@ -86,7 +86,10 @@ void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& r
   }
   const auto put = [&](std::string_view part) { out.Put(part); };
   screen::PutNameOffTheScreen(ListName, put);
-  out.Put(refusal.aboutTheList ? ":" : ": ");
+  // A message about the list follows its name as on the screen: "R.BBS is read-only..".
+  if (!refusal.aboutTheList) {
+    out.Put(": ");
+  }
   screen::PutTextOffTheScreen(refusal.message.View(), put);
   if (refusal.reason != 0) {
     out.Put(" (");

@@ -74,10 +74,27 @@ std::uint64_t UnpredictableNumber() {
          (static_cast<std::uint64_t>(getpid()) << 44);
 }
 
-int ReadStandardInput(void* buffer, std::size_t size, std::size_t& delivered) {
-  const ssize_t got = Retrying([&] { return read(STDIN_FILENO, buffer, size); });
+Input StandardInput() {
+  return STDIN_FILENO;
+}
+
+int OpenInput(const char* path, Input& input) {
+  const int fd = Retrying([&] { return open(path, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) {
+    return errno;
+  }
+  input = fd;
+  return 0;
+}
+
+int ReadInput(Input input, void* buffer, std::size_t size, std::size_t& delivered) {
+  const ssize_t got = Retrying([&] { return read(static_cast<int>(input), buffer, size); });
   delivered = got > 0 ? static_cast<std::size_t>(got) : 0;
   return got < 0 ? errno : 0;
+}
+
+void CloseInput(Input input) {
+  close(static_cast<int>(input));
 }
 
 bool StandardOutputIsATerminal() {

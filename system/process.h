@@ -33,8 +33,16 @@ SystemOption SystemOptionName(std::string_view argument);
 // in this process's id namespace or another, never predicts it.
 std::uint64_t UnpredictableNumber();
 
-// Up to `size` bytes of standard input; 0 delivered at its end. The system's error number, else 0.
-int ReadStandardInput(void* buffer, std::size_t size, std::size_t& delivered);
+// A file the process reads as any program reads its input: standard input, or whatever opens
+// for reading at a name, a pipe, a device or a shell's process substitution (/dev/fd/63) too.
+using Input = std::intptr_t;
+Input StandardInput();
+// Opens the file at `path`, following links; the system's error number, else 0 with `input` set.
+int OpenInput(const char* path, Input& input);
+// Up to `size` bytes of the input; 0 delivered at its end. The system's error number, else 0.
+int ReadInput(Input input, void* buffer, std::size_t size, std::size_t& delivered);
+// Closes an input that OpenInput opened.
+void CloseInput(Input input);
 
 // Whether standard output, or standard error, is a terminal, where someone may be watching.
 bool StandardOutputIsATerminal();

@@ -94,7 +94,8 @@ TEST(ReadOnlyListTest, IsRefusedBeforeItsBackupAndTheRunGoesOn) {
   const std::string refused = " FILES.BBS is read-only.. list not changed!";
   EXPECT_EQ(result.standardError.rfind(testing::ExpectedScreen({.message = refused}), 0), 0u)
       << result.standardError;
-  EXPECT_NE(result.standardError.find("1 of 2 lists converted."), std::string::npos);
+  EXPECT_NE(result.standardError.find("descfix: 1 converted, 0 left as they were, 1 refused."),
+            std::string::npos);
   EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), kList);
   EXPECT_EQ(ReadBytes(work.Path("FILES.BAK")), kOldBackup);
   EXPECT_EQ(ReadBytes(work.Path("A.BBS")), "+a continuation\r\n");

@@ -736,8 +736,9 @@ TEST_F(RunFailureTest, ARunKilledAtItsThirdListAndRunAgainKeepsTheFirstTwoBackup
   const auto backupB = fs::last_write_time(Path("B.BAK"));
   const ProgramResult again = testing::RunDescfix({"A.BBS", "B.BBS", "C.BBS"}, work_.Root());
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.standardError.find("2 of 3 lists converted.\n  C.BBS: is left "
-                                     "half-written by an unfinished run.. check it and its .BAK!"),
+  EXPECT_NE(again.standardError.find(
+                "descfix: 0 converted, 2 left as they were, 1 refused.\n  C.BBS is left "
+                "half-written by an unfinished run.. check it and its .BAK!"),
             std::string::npos)
       << again.standardError;
   for (const char* name : {"A", "B"}) {

@@ -346,8 +346,9 @@ TEST_F(ConversionRunTest, TheSummaryNamesALowerCaseListAsItWasGiven) {
                             .lineCount = "2",
                             .notice = "  Finished: 2 lines read, 1 rewritten."}) +
                 ExpectedScreen({.message = " " + Shown("bbs/area1/gone.bbs") + " Dosen't Exist!"}) +
-                "1 of 2 lists converted.\n  " + Shown("bbs/area1/gone.bbs") + ": Dosen't Exist! (" +
-                testing::Reason(ENOENT) + ")\n");
+                "descfix: 1 converted, 0 left as they were, 1 refused.\n  " +
+                Shown("bbs/area1/gone.bbs") + " Dosen't Exist! (" + testing::Reason(ENOENT) +
+                ")\n");
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.bbs")), "A.ZIP\r\n+b\r\n");
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.BAK")), "A.ZIP\r\n | b\r\n");
   EXPECT_EQ(DirectoryEntries(Path("bbs/area1")),

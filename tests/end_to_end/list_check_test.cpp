@@ -377,12 +377,10 @@ TEST_P(ForeseenRefusalTest, RefusesTheListAsAConversionWould) {
   EXPECT_EQ(result.standardOutput.find("FILES.BBS"), std::string::npos) << result.standardOutput;
   const std::string screen = ExpectedScreen({.message = " " + GetParam().message});
   EXPECT_EQ(result.standardError.rfind(screen, 0), 0u) << result.standardError;
-  // The summary names the list once.
+  // The summary names the list once: a message that names it is given whole.
   const std::string& message = GetParam().message;
-  const std::string named = "FILES.BBS ";
   const std::string summary =
-      "\n  FILES.BBS" +
-      (message.rfind(named, 0) == 0 ? ":" + message.substr(named.size() - 1) : ": " + message) +
+      "\n  " + (message.rfind("FILES.BBS ", 0) == 0 ? message : "FILES.BBS: " + message) +
       (GetParam().reason.empty() ? "" : " (" + GetParam().reason + ")") + "\n";
   EXPECT_NE(result.standardError.find(summary), std::string::npos) << result.standardError;
   EXPECT_EQ(Entries(), before);
@@ -487,9 +485,9 @@ TEST_F(ListCheckTest, LeavesTheRestCheckedWhenAListCannotBeAndEndsWith2) {
                                 .backupShown = false,
                                 .lineCount = "1",
                                 .notice = "  Checked: 1 line read, 1 would be rewritten."}) +
-                "1 of 3 lists checked.\n"
-                "  UNIX.BBS: has Unix line ends.. list not changed!\n"
-                "  MISSING.BBS: Dosen't Exist! (" +
+                "descfix: 1 would change, 0 would not, 2 could not be checked.\n"
+                "  UNIX.BBS has Unix line ends.. list not changed!\n"
+                "  MISSING.BBS Dosen't Exist! (" +
                 testing::Reason(ENOENT) + ")\n");
   EXPECT_EQ(StateOf(Path("UNIX.BBS")), before);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"GOOD.BBS", "UNIX.BBS"}));
@@ -518,7 +516,7 @@ TEST_F(ListCheckTest, EndsWith2AndSaysWhyWhenItsDiffCannotBeWritten) {
       EXPECT_EQ(result.standardError.substr(at), said + output.reason + "\n");
     }
     // The check ends there: no summary of the lists after it.
-    EXPECT_EQ(result.standardError.find("lists checked"), std::string::npos);
+    EXPECT_EQ(result.standardError.find("could not be checked"), std::string::npos);
     EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   }
 }

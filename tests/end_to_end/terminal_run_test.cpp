@@ -83,8 +83,8 @@ TEST_F(TerminalRunTest, TheSummaryOfSeveralListsFollowsTheLastScreen) {
   const std::vector<std::string> rows = RunInTerminal("FILES.BBS MISSING.BBS");
   EXPECT_EQ(rows[2], testing::kTitleRow);
   EXPECT_EQ(rows[4], " MISSING.BBS Dosen't Exist!");
-  EXPECT_EQ(rows[5], "1 of 2 lists converted.");
-  EXPECT_EQ(rows[6], "  MISSING.BBS: Dosen't Exist! (No such file or directory)");
+  EXPECT_EQ(rows[5], "descfix: 1 converted, 0 left as they were, 1 refused.");
+  EXPECT_EQ(rows[6], "  MISSING.BBS Dosen't Exist! (No such file or directory)");
   EXPECT_EQ(rows[7], "EXIT=1");
 }
 
@@ -169,8 +169,8 @@ TEST_F(RecordedTerminalRunTest, ACheckAtTheTerminalShowsTheDiffAndNoScreen) {
       " A.ZIP",
       "- - b",
       "++b",
-      "MISSING.BBS: Dosen't Exist! (No such file or directory)",
-      "1 of 2 lists checked.",
+      "MISSING.BBS Dosen't Exist! (No such file or directory)",
+      "descfix: 1 would change, 0 would not, 1 could not be checked.",
       "EXIT=2"};
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9), expected);
   EXPECT_EQ(Recorded().find("DESCFIX - Rewrites"), std::string::npos);
