@@ -62,7 +62,8 @@ void ShowUsage() {
   screen::ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
 }
 
-// A diff on the terminal is read there: the check's screen would be drawn over it.
+// A diff is read as it comes on a terminal or through a pipe (less): the check's screen would be
+// drawn over it there. Only a diff kept in a file, or thrown away, leaves the screen to itself.
 Telling HowToTell(const CommandLine& command) {
   switch (command.telling) {
     case CommandLine::Telling::kQuiet:
@@ -72,7 +73,7 @@ Telling HowToTell(const CommandLine& command) {
     case CommandLine::Telling::kScreen:
       break;
   }
-  return command.request == CommandLine::Request::kCheck && system::StandardOutputIsATerminal()
+  return command.request == CommandLine::Request::kCheck && !system::StandardOutputIsKept()
              ? Telling::kOffTheScreen
              : Telling::kOnTheScreen;
 }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -103,6 +104,19 @@ bool StandardOutputIsATerminal() {
 
 bool StandardErrorIsATerminal() {
   return isatty(STDERR_FILENO) == 1;
+}
+
+bool StandardOutputIsKept() {
+  struct stat output {};
+  if (fstat(STDOUT_FILENO, &output) != 0) {
+    return false;
+  }
+  if (S_ISREG(output.st_mode)) {
+    return true;
+  }
+  struct stat null {};
+  return S_ISCHR(output.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         output.st_rdev == null.st_rdev;
 }
 
 int WriteStandardOutput(std::string_view bytes) {

@@ -48,6 +48,10 @@ void CloseInput(Input input);
 bool StandardOutputIsATerminal();
 bool StandardErrorIsATerminal();
 
+// Whether standard output is a file that is kept rather than read as it comes: a regular file,
+// or the null device.
+bool StandardOutputIsKept();
+
 // Write the bytes unbuffered, in full unless the stream fails: the system's error number then,
 // else 0.
 int WriteStandardOutput(std::string_view bytes);

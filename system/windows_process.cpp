@@ -167,6 +167,13 @@ bool IsConsole(DWORD stream) {
 
 }  // namespace
 
+// A disk file, or a character device that is no console: NUL.
+bool StandardOutputIsKept() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const DWORD type = GetFileType(output);
+  return type == FILE_TYPE_DISK || (type == FILE_TYPE_CHAR && !IsConsole(STD_OUTPUT_HANDLE));
+}
+
 bool StandardOutputIsATerminal() {
   return IsConsole(STD_OUTPUT_HANDLE);
 }
