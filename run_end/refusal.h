@@ -44,7 +44,8 @@ Telling HowRefusalsAreTold();
 void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refusal);
 
 // Ends a run that cannot go on safely, with kRefusedStatus: refused as RefuseList refuses a list,
-// or, where `ListName` is empty, the run before any list is touched.
+// or, where `ListName` is empty, the run before any list is touched; below its screen, its line
+// (PutRefusalLine) follows.
 [[noreturn]] void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal);
 
 // A screen that nobody reads any longer is no failure of the run.

@@ -94,6 +94,15 @@ void RunSummary::PutCount(ErrorLines& out) const {
 
 void RunSummary::Write() const {
   const Telling telling = HowRefusalsAreTold();
+  // The screen of a single list gives the message alone: its line below gives the reason too.
+  if (lists_ == 1 && telling == Telling::kOnTheScreen && !AllDone()) {
+    const Refused& entry = *refused_.begin();
+    ErrorLines out;
+    PutRefusalLine(out, entry.name,
+                   {Text({entry.message, entry.messageLength}), entry.aboutTheList, entry.reason});
+    out.Flush();
+    return;
+  }
   if (lists_ < 2 || (telling == Telling::kQuietly && changed_ == 0 && AllDone())) {
     return;
   }

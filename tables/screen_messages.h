@@ -28,6 +28,7 @@ inline constexpr std::string_view kDoesNotExist = " Dosen't Exist!";
 inline constexpr std::string_view kNotARegularFile = " is not a regular file!";
 inline constexpr std::string_view kInUseByAnotherRun = " is in use by another run!";
 inline constexpr std::string_view kIsTheTemporaryFile = " is the temporary file!";
+inline constexpr std::string_view kIsItsOwnBackup = " would be its own backup.. list not changed!";
 inline constexpr std::string_view kLeftFromAnUnfinishedRun =
     " is left from an unfinished run.. check the list and its .BAK!";
 inline constexpr std::string_view kCannotBeMadeHere = " cannot be made in the current directory!";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testing/expected_screen.h"
+#include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -42,6 +43,8 @@ struct RefusedCase {
   // What stands at the backup name afterwards, when it is not a regular file: it must be what
   // was planted there.
   fs::file_type planted = fs::file_type::regular;
+  // The backup's name leads to the list itself: the list would be its own backup.
+  bool leadsToTheList = false;
   friend std::ostream& operator<<(std::ostream& out, const RefusedCase& c) { return out << c.name; }
 };
 
@@ -59,9 +62,18 @@ TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
   const testing::ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            testing::ExpectedScreen(
-                {.message = " Error Making Backup!", .list = "FILES.BBS", .processing = false}));
+  if (GetParam().leadsToTheList) {
+    const std::string message = "FILES.BBS would be its own backup.. list not changed!";
+    EXPECT_EQ(result.standardError,
+              testing::ExpectedScreen({.message = " " + message, .below = message}));
+  } else {
+    EXPECT_EQ(result.standardError,
+              testing::ExpectedScreen(
+                  {.message = " Error Making Backup!",
+                   .list = "FILES.BBS",
+                   .processing = false,
+                   .below = "FILES.BBS: Error Making Backup! (" + testing::Reason(EACCES) + ")"}));
+  }
   if (fs::is_regular_file(work_.Path("FILES.BBS"))) {
     EXPECT_EQ(ReadBytes(work_.Path("FILES.BBS")), kList);
   }
@@ -143,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const auto& work) {
                       fs::create_hard_link(work.Path("FILES.BBS"), work.Path("FILES.BAK"));
                     },
-                    kList}),
+                    kList, fs::file_type::regular, true}),
     [](const auto& info) { return info.param.name; });
 
 // The new backup is made beside the one before, which stays whole until the new one is.

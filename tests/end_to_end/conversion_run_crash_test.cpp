@@ -47,7 +47,9 @@ void ExpectARunAgainKeepsTheText(const std::string& image) {
         again.standardError,
         testing::ExpectedScreen(
             {.message =
-                 " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!"}));
+                 " DESCFIX.$$$ is left from an unfinished run.. check the list and its .BAK!",
+             .below = "descfix: DESCFIX.$$$ is left from an unfinished run.. check the list and "
+                      "its .BAK!"}));
     EXPECT_EQ(testing::DirectoryEntries(disk), before);
     EXPECT_EQ(OnDisk(disk, "FILES.BBS"), list);
     EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);
@@ -58,7 +60,9 @@ void ExpectARunAgainKeepsTheText(const std::string& image) {
     EXPECT_EQ(again.status, 1);
     EXPECT_EQ(again.standardError,
               testing::ExpectedScreen({.message = " FILES.BBS is left half-written by an "
-                                                  "unfinished run.. check it and its .BAK!"}));
+                                                  "unfinished run.. check it and its .BAK!",
+                                       .below = "FILES.BBS is left half-written by an unfinished "
+                                                "run.. check it and its .BAK!"}));
     EXPECT_EQ(testing::DirectoryEntries(disk), before);
     EXPECT_EQ(OnDisk(disk, "FILES.BBS"), list);
     EXPECT_EQ(OnDisk(disk, "FILES.BAK"), backup);

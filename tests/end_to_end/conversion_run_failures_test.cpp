@@ -66,6 +66,14 @@ RunScreen Processed(const std::string& lineCount, const std::string& notice = ""
 
 const std::string kChanged = " FILES.BBS changed during the run.. list not rewritten!";
 const std::string kErrorMakingBackup = " Error Making Backup!";
+const std::string kBackupFailedLine =
+    "FILES.BBS: Error Making Backup! (" + testing::Reason(EIO) + ")";
+
+// The screen with the line below it.
+RunScreen Below(RunScreen screen, const std::string& line) {
+  screen.below = line;
+  return screen;
+}
 
 class RunFailureTest : public ::testing::Test {
  protected:
@@ -73,12 +81,13 @@ class RunFailureTest : public ::testing::Test {
   std::string Read(const std::string& name) const { return ReadBytes(Path(name)); }
   bool Exists(const std::string& name) const { return testing::Exists(Path(name)); }
 
-  // `failedCall` follows the screen of a run that a failed call ended (FailedCallLine).
+  // `below` follows the screen: the line of a list or run refused, or of the failed call that
+  // ended the run (FailedCallLine).
   void ExpectEnd(const ProgramResult& result, int status, const std::string& report,
-                 const RunScreen& screen, const std::string& failedCall = "") {
+                 const RunScreen& screen, const std::string& below = "") {
     EXPECT_EQ(result.status, status);
     EXPECT_EQ(result.standardOutput, report);
-    EXPECT_EQ(result.standardError, ExpectedScreen(screen) + failedCall);
+    EXPECT_EQ(result.standardError, ExpectedScreen(screen) + below);
   }
 
   testing::ScratchDirectory work_;
@@ -88,6 +97,7 @@ class RunFailureTest : public ::testing::Test {
 
 // A failed call whose report names its check point is in the table of the check points
 // (ReachedCheckPointTest); these the run answers with a message on its screen.
+// The screen's line below names the list and gives the reason.
 struct SeamCase {
   std::string name;
   CallFault fails;
@@ -121,33 +131,50 @@ INSTANTIATE_TEST_SUITE_P(
         SeamCase{
             .name = "WriterMayHaveComeIn",
             .fails = {.call = Call::kWritersKeptOut, .nth = 1, .path = kList, .error = EWOULDBLOCK},
-            .screen = Processed(kEveryLine, kChanged)},
+            .screen = Below(Processed(kEveryLine, kChanged), kChanged.substr(1))},
         SeamCase{.name = "CopyBackNotCreated",
                  .fails = {.call = Call::kRewriteInPlace, .nth = 1, .path = kList, .error = EACCES},
-                 .screen = Processed(kEveryLine, kCopyBackFailed),
+                 .screen = Below(Processed(kEveryLine, kCopyBackFailed),
+                                 "FILES.BBS: Error Copying TempFile.. Restore .BAK file! (" +
+                                     testing::Reason(EACCES) + ")"),
                  .left = {.temporary = TemporaryLeft::kComplete, .markLeft = true}},
         // Putting the backup and the rewritten list on the disk for good.
         SeamCase{.name = "BackupSync",
                  .fails = {.call = Call::kSync, .nth = 1, .path = kBackupCopy},
-                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false},
+                 .screen = {.message = kErrorMakingBackup,
+                            .list = kList,
+                            .processing = false,
+                            .below = kBackupFailedLine},
                  .left = {.backup = BackupLeft::kAbsent}},
         SeamCase{.name = "BackupNamed",
                  .fails = {.call = Call::kRename, .nth = 1, .path = kBackup},
-                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false},
+                 .screen = {.message = kErrorMakingBackup,
+                            .list = kList,
+                            .processing = false,
+                            .below = kBackupFailedLine},
                  .left = {.backup = BackupLeft::kAbsent}},
         SeamCase{.name = "BackupDirectorySync",
                  .fails = {.call = Call::kSyncDirectory, .nth = 1, .path = kBackup},
-                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false}},
+                 .screen = {.message = kErrorMakingBackup,
+                            .list = kList,
+                            .processing = false,
+                            .below = kBackupFailedLine}},
         SeamCase{.name = "CopyBackSync",
                  .fails = {.call = Call::kSync, .nth = 1, .path = kList},
-                 .screen = Processed(kEveryLine, kCopyBackFailed),
+                 .screen = Below(Processed(kEveryLine, kCopyBackFailed),
+                                 "FILES.BBS: Error Copying TempFile.. Restore .BAK file! (" +
+                                     testing::Reason(EIO) + ")"),
                  .left = {.list = ListLeft::kConverted,
                           .temporary = TemporaryLeft::kComplete,
                           .markLeft = true}},
-        SeamCase{.name = "CopyBackOutOfRoomAtTheSync",
-                 .fails = {.call = Call::kSync, .nth = 1, .path = kList, .error = ENOSPC},
-                 .screen = Processed(kEveryLine,
-                                     " Error Copying TempFile.. list restored from .BAK file!")}),
+        SeamCase{
+            .name = "CopyBackOutOfRoomAtTheSync",
+            .fails = {.call = Call::kSync, .nth = 1, .path = kList, .error = ENOSPC},
+            .screen = Below(Processed(kEveryLine,
+                                      " Error Copying TempFile.. list restored from .BAK file!"),
+                            "FILES.BBS: Error Copying TempFile.. list restored from .BAK "
+                            "file! (" +
+                                testing::Reason(ENOSPC) + ")")}),
     [](const auto& info) { return info.param.name; });
 
 // The list is read only through the file that was backed up, and only while its name leads there.
@@ -158,7 +185,8 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
   FaultyFileSystem files;
   files.BeforeCall(Call::kSyncDirectory, 1, kBackup, [this] { fs::remove(Path(kList)); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 1, "", {.message = kChanged, .list = kList, .processing = false});
+  ExpectEnd(result, 1, "",
+            {.message = kChanged, .list = kList, .processing = false, .below = kChanged.substr(1)});
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kList));
   EXPECT_FALSE(Exists(kTemporary));
@@ -184,7 +212,9 @@ TEST_F(RunFailureTest, ATemporaryFileThatCannotBeCreatedStopsBeforeConverting) {
     } else {
       ExpectEnd(result, 1, "",
                 {.message = " DESCFIX.$$$ is left from an unfinished run.. check the list and its "
-                            ".BAK!"});
+                            ".BAK!",
+                 .below = "descfix: DESCFIX.$$$ is left from an unfinished run.. check the list "
+                          "and its .BAK!"});
     }
     EXPECT_EQ(Read(kList), " - x\r\n");
     EXPECT_FALSE(Exists(kBackup));
@@ -243,7 +273,9 @@ TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
                       .lineCount = "10000",
                       .notice = " Error Copying TempFile.. list restored from .BAK file!"};
   ProgramResult result = testing::RunDescfix({"disk/" + kList}, work_.Root());
-  ExpectEnd(result, 1, "", screen);
+  ExpectEnd(result, 1, "", screen,
+            Shown("disk/FILES.BBS") + ": Error Copying TempFile.. list restored from .BAK file! (" +
+                testing::Reason(ENOSPC) + ")\n");
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kList)), list));
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kBackup)), list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -312,7 +344,7 @@ TEST_P(ChangedListTest, IsNotRewritten) {
     return ReadBytes(other.Path(kList));
   }();
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 1, "", Processed(kEveryLine, kChanged));
+  ExpectEnd(result, 1, "", Processed(kEveryLine, kChanged), kChanged.substr(1) + "\n");
   EXPECT_TRUE(SameBytes(Read(kList), changed));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -381,7 +413,8 @@ TEST_P(UploadDuringCopyBackTest, IsKeptAtTheEndOfTheListsOwnText) {
   });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(result, 1, "",
-            Processed(std::to_string(std::count(c.list.begin(), c.list.end(), '\r')), kChanged));
+            Processed(std::to_string(std::count(c.list.begin(), c.list.end(), '\r')), kChanged),
+            kChanged.substr(1) + "\n");
   EXPECT_TRUE(SameBytes(Read(kList), c.list + upload));
   EXPECT_TRUE(SameBytes(Read(kBackup), c.list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -445,7 +478,8 @@ TEST_P(LateWriterTest, IsFoundAndNothingOfTheRunsIsLost) {
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(
       result, 1, "",
-      Processed(kEveryLine, " FILES.BBS changed during the run.. check the list and its .BAK!"));
+      Processed(kEveryLine, " FILES.BBS changed during the run.. check the list and its .BAK!"),
+      "FILES.BBS changed during the run.. check the list and its .BAK!\n");
   EXPECT_TRUE(SameBytes(Read(kList), GetParam().left(Converted(list))));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
@@ -562,8 +596,11 @@ TEST_P(SwapAtOneCallTest, NeverReachesTheFileTheLinkLeadsTo) {
 }
 
 // A list whose name leads to another file before its backup is made is refused there.
-const RunScreen kChangedBeforeItsBackup = {
-    .message = kChanged, .list = kList, .backupShown = false, .processing = false};
+const RunScreen kChangedBeforeItsBackup = {.message = kChanged,
+                                           .list = kList,
+                                           .backupShown = false,
+                                           .processing = false,
+                                           .below = kChanged.substr(1)};
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, SwapAtOneCallTest,
@@ -589,35 +626,43 @@ INSTANTIATE_TEST_SUITE_P(
                  .nth = 1,
                  .path = kBackup,
                  .swapped = kList,
-                 .screen = {.message = kChanged, .list = kList, .processing = false}},
+                 .screen = {.message = kChanged,
+                            .list = kList,
+                            .processing = false,
+                            .below = kChanged.substr(1)}},
         // Once the converted text is on the disk, before the copy back.
         SwapCase{.name = "BeforeTheCopyBack",
                  .call = Call::kSync,
                  .nth = 1,
                  .path = kTemporary,
                  .swapped = kList,
-                 .screen = Processed(kEveryLine, kChanged)},
+                 .screen = Below(Processed(kEveryLine, kChanged), kChanged.substr(1))},
         // As the copy back begins: it writes the list it has open, and leaves it there.
         SwapCase{.name = "DuringTheCopyBack",
                  .call = Call::kRewriteInPlace,
                  .nth = 1,
                  .path = kList,
                  .swapped = kList,
-                 .screen = Processed(kEveryLine,
-                                     " FILES.BBS changed during the run.. check the list and its "
-                                     ".BAK!"),
+                 .screen = Below(Processed(kEveryLine,
+                                           " FILES.BBS changed during the run.. check the list "
+                                           "and its .BAK!"),
+                                 "FILES.BBS changed during the run.. check the list and its .BAK!"),
                  .listConverted = true,
                  .temporaryLeft = true},
         // The converted text does not fit, and the list is given its own text again from the
         // backup's open file, not from what its name leads to.
-        SwapCase{.name = "AtTheRestoreAfterAFullDisk",
-                 .call = Call::kSeek,
-                 .nth = 1,
-                 .path = kBackup,
-                 .swapped = kBackup,
-                 .diskFills = true,
-                 .screen = Processed(kEveryLine,
-                                     " Error Copying TempFile.. list restored from .BAK file!")}),
+        SwapCase{
+            .name = "AtTheRestoreAfterAFullDisk",
+            .call = Call::kSeek,
+            .nth = 1,
+            .path = kBackup,
+            .swapped = kBackup,
+            .diskFills = true,
+            .screen = Below(Processed(kEveryLine,
+                                      " Error Copying TempFile.. list restored from .BAK file!"),
+                            "FILES.BBS: Error Copying TempFile.. list restored from .BAK "
+                            "file! (" +
+                                testing::Reason(ENOSPC) + ")")}),
     [](const auto& info) { return info.param.name; });
 
 // --- Stops ------------------------------------------------------------------------------------
@@ -658,7 +703,9 @@ TEST_P(CopyBackStopTest, WaitsUntilTheListIsConverted) {
     const ProgramResult again = testing::RunDescfix({kList}, work_.Root());
     ExpectEnd(again, 1, "",
               {.message = " DESCFIX.$$$ is left from an unfinished run.. check the list and its "
-                          ".BAK!"});
+                          ".BAK!"},
+              "descfix: DESCFIX.$$$ is left from an unfinished run.. check the list and its "
+              ".BAK!\n");
     EXPECT_TRUE(SameBytes(Read(kBackup), list));
     EXPECT_TRUE(SameBytes(Read(kList), halfRewritten));
     EXPECT_TRUE(SameBytes(Read(kTemporary), Converted(list)));
@@ -710,7 +757,8 @@ TEST_F(RunFailureTest, AListLeftHalfWrittenIsFoundFromAnyDirectory) {
     const std::size_t room = 79 - message.size();
     const std::string shown =
         run.list.size() > room ? "..." + run.list.substr(run.list.size() - (room - 3)) : run.list;
-    ExpectEnd(again, 1, "", {.message = " " + Shown(shown) + message});
+    ExpectEnd(again, 1, "", {.message = " " + Shown(shown) + message},
+              Shown(run.list) + message + "\n");
     EXPECT_EQ(testing::DirectoryEntries(Path("area1")), area);
     EXPECT_TRUE(SameBytes(Read("area1/FILES.BBS"), halfWritten));
     EXPECT_TRUE(SameBytes(Read("area1/FILES.BAK"), list));
@@ -891,7 +939,9 @@ TEST_P(SystemCopyRunTest, EndsAsACopyThroughTheBufferDoes) {
   fs::remove(reached);
   if (c.restored) {
     ExpectEnd(result, 1, "",
-              Processed(kEveryLine, " Error Copying TempFile.. list restored from .BAK file!"));
+              Processed(kEveryLine, " Error Copying TempFile.. list restored from .BAK file!"),
+              "FILES.BBS: Error Copying TempFile.. list restored from .BAK file! (" +
+                  testing::Reason(ENOSPC) + ")\n");
   } else {
     ExpectEnd(result, 0, "", Processed(kEveryLine, "  Finished: 3000 lines read, 1500 rewritten."));
   }

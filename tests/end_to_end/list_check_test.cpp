@@ -446,7 +446,11 @@ TEST_F(ListCheckTest, RefusesEveryListWhereTheRunCouldNotStart) {
         testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, ExpectedScreen({.message = leftover ? left : noRoom}));
+    // Below the screen, the list's line: the message is the run's, after the list's name.
+    const std::string below =
+        "FILES.BBS:" + (leftover ? left : noRoom + " (" + std::strerror(EACCES) + ")");
+    EXPECT_EQ(result.standardError,
+              ExpectedScreen({.message = leftover ? left : noRoom, .below = below}));
     EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   }
 }

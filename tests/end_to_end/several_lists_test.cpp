@@ -83,6 +83,7 @@ TEST_F(SeveralListsTest, GoesOnPastTheListsThatAreRefusedAndSumsUp) {
                 ExpectedScreen({.list = "C.BBS", .lineCount = "1", .notice = converted}) +
                 ExpectedScreen({.message = " UNIX.BBS has Unix line ends.. list not changed!",
                                 .list = "UNIX.BBS",
+                                .backupShown = false,
                                 .processing = false}) +
                 ExpectedScreen({.list = "E.BBS", .lineCount = "1", .notice = converted}) +
                 "descfix: 3 converted, 0 left as they were, 2 refused.\n"
@@ -142,7 +143,8 @@ TEST_P(RefusedCommandTest, TouchesNothing) {
   const ProgramResult result = Run(GetParam().lists);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " " + GetParam().message}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " " + GetParam().message,
+                                                  .below = "descfix: " + GetParam().message}));
   EXPECT_EQ(Entries(), before);
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   EXPECT_EQ(ReadBytes(Path("FILES.TXT")), " - b\r\n");

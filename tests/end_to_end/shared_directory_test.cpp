@@ -96,7 +96,8 @@ TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            ExpectedScreen({.message = " " + testing::Shown(list) + " is not a regular file!"}));
+            ExpectedScreen({.message = " " + testing::Shown(list) + " is not a regular file!",
+                            .below = testing::Shown(list) + " is not a regular file!"}));
   EXPECT_EQ(DirectoryEntries(work_.Root()), before);
   EXPECT_FALSE(testing::Exists("/dev/null.BAK"));
   if (testing::Exists(Path("TARGET"))) {
@@ -186,7 +187,9 @@ TEST_P(PlantedTemporaryTest, IsLeftAndTheRunStopsBeforeAnyBackup) {
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError,
               ExpectedScreen({.message = " DESCFIX.$$$ is left from an unfinished run.. check the "
-                                         "list and its .BAK!"}));
+                                         "list and its .BAK!",
+                              .below = "descfix: DESCFIX.$$$ is left from an unfinished run.. "
+                                       "check the list and its .BAK!"}));
   } else {
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(result.standardOutput, testing::Report("005", "0001:0130"));
@@ -258,7 +261,10 @@ TEST_F(SharedDirectoryTest, AnUnwritableCurrentDirectoryRefusesTheRunBeforeAnyLi
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            ExpectedScreen({.message = " DESCFIX.$$$ cannot be made in the current directory!"}));
+            ExpectedScreen({.message = " DESCFIX.$$$ cannot be made in the current directory!",
+                            .below = "descfix: DESCFIX.$$$ cannot be made in the current "
+                                     "directory! (" +
+                                     testing::Reason(EACCES) + ")"}));
   EXPECT_TRUE(DirectoryEntries(Path("cron")).empty());
   for (const char* area : {"a1", "a2", "a3"}) {
     EXPECT_EQ(DirectoryEntries(Path(area)), std::vector<std::string>{"FILES.BBS"}) << area;
@@ -487,7 +493,9 @@ TEST_F(TwoRunsTest, InOneDirectoryTheSecondIsRefused) {
       SecondRunWhileTheFirstIsHeld({"FILES.BBS"}, work_.Root(), {"OTHER.BBS"}, work_.Root(), first);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.standardError,
-            ExpectedScreen({.message = " DESCFIX.$$$ is in use by another run!"}));
+            ExpectedScreen({.message = " DESCFIX.$$$ is in use by another run!",
+                            .below = testing::Shown("OTHER.BBS") +
+                                     ": DESCFIX.$$$ is in use by another run!"}));
   EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), kList);
   EXPECT_FALSE(testing::Exists(Path("OTHER.BAK")));
   EXPECT_EQ(first.status, 0);
@@ -506,9 +514,11 @@ TEST_F(TwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
   const ProgramResult second = SecondRunWhileTheFirstIsHeld(
       {"../area/FILES.BBS"}, Path("one"), {"../area/./FILES.BBS"}, Path("two"), first);
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.standardError,
-            ExpectedScreen({.message = " " + testing::Shown("../area/./FILES.BBS") +
-                                       " is in use by another run!"}));
+  EXPECT_EQ(
+      second.standardError,
+      ExpectedScreen(
+          {.message = " " + testing::Shown("../area/./FILES.BBS") + " is in use by another run!",
+           .below = testing::Shown("../area/./FILES.BBS") + " is in use by another run!"}));
   EXPECT_TRUE(DirectoryEntries(Path("two")).empty());
   EXPECT_EQ(first.status, 0);
   EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), firstConverted_));

@@ -108,7 +108,11 @@ TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   WriteBytes(Path("NOTE.TXT"), kList);
   const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " *.BBS Dosen't Exist!"}));
+  // The line below gives the reason in Windows' own words.
+  EXPECT_EQ(result.standardError.rfind(
+                ExpectedScreen({.message = " *.BBS Dosen't Exist!"}) + "*.BBS Dosen't Exist! (", 0),
+            0u)
+      << result.standardError;
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
 }
 
@@ -141,7 +145,12 @@ TEST_F(WindowsProgramTest, AWildcardDirectoryWithoutTheListIsAMissingList) {
   const ProgramResult result = testing::RunDescfix({"*\\Notes.bbs"}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " *\\NOTES.BBS Dosen't Exist!"}));
+  // The line below gives the reason in Windows' own words.
+  EXPECT_EQ(result.standardError.rfind(ExpectedScreen({.message = " *\\NOTES.BBS Dosen't Exist!"}) +
+                                           "*\\NOTES.BBS Dosen't Exist! (",
+                                       0),
+            0u)
+      << result.standardError;
   EXPECT_EQ(ReadBytes(Path("AREA1/FILES.BBS")), kList);
   EXPECT_EQ(testing::DirectoryEntries(Path("AREA1")), std::vector<std::string>{"FILES.BBS"});
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"AREA1"});
