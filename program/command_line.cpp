@@ -12,12 +12,6 @@ using Request = CommandLine::Request;
 using Fault = CommandLine::Fault;
 using Telling = CommandLine::Telling;
 
-// string_view::starts_with takes a part of the view with its range check, which needs the C++
-// run-time library, and descfix is built to load nothing but the C library.
-bool BeginsWith(std::string_view text, std::string_view start) {
-  return text.size() >= start.size() && std::string_view(text.data(), start.size()) == start;
-}
-
 // The command line as it is read: the options taken so far, and the lists moved to the front of
 // the arguments in their order.
 class Reader {

@@ -2,6 +2,7 @@
 #include "program/information_request.h"
 
 #include "screen/row_text.h"
+#include "support/text_utilities.h"
 #include "system/process.h"
 
 namespace descfix {
@@ -110,8 +111,7 @@ void WriteWrongOption(CommandLine::Fault fault, std::string_view option) {
       quoted(option);
       system::WriteStandardError(" is ambiguous; possibilities:");
       for (const std::string_view name : kLongOptions) {
-        if (name.size() >= option.size() &&
-            std::string_view(name.data(), option.size()) == option) {
+        if (BeginsWith(name, option)) {
           system::WriteStandardError(" ");
           quoted(name);
         }
