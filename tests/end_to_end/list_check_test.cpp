@@ -505,9 +505,10 @@ TEST_F(ListCheckTest, EndsWith2AndSaysWhyWhenItsDiffCannotBeWritten) {
   const ProgramResult result =
       testing::RunDescfix({"--check", "FILES.BBS", "FILES.BBS"}, work_.Root(), options);
   EXPECT_EQ(result.status, 2);
-  // A device is read as it comes: no screen is drawn.
   const std::string said = "descfix: standard output: ";
-  ASSERT_EQ(result.standardError.rfind(said, 0), 0u) << result.standardError;
+  ASSERT_NE(result.standardError.rfind(said), std::string::npos) << result.standardError;
+  // On Linux a device is read as it comes: no screen is drawn. wine shows /dev/full to
+  // descfix.exe as a file of its own, and the reason in Windows' words.
   if (!testing::RunsWindowsProgram()) {
     EXPECT_EQ(result.standardError, said + std::strerror(ENOSPC) + "\n");
   }
