@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "conversion/list_walk.h"
 #include "screen/console.h"
 #include "screen/row_text.h"
 #include "support/text_utilities.h"
@@ -20,11 +21,6 @@ void PutCount(ErrorLines& out, std::size_t count, std::string_view one,
               std::string_view many = {}) {
   out.Put(IntToText(static_cast<std::int64_t>(count)).View());
   out.Put(count == 1 || many.empty() ? one : many);
-}
-
-// "1 line read, " or "2 lines read, ", as the screen says it.
-Text LinesRead(std::uint32_t count) {
-  return IntToText(count) + Text(count == 1 ? kLineRead : kLinesRead);
 }
 
 // What a verbose run says of a list that was not refused, after its name.

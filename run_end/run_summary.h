@@ -17,7 +17,8 @@ namespace descfix {
 // checked.") and, for a run told on the screen, a line for each list that was not converted, with
 // its name whole and the message it got; a run told off the screen has told those already, and a
 // quiet one that changed no list and refused none says nothing (refusal.h). A single list's
-// screen tells how it ended. A verbose run gets a line for each list as it ends.
+// screen tells how it ended; below the screen of one that was refused, its line gives the reason
+// too. A verbose run gets a line for each list as it ends.
 class RunSummary final : public Epilogue {
  public:
   enum class Kind { kConversion, kCheck };
