@@ -33,7 +33,9 @@ enum class Call {
   kRewriteInPlace,
   kInspectOpen,
   kMayCreateIn,
-  kCopyRange
+  kCopyRange,
+  // The number of the calls above, for a count of each.
+  kCalls
 };
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
@@ -114,7 +116,7 @@ class FaultyFileSystem final : public system::FileSystem {
   std::optional<std::pair<int, std::size_t>> shortWrite_;
   bool copyRangeThrough_ = false;
   std::optional<std::pair<int, std::uint64_t>> shortCopyRange_;
-  std::array<int, 20> counts_{};
+  std::array<int, static_cast<std::size_t>(Call::kCalls)> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;
