@@ -374,7 +374,7 @@ void RefuseCurrentDirectoryWithoutRoom() {
   }
 }
 
-ListEnd ConvertList(const char* argument, FilesOfTheRun& files) {
+ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
   ShowTitle();
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
   const std::string_view ListName = argument;
@@ -447,6 +447,9 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files) {
   }
   RemoveMark(mark, true);
   if (refusal.IsEmpty()) {
+    if (keepDate) {
+      dos::KeepModified(list.file, backup.list.modified);
+    }
     screen::ShowMessage(kMessageColumn, kNoticeRow, ClosingNotice(run));
   }
   CloseBackup(backup);

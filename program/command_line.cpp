@@ -73,6 +73,9 @@ class Reader {
       case system::SystemOption::kQuiet:
         command_.telling = Telling::kQuiet;
         return;
+      case system::SystemOption::kKeepDate:
+        command_.keepDate = true;
+        return;
       case system::SystemOption::kUnknown:
       case system::SystemOption::kNone:
         return Wrong(Fault::kUnknown, argument);
@@ -131,6 +134,8 @@ class Reader {
       command_.telling = Telling::kQuiet;
     } else if (name == "--verbose") {
       command_.telling = Telling::kVerbose;
+    } else if (name == "--keep-date") {
+      command_.keepDate = true;
     } else if (name == "--help") {
       Ask(Request::kHelp);
     } else {
@@ -138,7 +143,7 @@ class Reader {
     }
   }
 
-  // "-q", "-v", "-h", or several of them in one argument ("-qv").
+  // "-q", "-v", "-k", "-h", or several of them in one argument ("-qk").
   void TakeLetters(std::string_view argument) {
     for (std::size_t index = 1; index < argument.size() && !Answered(); ++index) {
       switch (argument[index]) {
@@ -150,6 +155,9 @@ class Reader {
           break;
         case 'v':
           command_.telling = Telling::kVerbose;
+          break;
+        case 'k':
+          command_.keepDate = true;
           break;
         default:
           Wrong(Fault::kUnknownLetter, Slice(argument, index, 1));

@@ -33,16 +33,19 @@ struct CommandLine {
   // input; empty for none. Its names end at a line end, or with --files0-from at a NUL.
   std::string_view filesFrom;
   char namesEnd = '\n';
+  // -k or --keep-date: a converted list gets its own modification time back.
+  bool keepDate = false;
 };
 
 // The long options, by their whole names, in the order the usage names them.
-inline constexpr std::string_view kLongOptions[] = {
-    "--check", "--quiet", "--verbose", "--files-from", "--files0-from", "--help", "--version"};
+inline constexpr std::string_view kLongOptions[] = {"--check",     "--quiet",      "--verbose",
+                                                    "--keep-date", "--files-from", "--files0-from",
+                                                    "--help",      "--version"};
 
 // The arguments after the program's name, read as GNU getopt_long reads them: an option may stand
 // anywhere before "--", in any order; a long option may be shortened to any beginning that no
 // other shares ("--vers"), and one that takes a file has it after "=" or in the next argument
-// ("--files-from FILE"); the letters -h, -q and -v may be given together ("-qv"). Also the
+// ("--files-from FILE"); the letters -h, -k, -q and -v may be given together ("-qk"). Also the
 // system's own form of an option, such as "/CHECK" or "/Q" on Windows. Every other argument is a
 // list, "-" alone included; from "--" on every argument is a list, so that "descfix -- -x.BBS"
 // reaches a list named -x.BBS. The lists keep their order. The first of --help, --version and a

@@ -10,8 +10,8 @@ namespace {
 
 // The usage with every option, for the help and for a command line that is wrong.
 constexpr std::string_view kSynopsis =
-    "Usage: descfix [--check] [-q | -v] [--files-from=FILE | --files0-from=FILE] [--]\n"
-    "               <filename>...\n"
+    "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
+    "               [--] <filename>...\n"
     "       descfix -h | --help | --version\n";
 
 constexpr std::string_view kHelpText =
@@ -36,6 +36,9 @@ constexpr std::string_view kHelpText =
     "                 when no list is changed and none refused\n"
     "  -v, --verbose  no screen and no alert: a line on standard error for every\n"
     "                 list, with what was done to it, then the count\n"
+    "  -k, --keep-date\n"
+    "                 give each converted list its own modification time back (its\n"
+    "                 backup keeps that time in any case)\n"
     "      --files-from=FILE\n"
     "                 also convert the lists named in FILE (- for standard input),\n"
     "                 a name a line, before those on the command line\n"
@@ -49,8 +52,8 @@ constexpr std::string_view kHelpText =
     "An option may stand anywhere before --, a long one shortened to any beginning\n"
     "that no other shares (--vers), and FILE may be the next argument instead\n"
     "(--files-from FILE). On Windows, /? and -? are --help, and /H, /HELP, /CHECK,\n"
-    "/Q and /VERSION, in any case, the options of those names; a list so named is\n"
-    "given after -- or as .\\NAME.\n"
+    "/K, /Q and /VERSION, in any case, the options of those names; a list so named\n"
+    "is given after -- or as .\\NAME.\n"
     "\n"
     "Exit status: 0 every list converted (or no list named), 1 a list not converted,\n"
     "2 to 162 a file operation failed (see the \"Runtime error\" report), 203 out of\n"

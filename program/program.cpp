@@ -39,7 +39,7 @@ bool NamesAList(std::span<const char* const> lists) {
 // own: the screen of the list before is completed first (RunSummary::BeginList). A list that is
 // refused leaves the rest to be converted, and the run then ends with the refusal status. Each
 // list is added to `summary`; returns the status the run ends with.
-std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summary) {
+std::uint8_t ConvertLists(std::span<const char* const> lists, bool keepDate, RunSummary& summary) {
   RefuseLeftTemporaryFile();
   RefuseCurrentDirectoryWithoutRoom();
   if (const Refusal conflict = ConflictBetweenLists(lists); !conflict.IsEmpty()) {
@@ -51,7 +51,7 @@ std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summar
     if (!summary.BeginList(list)) {
       continue;
     }
-    summary.Add(list, ConvertList(list, files));
+    summary.Add(list, ConvertList(list, files, keepDate));
   }
   return summary.AllDone() ? kSuccessStatus : kRefusedStatus;
 }
@@ -135,7 +135,8 @@ void RunProgram(std::span<const char*> arguments) {
   }
   const bool check = command.request == CommandLine::Request::kCheck;
   RunSummary summary(check ? RunSummary::Kind::kCheck : RunSummary::Kind::kConversion);
-  EndRun(check ? CheckLists(lists, summary) : ConvertLists(lists, summary), summary);
+  EndRun(check ? CheckLists(lists, summary) : ConvertLists(lists, command.keepDate, summary),
+         summary);
 }
 
 }  // namespace descfix

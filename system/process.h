@@ -26,7 +26,7 @@ bool MayFollowLink(std::uint32_t linkOwner, std::uint32_t targetOwner);
 // What an argument in the system's own form of an option names: on Windows "/" and letters in any
 // case, or "/?", and "-?" (kNone for anything else); elsewhere always kNone, where "/CHECK" names a
 // file.
-enum class SystemOption { kNone, kHelp, kCheck, kVersion, kQuiet, kUnknown };
+enum class SystemOption { kNone, kHelp, kCheck, kVersion, kQuiet, kKeepDate, kUnknown };
 SystemOption SystemOptionName(std::string_view argument);
 
 // A number no other process can foresee, from the system's random source: what another run made,

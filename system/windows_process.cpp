@@ -108,6 +108,9 @@ SystemOption SystemOptionName(std::string_view argument) {
   if (SameLetters(name, "Q")) {
     return SystemOption::kQuiet;
   }
+  if (SameLetters(name, "K")) {
+    return SystemOption::kKeepDate;
+  }
   return SystemOption::kUnknown;
 }
 

@@ -1,14 +1,18 @@
 // The backup as a run makes it: refused where it would write what it must not, and whole or
 // absent on a full disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "testing/expected_screen.h"
+#include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -157,6 +161,71 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     kList, fs::file_type::regular, true}),
     [](const auto& info) { return info.param.name; });
+
+// 2020-01-02 03:04:05.1234567, to the 100 ns that Windows keeps.
+constexpr std::int64_t kThen = 1'577'934'245'123'456'700;
+
+std::int64_t Modified(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+void SetModifiedThen(const std::string& path) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {kThen / 1'000'000'000, kThen % 1'000'000'000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The backup is the list as it was, its modification time too, as perl -i.bak leaves it; with
+// -k (/K on descfix.exe) the converted list gets that time back as well.
+TEST(BackupTimeTest, KeepsTheListsTimeAndGivesItBackToTheListWhenAsked) {
+  testing::ScratchDirectory work;
+  for (const std::string keep : {"", "-k", "--keep-date", "/K"}) {
+    if (keep == "/K" && !testing::RunsWindowsProgram()) {
+      continue;
+    }
+    SCOPED_TRACE(keep.empty() ? "no option" : keep);
+    WriteBytes(work.Path("FILES.BBS"), kList);
+    SetModifiedThen(work.Path("FILES.BBS"));
+    std::vector<std::string> arguments = {"-q", "FILES.BBS"};
+    if (!keep.empty()) {
+      arguments.push_back(keep);
+    }
+    const testing::ProgramResult result = testing::RunDescfix(arguments, work.Root());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), "+a continuation\r\n");
+    EXPECT_EQ(ReadBytes(work.Path("FILES.BAK")), kList);
+    EXPECT_EQ(Modified(work.Path("FILES.BAK")), kThen);
+    if (keep.empty()) {
+      EXPECT_GT(Modified(work.Path("FILES.BBS")), kThen);
+    } else {
+      EXPECT_EQ(Modified(work.Path("FILES.BBS")), kThen);
+    }
+  }
+}
+
+// A file system that takes no time costs the backup nothing but its time, and the list keeps its
+// own all the same.
+TEST(BackupTimeTest, ABackupWhoseTimeIsRefusedIsMadeAllTheSame) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  testing::ScratchDirectory work;
+  WriteBytes(work.Path("FILES.BBS"), kList);
+  SetModifiedThen(work.Path("FILES.BBS"));
+  testing::FaultyFileSystem files;
+  files.FailAt(testing::Call::kSetModified, 1, EPERM, "FILES.BAK.descfix-*");
+  const testing::ProgramResult result =
+      testing::RunInProcess({"-q", "-k", "FILES.BBS"}, work.Root(), files);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(work.Path("FILES.BAK")), kList);
+  EXPECT_GT(Modified(work.Path("FILES.BAK")), kThen);
+  EXPECT_EQ(Modified(work.Path("FILES.BBS")), kThen);
+  EXPECT_EQ(testing::DirectoryEntries(work.Root()),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
 
 // The new backup is made beside the one before, which stays whole until the new one is.
 TEST(BackupOnAFullDiskTest, KeepsTheBackupBeforeAndTheList) {

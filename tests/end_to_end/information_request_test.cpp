@@ -15,8 +15,8 @@ namespace {
 
 // The usage, which names every option.
 const std::string kUsage =
-    "Usage: descfix [--check] [-q | -v] [--files-from=FILE | --files0-from=FILE] [--]\n"
-    "               <filename>...\n"
+    "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
+    "               [--] <filename>...\n"
     "       descfix -h | --help | --version\n";
 
 class InformationRequestTest : public ::testing::Test {
@@ -43,6 +43,7 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
             std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n  -v, --verbose  no screen and no alert"),
             std::string::npos);
+  EXPECT_NE(help.standardOutput.find("\n  -k, --keep-date\n"), std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n      --files-from=FILE\n"), std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n      --files0-from=FILE\n"), std::string::npos);
   // Every exit status the program ends with.
@@ -102,6 +103,7 @@ TEST_F(InformationRequestTest, AWrongOptionIsNamedAsGetoptNamesItAndTouchesNothi
        "option '--fi' is ambiguous; possibilities: '--files-from' '--files0-from'"},
       {{"--ver", "FILES.BBS"},
        "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
+      {{"--keep-date=no", "FILES.BBS"}, "option '--keep-date' doesn't allow an argument"},
   };
   for (const auto& [arguments, message] : cases) {
     SCOPED_TRACE(message);

@@ -201,8 +201,8 @@ TEST_F(WindowsProgramTest, ReadsTheSystemsFormOfAnOption) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.standardError,
             "descfix: unrecognized option '/X'\n"
-            "Usage: descfix [--check] [-q | -v] [--files-from=FILE | --files0-from=FILE] [--]\n"
-            "               <filename>...\n"
+            "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
+            "               [--] <filename>...\n"
             "       descfix -h | --help | --version\n");
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});

@@ -132,5 +132,18 @@ TEST(CommandLineTest, TakesQuietAndAFileOfNamesBesideTheRequest) {
   }
 }
 
+TEST(CommandLineTest, TakesKeepDateInEachForm) {
+  const std::vector<std::pair<std::vector<const char*>, bool>> cases = {
+      {{"A.BBS"}, false},       {{"-k", "A.BBS"}, true},  {{"A.BBS", "--keep-date"}, true},
+      {{"--k", "A.BBS"}, true}, {{"-qk", "A.BBS"}, true}, {{"--", "-k", "A.BBS"}, false},
+  };
+  for (const auto& [given, keepDate] : cases) {
+    std::vector<const char*> arguments = given;
+    const CommandLine command = ReadCommandLine(arguments);
+    EXPECT_EQ(command.request, Request::kConvert) << given.front();
+    EXPECT_EQ(command.keepDate, keepDate) << given.front();
+  }
+}
+
 }  // namespace
 }  // namespace descfix

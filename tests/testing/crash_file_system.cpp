@@ -134,6 +134,11 @@ int CrashFileSystem::Sync(int handle) {
   return Done(0);
 }
 
+int CrashFileSystem::SetModified(int handle, std::int64_t modified) {
+  nodes_.at(handles_.at(handle).node).modified = modified;
+  return Done(0);
+}
+
 int CrashFileSystem::SyncDirectory(const char* path) {
   const std::string directory = DirectoryOf(path);
   std::erase_if(syncedEntries_,
