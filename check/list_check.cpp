@@ -33,7 +33,8 @@ using namespace check_point::check;
 // How the check of a list ended: refused with the message, shown on its screen, or read whole.
 struct ListChecked {
   Refusal refusal;
-  // The lines that a conversion would rewrite.
+  // The lines read, and those that a conversion would rewrite.
+  std::uint32_t lines = 0;
   std::uint32_t rewritten = 0;
   // A conversion would change a byte of the list: a line rewritten, a line end, the end mark.
   bool changed = false;
@@ -71,6 +72,7 @@ ListChecked CountLines(const ListFile& opened, std::string_view ListName) {
       });
   dos::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);
+  checked.lines = lineCount.Value();
   if (!checked.refusal.IsEmpty()) {
     RefuseList(kNoticeRow, ListName, checked.refusal);
     return checked;
@@ -142,7 +144,13 @@ std::uint8_t CheckLists(std::span<const char* const> lists, RunSummary& summary)
     }
     const ListChecked checked = CheckList(list, runFault, out);
     anyChanged = anyChanged || checked.changed;
-    summary.Add(list, checked.refusal);
+    if (!checked.refusal.IsEmpty()) {
+      summary.Add(list, checked.refusal);
+      continue;
+    }
+    summary.Add(list,
+                {checked.changed ? ListEnd::Outcome::kChanged : ListEnd::Outcome::kLeftAsItWas,
+                 checked.lines, checked.rewritten});
   }
   std::uint8_t status = anyChanged ? kSomethingToChangeStatus : kNothingToChangeStatus;
   if (!summary.AllDone()) {

@@ -11,6 +11,7 @@
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
 #include "support/text_utilities.h"
+#include "system/error_numbers.h"
 #include "tables/check_points.h"
 #include "tables/exit_statuses.h"
 
@@ -652,6 +653,11 @@ void PutHeaders(DiffOutput& out, std::string_view name) {
 }  // namespace
 
 void EndWithLostDiff(int error) {
+  // A reader that stops reading (less quit, head had its lines) wants nothing more, and is told
+  // nothing, as diff tells it nothing; the check is not finished all the same.
+  if (error == system::error_number::kReaderGone) {
+    EndRun(kNotCheckedStatus);
+  }
   EndRun(kNotCheckedStatus, LostDiff(error));
 }
 

@@ -9,7 +9,8 @@
 
 namespace descfix {
 
-// A write of the diff that fails ends the check at once, with status 2, and says why.
+// A write of the diff that fails ends the check at once, with status 2, and says why; where the
+// reader has closed its pipe, it says nothing.
 [[noreturn]] void EndWithLostDiff(int error);
 
 // Standard output, gathered so that a diff goes out in large writes.

@@ -281,10 +281,16 @@ struct Recovery {
   Refusal refusal;
   // Where a refusal is shown: below the rows of the backup's conversion, once that was shown.
   std::uint8_t row = kRefusalRow;
+  // The lines of the backup's conversion, read and rewritten, once it was converted again, and
+  // the backup's modification time, the list's own.
+  std::uint32_t lines = 0;
+  std::uint32_t rewritten = 0;
+  std::int64_t originalModified = 0;
 };
 
 // The copies in the making that the journal names, where they are still files of this account.
-void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record) {
+void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record,
+                             std::uint32_t listOwner) {
   const system::PathName backup = BackupName(list.path.View());
   for (std::size_t at = 0; at < record.stagingCount; ++at) {
     const system::PathName copy = CopyInTheMaking(backup.View(), record.staging[at]);
@@ -295,7 +301,9 @@ void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record) 
       continue;
     }
     system::FileSystem::Status status;
-    if (dos::LookAtOpenFile(left, status) && status.ofThisAccount && status.names == 1) {
+    // A copy takes the list's owner as it is made.
+    if (dos::LookAtOpenFile(left, status) && (status.ofThisAccount || status.owner == listOwner) &&
+        status.names == 1) {
       dos::DeleteFile(left, copy.CString());
     }
     dos::CloseFile(left);
@@ -306,8 +314,8 @@ void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record) 
 // The journal that a run left, removed through its open file, with the copies it names; gone
 // from the disk before the list is handled further.
 void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& journal,
-                  const system::PathName& path) {
-  RemoveCopiesInTheMaking(list, record);
+                  const system::PathName& path, std::uint32_t listOwner) {
+  RemoveCopiesInTheMaking(list, record, listOwner);
   KeepAtTheEnd(journal);
   dos::DeleteFile(journal, path.CString());
   StopOnIoError(kAfterRemoveMark);
@@ -317,25 +325,37 @@ void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& 
   TellIoErrorAndGoOn();
 }
 
-// Opens the backup the journal recorded, as it recorded it: the same file, its size and its
-// checksum; false, with the backup closed, where it is not.
-bool OpenRecordedBackup(const ListFile& list, const JournalRecord& record, dos::File& original,
+// Opens the backup the journal recorded, as it recorded it: its size and the checksum of its
+// bytes, which hold where device and inode numbers do not (a disk attached again elsewhere, FAT
+// through FUSE); false, with the backup closed, where it is not there or not that backup. A
+// failed read ends the run with its report.
+bool OpenRecordedBackup(const JournalRecord& record, dos::File& original,
                         const system::PathName& path) {
   if (dos::OpenNamedFile(original, path.CString(), system::FileSystem::Access::kRead,
                          system::FileSystem::Links::kRefuse) == dos::Found::kGone) {
     return false;
   }
-  static_cast<void>(list);
+  StopOnIoError(kAfterReadRecordedBackup);
   system::FileSystem::Status made;
-  const bool same = dos::TakeIoError() == 0 && dos::LookAtOpenFile(original, made) &&
-                    made.kind == system::FileSystem::Kind::kRegular &&
-                    made.identity == record.backup && made.size == record.backupSize &&
-                    ChecksumOf(original) == record.backupChecksum && dos::TakeIoError() == 0;
-  if (!same && original.handle != dos::File::kClosed) {
+  dos::InspectOpenFile(original, made);
+  const bool same = made.kind == system::FileSystem::Kind::kRegular &&
+                    made.size == record.backupSize && ChecksumOf(original) == record.backupChecksum;
+  StopOnIoError(kAfterReadRecordedBackup);
+  if (!same) {
     dos::CloseFile(original);
-    dos::TakeIoError();
+    TellIoErrorAndGoOn();
   }
   return same;
+}
+
+// Whether the list holds its own text, the bytes of the backup the journal recorded: as the cut
+// run found it, or given back by a sysop. Its times tell nothing of that, as FAT through FUSE
+// keeps them through a write.
+bool HoldsItsOwnText(const ListFile& list, const JournalRecord& record,
+                     const system::FileSystem::Status& now) {
+  const bool own = now.size == record.backupSize && ChecksumOf(list.file) == record.backupChecksum;
+  StopOnIoError(kAfterSumTheList);
+  return own;
 }
 
 // The list, half-written or converted by a run that was cut off, made the conversion of its
@@ -343,7 +363,7 @@ bool OpenRecordedBackup(const ListFile& list, const JournalRecord& record, dos::
 // is not that already. The message that refuses it where it changed since; empty once it is done.
 Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos::File& original,
                            const system::PathName& backupPath, dos::File& journal,
-                           const system::FileSystem::Status& now) {
+                           const system::FileSystem::Status& now, Recovery& recovery) {
   Conversion run;
   dos::ReopenTextInput(run.list, original);
   StopOnIoError(kAfterOpenList);
@@ -352,6 +372,8 @@ Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos:
   Refusal refusal = ConvertLines(run);
   dos::CloseTextInput(run.list);
   StopOnIoError(kAfterCloseList);
+  recovery.lines = run.LineCount.Value();
+  recovery.rewritten = run.RewrittenCount;
   if (!refusal.IsEmpty()) {
     RemoveTemporary(run);
     return ChangedAfterAnUnfinishedRun();
@@ -398,41 +420,45 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   }
   system::FileSystem::Status mark;
   system::FileSystem::Status now;
-  const bool looked = dos::LookAtOpenFile(journal, mark) && dos::LookAtOpenFile(list.file, now);
-  const JournalRecord record = looked ? ReadJournal(journal) : JournalRecord{};
-  const bool read = dos::TakeIoError() == 0;
+  dos::InspectOpenFile(journal, mark);
+  dos::InspectOpenFile(list.file, now);
+  const JournalRecord record = ReadJournal(journal);
+  StopOnIoError(kAfterReadJournal);
   // Only a run of this account, or of the list's owner, writes a journal beside it.
-  if (!looked || !read || mark.kind != system::FileSystem::Kind::kRegular ||
+  if (mark.kind != system::FileSystem::Kind::kRegular ||
       !(mark.ofThisAccount || mark.owner == now.owner) ||
       record.state == JournalRecord::State::kDamaged) {
     dos::CloseFile(journal);
-    dos::TakeIoError();
+    TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
   }
-  // The record is synced before the list's first write: without it whole, or with the list as
-  // it found it, the list was never written.
-  if (record.state == JournalRecord::State::kPartial || AsFound(record, now)) {
-    ClearJournal(list, record, journal, path);
+  // The record is synced before the list's first write: without it whole, or with the list's
+  // own text, the list was never written, or holds what it held.
+  if (record.state == JournalRecord::State::kPartial || HoldsItsOwnText(list, record, now)) {
+    ClearJournal(list, record, journal, path, now.owner);
     return {Unfinished::kCleared, {}};
   }
   const system::PathName backupPath = BackupName(list.path.View());
   dos::File original;
-  if (now.identity != record.list.identity ||
-      !OpenRecordedBackup(list, record, original, backupPath)) {
+  if (!OpenRecordedBackup(record, original, backupPath)) {
     dos::CloseFile(journal);
-    dos::TakeIoError();
+    TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
   }
-  const Refusal refusal = CompleteFromBackup(list, listName, original, backupPath, journal, now);
+  Recovery recovery{Unfinished::kCompleted, {}};
+  const Refusal refusal =
+      CompleteFromBackup(list, listName, original, backupPath, journal, now, recovery);
+  dos::InspectOpenFile(original, now);
+  recovery.originalModified = now.modified;
   dos::CloseFile(original);
   StopOnIoError(kAfterCloseList);
   if (!refusal.IsEmpty()) {
     dos::CloseFile(journal);
-    dos::TakeIoError();
+    TellIoErrorAndGoOn();
     return {Unfinished::kRefused, refusal, kNoticeRow};
   }
-  ClearJournal(list, record, journal, path);
-  return {Unfinished::kCompleted, {}};
+  ClearJournal(list, record, journal, path, now.owner);
+  return recovery;
 }
 
 // The message that refuses, in a check, a list beside which an unfinished run left its journal:
@@ -464,7 +490,7 @@ void ShowCompleted(const ListFile& list, std::string_view listName) {
 
 // A list that a conversion would leave byte for byte as it is gets no backup and no write: its
 // bytes, times and backup stay as they were, and it counts as converted.
-Refusal LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines,
+ListEnd LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines,
                    const char* argument, FilesOfTheRun& files) {
   const std::string_view ListName = argument;
   ShowProcessingRows(ListName);
@@ -479,7 +505,7 @@ Refusal LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines
   if (looked) {
     files.AddLeftAlone(argument, open.identity);
   }
-  return {};
+  return {ListEnd::Outcome::kLeftAsItWas, lines, 0};
 }
 
 Text ClosingNotice(const Conversion& run) {
@@ -618,7 +644,7 @@ Refusal BackUp(const ListFile& list, std::string_view listName, Backup& backup, 
   return refusal;
 }
 
-Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
+ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
   ShowTitle();
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
   const std::string_view listName = argument;
@@ -640,6 +666,9 @@ Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
   if (refusal.IsEmpty()) {
     const Recovery recovery = FinishUnfinishedRun(list, listName);
     if (recovery.outcome == Unfinished::kCompleted) {
+      if (keepDate) {
+        dos::KeepModified(list.file, recovery.originalModified);
+      }
       ShowCompleted(list, listName);
       system::FileSystem::Status open;
       const bool looked = dos::LookAtOpenFile(list.file, open);
@@ -647,7 +676,7 @@ Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
       if (looked) {
         files.AddLeftAlone(argument, open.identity);
       }
-      return {};
+      return {ListEnd::Outcome::kChanged, recovery.lines, recovery.rewritten};
     }
     if (!recovery.refusal.IsEmpty()) {
       ReleaseTheRunsLocks(list, temporaryName);
@@ -695,6 +724,9 @@ Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
     RemoveJournal(journal, true);
   }
   if (refusal.IsEmpty()) {
+    if (keepDate) {
+      dos::KeepModified(list.file, backup.list.modified);
+    }
     screen::ShowMessage(kMessageColumn, kNoticeRow, ClosingNotice(run));
   }
   CloseBackup(backup);
@@ -703,7 +735,7 @@ Refusal ConvertList(const char* argument, FilesOfTheRun& files) {
     return Refused(kNoticeRow, listName, refusal);
   }
   files.AddConverted(argument, backup);
-  return {};
+  return {ListEnd::Outcome::kChanged, run.LineCount.Value(), run.RewrittenCount};
 }
 
 }  // namespace descfix

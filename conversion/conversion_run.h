@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "filesafety/backup.h"
+#include "run_end/list_end.h"
 #include "run_end/refusal.h"
 #include "support/text.h"
 
@@ -61,7 +62,8 @@ void RefuseCurrentDirectoryWithoutRoom();
 // back and the messages on a screen of its own. Returns once the list is converted and the
 // closing notice shown, with the list and its backup added to `files`; or once it is refused,
 // whole and untouched, with the alert and the message, which it returns. A list that may not be
-// whole, a run-time error and a stop end the run.
-Refusal ConvertList(const char* argument, FilesOfTheRun& files);
+// whole, a run-time error and a stop end the run. With `keepDate` the converted list gets its own
+// modification time back, as its backup has it.
+ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate);
 
 }  // namespace descfix

@@ -442,6 +442,10 @@ bool LookAtOpenFile(const File& file, FileSystem::Status& status) {
   return Succeeded(Installed<FileSystem>().InspectOpen(file.handle, status));
 }
 
+void KeepModified(const File& file, std::int64_t modified) {
+  Installed<FileSystem>().SetModified(file.handle, modified);
+}
+
 bool StillNamed(const char* path, FileSystem::Links links, const File& file) {
   FileSystem::Status named;
   FileSystem::Status open;

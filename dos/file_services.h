@@ -242,6 +242,11 @@ void InspectOpenFile(const File& file, system::FileSystem::Status& status);
 // InspectOpenFile that records nothing: false when the file could not be looked at.
 bool LookAtOpenFile(const File& file, system::FileSystem::Status& status);
 
+// Gives the open file the modification time `modified` (Status's nanoseconds since the epoch).
+// It records nothing: a file whose time the file system does not take is whole all the same,
+// with the time of its last write.
+void KeepModified(const File& file, std::int64_t modified);
+
 // True when the path, followed as `links` says, still leads to the open file. It records
 // nothing: a failed look-up means it does not.
 bool StillNamed(const char* path, system::FileSystem::Links links, const File& file);

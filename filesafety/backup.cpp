@@ -8,6 +8,7 @@
 #include "filesafety/copy_file_blocks.h"
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
+#include "screen/console.h"
 #include "screen/row_text.h"
 #include "screen/screen_writer.h"
 #include "support/text_utilities.h"
@@ -211,6 +212,10 @@ Refusal ListFileFault(const system::PathName& listPath) {
   if (!dos::LeadsToRegularFile(listPath.CString())) {
     return NotARegularFile(dos::LastFailure());
   }
+  // FILES.BAK backs up to itself: its backup would take the list's own name.
+  if (dos::SameFile(listPath.CString(), BackupName(listPath.View()).CString())) {
+    return ListRefusal(kIsItsOwnBackup);
+  }
   return {};
 }
 
@@ -241,6 +246,8 @@ BackupMade MakeBackup(const ListFile& list, std::string_view listName, Backup& b
     case CopyDone:
       break;
     case CopyRefused:
+      // A list that is not converted gets no backup, and its screen shows none made.
+      screen::ClearRow(kBackupRow);
       return BackupMade::kRefused;
     default:
       return BackupMade::kFailed;

@@ -205,6 +205,8 @@ CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAcce
     result = CopyRefused;
   }
   if (result == CopyDone) {
+    // The copy is the source as it was: its time as well, as perl -i.bak leaves the original's.
+    dos::KeepModified(copy.Underlying(), like.modified);
     result = PutOnDiskAs(copy, making, destination);
   }
   dos::CloseBlockFile(from);

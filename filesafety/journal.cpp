@@ -168,12 +168,6 @@ JournalRecord ParseJournal(std::string_view bytes) {
   return record;
 }
 
-bool AsFound(const JournalRecord& record, const FileSystem::Status& list) {
-  return record.listFound && list.identity == record.list.identity &&
-         list.size == record.list.size && list.modified == record.list.modified &&
-         list.changed == record.list.changed;
-}
-
 dos::Made Journal::Begin(std::string_view listPath, const FileSystem::Status& found) {
   path_ = JournalPathOf(listPath);
   const dos::Made made =

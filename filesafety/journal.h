@@ -6,7 +6,7 @@
 // Its format is text, a line each, in this order, numbers in decimal:
 //
 //   descfix journal 1
-//   list DEVICE INODE INODE-HIGH SIZE MODIFIED CHANGED     the list as it was found
+//   list DEVICE INODE INODE-HIGH SIZE MODIFIED CHANGED     the list as it was found, for a person
 //   staging HEX                                            a copy in the making, one a name drawn
 //   backup DEVICE INODE INODE-HIGH SIZE CHECKSUM           once the backup is whole on the disk
 //   end CHECKSUM                                           of every byte before this line
@@ -54,9 +54,6 @@ struct JournalRecord {
 
 // Parses the bytes of a journal.
 JournalRecord ParseJournal(std::string_view bytes);
-
-// Whether the list, as it stands, is the file the journal found, untouched since.
-bool AsFound(const JournalRecord& record, const system::FileSystem::Status& list);
 
 // The journal as a run writes it: each entry is handed to the file system as it is written, and
 // the whole record synced once the backup is on the disk (Seal).

@@ -59,7 +59,8 @@ ListStands HowTheListStands(const dos::File& list, const dos::File& original,
     const std::size_t madeCount = ReadFull(made, madeBytes.data(), count);
     for (std::size_t at = 0; at < count; ++at) {
       const bool asConverted = at < madeCount && listBytes[at] == madeBytes[at];
-      const bool asOwn = at < ownCount && listBytes[at] == ownBytes[at];
+      // Past its own text a list made longer for its conversion holds zeros until written.
+      const bool asOwn = at < ownCount ? listBytes[at] == ownBytes[at] : listBytes[at] == '\0';
       isConverted = isConverted && asConverted;
       isMixed = isMixed && (asConverted || asOwn);
     }

@@ -11,8 +11,9 @@ namespace descfix {
 enum class ListStands {
   // Byte for byte the conversion of its backup: the run's writes were done.
   kConverted,
-  // No longer than the longer of the two texts, and each byte one of theirs at its place: what a
-  // copy back cut short, by a kill or a power cut, leaves.
+  // No longer than the longer of the two texts, and each byte one of theirs at its place, or a
+  // zero past its own text where it was made longer: what a copy back cut short, by a kill or a
+  // power cut, leaves.
   kHalfWritten,
   // Anything else: changed by another since.
   kChanged,

@@ -1,7 +1,6 @@
-// The command line: its options, in any order, before the lists it names.
+// The command line: its options, in any order and as getopt_long reads them, before the lists it
+// names.
 #include "program/command_line.h"
-
-#include <algorithm>
 
 #include "support/text_utilities.h"
 #include "system/process.h"
@@ -10,123 +9,173 @@ namespace descfix {
 namespace {
 
 using Request = CommandLine::Request;
+using Fault = CommandLine::Fault;
+using Telling = CommandLine::Telling;
 
-bool IsOption(std::string_view argument) {
-  // A lone "-" is a name, as an empty argument is none.
-  return (argument.size() >= 2 && argument.front() == '-') ||
-         system::SystemOptionName(argument) != system::SystemOption::kNone;
-}
+// The command line as it is read: the options taken so far, and the lists moved to the front of
+// the arguments in their order.
+class Reader {
+ public:
+  explicit Reader(std::span<const char*> arguments) : arguments_(arguments) {}
 
-// Moves every option before "--", and "--" itself, in front of the lists, each group keeping its
-// order; the number of arguments moved to the front.
-std::size_t PutOptionsFirst(std::span<const char*> arguments) {
-  std::size_t options = 0;
-  for (std::size_t index = 0; index < arguments.size(); ++index) {
-    const std::string_view argument = arguments[index];
-    if (!IsOption(argument)) {
-      continue;
+  CommandLine Read() {
+    for (next_ = 0; next_ < arguments_.size() && !Answered();) {
+      const std::string_view argument = arguments_[next_++];
+      if (argument == "--") {
+        while (next_ < arguments_.size()) {
+          arguments_[lists_++] = arguments_[next_++];
+        }
+      } else if (const system::SystemOption option = system::SystemOptionName(argument);
+                 option != system::SystemOption::kNone) {
+        TakeSystemOption(option, argument);
+      } else if (BeginsWith(argument, "--")) {
+        TakeLongOption(argument);
+      } else if (argument.size() >= 2 && argument.front() == '-') {
+        TakeLetters(argument);
+      } else {
+        // A lone "-" is a name, as an empty argument is none.
+        arguments_[lists_++] = argument.data();
+      }
     }
-    std::rotate(arguments.begin() + static_cast<std::ptrdiff_t>(options),
-                arguments.begin() + static_cast<std::ptrdiff_t>(index),
-                arguments.begin() + static_cast<std::ptrdiff_t>(index) + 1);
-    ++options;
-    if (argument == "--") {
-      break;
+    if (Answered()) {
+      CommandLine answer;
+      answer.request = command_.request;
+      answer.fault = command_.fault;
+      answer.wrongOption = command_.wrongOption;
+      return answer;
+    }
+    command_.lists = arguments_.first(lists_);
+    return command_;
+  }
+
+ private:
+  bool Answered() const {
+    return command_.request == Request::kHelp || command_.request == Request::kVersion ||
+           command_.request == Request::kWrongOption;
+  }
+
+  void Wrong(Fault fault, std::string_view option) {
+    command_.request = Request::kWrongOption;
+    command_.fault = fault;
+    command_.wrongOption = option;
+  }
+
+  void Ask(Request request) { command_.request = request; }
+
+  void TakeSystemOption(system::SystemOption option, std::string_view argument) {
+    switch (option) {
+      case system::SystemOption::kHelp:
+        return Ask(Request::kHelp);
+      case system::SystemOption::kCheck:
+        return Ask(Request::kCheck);
+      case system::SystemOption::kVersion:
+        return Ask(Request::kVersion);
+      case system::SystemOption::kQuiet:
+        command_.telling = Telling::kQuiet;
+        return;
+      case system::SystemOption::kKeepDate:
+        command_.keepDate = true;
+        return;
+      case system::SystemOption::kUnknown:
+      case system::SystemOption::kNone:
+        return Wrong(Fault::kUnknown, argument);
     }
   }
-  return options;
-}
 
-constexpr std::string_view kFilesFrom = "--files-from=";
-constexpr std::string_view kFiles0From = "--files0-from=";
+  // The long option that the argument names before any "=", whole or by a beginning that no
+  // other shares.
+  void TakeLongOption(std::string_view argument) {
+    const std::size_t equals = argument.find('=');
+    const std::string_view typed = Slice(argument, 0, equals);
+    std::string_view found;
+    int matches = 0;
+    for (const std::string_view name : kLongOptions) {
+      if (name == typed) {
+        found = name;
+        matches = 1;
+        break;
+      }
+      if (BeginsWith(name, typed)) {
+        found = name;
+        ++matches;
+      }
+    }
+    if (matches == 0 || typed.size() == 2) {
+      return Wrong(Fault::kUnknown, argument);
+    }
+    if (matches > 1) {
+      return Wrong(Fault::kAmbiguous, typed);
+    }
+    const bool takesAFile = found == "--files-from" || found == "--files0-from";
+    if (!takesAFile) {
+      if (equals != std::string_view::npos) {
+        return Wrong(Fault::kNeedlessArgument, found);
+      }
+      return TakeNamed(found);
+    }
+    std::string_view file;
+    if (equals != std::string_view::npos) {
+      file = Slice(argument, equals + 1);
+    } else if (next_ < arguments_.size()) {
+      file = arguments_[next_++];
+    }
+    // An empty name names no file.
+    if (file.empty()) {
+      return Wrong(Fault::kMissingArgument, found);
+    }
+    command_.filesFrom = file;
+    command_.namesEnd = found == "--files0-from" ? '\0' : '\n';
+  }
 
-// string_view::starts_with takes a part of the view with its range check, which needs the C++
-// run-time library, and descfix is built to load nothing but the C library.
-bool BeginsWith(std::string_view option, std::string_view start) {
-  return option.size() >= start.size() && std::string_view(option.data(), start.size()) == start;
-}
+  void TakeNamed(std::string_view name) {
+    if (name == "--check") {
+      Ask(Request::kCheck);
+    } else if (name == "--quiet") {
+      command_.telling = Telling::kQuiet;
+    } else if (name == "--verbose") {
+      command_.telling = Telling::kVerbose;
+    } else if (name == "--keep-date") {
+      command_.keepDate = true;
+    } else if (name == "--help") {
+      Ask(Request::kHelp);
+    } else {
+      Ask(Request::kVersion);
+    }
+  }
 
-// The file of names that an option gives after its "=", and where its names end: at a line end,
-// or at a NUL. An empty path for any other option.
-struct FileOfNames {
-  std::string_view path;
-  char namesEnd = '\n';
+  // "-q", "-v", "-k", "-h", or several of them in one argument ("-qk").
+  void TakeLetters(std::string_view argument) {
+    for (std::size_t index = 1; index < argument.size() && !Answered(); ++index) {
+      switch (argument[index]) {
+        case 'h':
+          Ask(Request::kHelp);
+          break;
+        case 'q':
+          command_.telling = Telling::kQuiet;
+          break;
+        case 'v':
+          command_.telling = Telling::kVerbose;
+          break;
+        case 'k':
+          command_.keepDate = true;
+          break;
+        default:
+          Wrong(Fault::kUnknownLetter, Slice(argument, index, 1));
+          break;
+      }
+    }
+  }
+
+  std::span<const char*> arguments_;
+  std::size_t next_ = 0;
+  std::size_t lists_ = 0;
+  CommandLine command_;
 };
-
-FileOfNames FileOfNamesIn(std::string_view option) {
-  if (BeginsWith(option, kFilesFrom)) {
-    return {Slice(option, kFilesFrom.size()), '\n'};
-  }
-  if (BeginsWith(option, kFiles0From)) {
-    return {Slice(option, kFiles0From.size()), '\0'};
-  }
-  return {};
-}
-
-bool IsQuiet(std::string_view option) {
-  return option == "-q" || option == "--quiet" ||
-         system::SystemOptionName(option) == system::SystemOption::kQuiet;
-}
-
-// What one option asks for; kConvert for "--" and for the options that only change how a run
-// goes.
-Request RequestOf(std::string_view option) {
-  switch (system::SystemOptionName(option)) {
-    case system::SystemOption::kHelp:
-      return Request::kHelp;
-    case system::SystemOption::kCheck:
-      return Request::kCheck;
-    case system::SystemOption::kVersion:
-      return Request::kVersion;
-    case system::SystemOption::kUnknown:
-      return Request::kUnknownOption;
-    case system::SystemOption::kQuiet:
-      return Request::kConvert;
-    case system::SystemOption::kNone:
-      break;
-  }
-  if (IsQuiet(option) || !FileOfNamesIn(option).path.empty()) {
-    return Request::kConvert;
-  }
-  if (option == "--help" || option == "-h") {
-    return Request::kHelp;
-  }
-  if (option == "--version") {
-    return Request::kVersion;
-  }
-  if (option == "--check") {
-    return Request::kCheck;
-  }
-  return option == "--" ? Request::kConvert : Request::kUnknownOption;
-}
 
 }  // namespace
 
 CommandLine ReadCommandLine(std::span<const char*> arguments) {
-  const std::size_t options = PutOptionsFirst(arguments);
-  CommandLine command;
-  for (std::size_t index = 0; index < options; ++index) {
-    const std::string_view option = arguments[index];
-    command.quiet = command.quiet || IsQuiet(option);
-    if (const FileOfNames names = FileOfNamesIn(option); !names.path.empty()) {
-      command.filesFrom = names.path;
-      command.namesEnd = names.namesEnd;
-    }
-    switch (const Request request = RequestOf(option)) {
-      case Request::kHelp:
-      case Request::kVersion:
-        return {request, {}, {}, false, {}, '\n'};
-      case Request::kUnknownOption:
-        return {request, {}, option, false, {}, '\n'};
-      case Request::kCheck:
-        command.request = Request::kCheck;
-        break;
-      case Request::kConvert:
-        break;
-    }
-  }
-  command.lists = arguments.subspan(options);
-  return command;
+  return Reader(arguments).Read();
 }
 
 }  // namespace descfix

@@ -2,6 +2,7 @@
 #include "program/information_request.h"
 
 #include "screen/row_text.h"
+#include "support/text_utilities.h"
 #include "system/process.h"
 
 namespace descfix {
@@ -9,7 +10,9 @@ namespace {
 
 // The usage with every option, for the help and for a command line that is wrong.
 constexpr std::string_view kSynopsis =
-    "Usage: descfix [--check] [-q] [--files-from=FILE] [--] <filename>...\n";
+    "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
+    "               [--] <filename>...\n"
+    "       descfix -h | --help | --version\n";
 
 constexpr std::string_view kHelpText =
     "\n"
@@ -30,7 +33,12 @@ constexpr std::string_view kHelpText =
     "                 unified diff on standard output that patch applies\n"
     "  -q, --quiet    no screen and no alert: a line on standard error for each list\n"
     "                 not converted, with its reason, then the count; nothing at all\n"
-    "                 when every list is converted\n"
+    "                 when no list is changed and none refused\n"
+    "  -v, --verbose  no screen and no alert: a line on standard error for every\n"
+    "                 list, with what was done to it, then the count\n"
+    "  -k, --keep-date\n"
+    "                 give each converted list its own modification time back (its\n"
+    "                 backup keeps that time in any case)\n"
     "      --files-from=FILE\n"
     "                 also convert the lists named in FILE (- for standard input),\n"
     "                 a name a line, before those on the command line\n"
@@ -41,15 +49,17 @@ constexpr std::string_view kHelpText =
     "      --version  show the version, the copyright and the license, and exit\n"
     "      --         end the options: every argument after it is a list\n"
     "\n"
-    "An option may stand anywhere before --. On Windows, /? and -? are --help, and\n"
-    "/H, /HELP, /CHECK, /Q and /VERSION, in any case, the options of those names; a\n"
-    "list so named is given after -- or as .\\NAME.\n"
+    "An option may stand anywhere before --, a long one shortened to any beginning\n"
+    "that no other shares (--vers), and FILE may be the next argument instead\n"
+    "(--files-from FILE). On Windows, /? and -? are --help, and /H, /HELP, /CHECK,\n"
+    "/K, /Q and /VERSION, in any case, the options of those names; a list so named\n"
+    "is given after -- or as .\\NAME.\n"
     "\n"
     "Exit status: 0 every list converted (or no list named), 1 a list not converted,\n"
     "2 to 162 a file operation failed (see the \"Runtime error\" report), 203 out of\n"
     "memory, 255 interrupted. With --check: 0 nothing would change, 1 some byte\n"
-    "would, 2 a list could not be checked. An unknown option, or a FILE that cannot\n"
-    "be read: 2. See descfix(1).\n";
+    "would, 2 a list could not be checked. A wrong option, or a FILE that cannot be\n"
+    "read: 2. See descfix(1).\n";
 
 // As GNU programs answer --version: the name and version, then the copyright and the license as
 // LICENSE has them.
@@ -87,9 +97,45 @@ void WriteUnreadableNames(std::string_view path, int error) {
   system::WriteStandardError("\n");
 }
 
-void WriteUnknownOption(std::string_view option) {
-  system::WriteStandardError("descfix: unknown option ");
-  WriteNameToStandardError(option);
+void WriteWrongOption(CommandLine::Fault fault, std::string_view option) {
+  const auto quoted = [](std::string_view name) {
+    system::WriteStandardError("'");
+    WriteNameToStandardError(name);
+    system::WriteStandardError("'");
+  };
+  system::WriteStandardError("descfix: ");
+  switch (fault) {
+    case CommandLine::Fault::kUnknownLetter:
+      system::WriteStandardError("invalid option -- ");
+      quoted(option);
+      break;
+    case CommandLine::Fault::kAmbiguous:
+      system::WriteStandardError("option ");
+      quoted(option);
+      system::WriteStandardError(" is ambiguous; possibilities:");
+      for (const std::string_view name : kLongOptions) {
+        if (BeginsWith(name, option)) {
+          system::WriteStandardError(" ");
+          quoted(name);
+        }
+      }
+      break;
+    case CommandLine::Fault::kMissingArgument:
+      system::WriteStandardError("option ");
+      quoted(option);
+      system::WriteStandardError(" requires an argument");
+      break;
+    case CommandLine::Fault::kNeedlessArgument:
+      system::WriteStandardError("option ");
+      quoted(option);
+      system::WriteStandardError(" doesn't allow an argument");
+      break;
+    case CommandLine::Fault::kUnknown:
+    case CommandLine::Fault::kNone:
+      system::WriteStandardError("unrecognized option ");
+      quoted(option);
+      break;
+  }
   system::WriteStandardError("\n");
   system::WriteStandardError(kSynopsis);
 }

@@ -1,8 +1,6 @@
 // The file of names read, and split at each name's end into the names of lists.
 #include "program/list_names.h"
 
-#include "dos/file_services.h"
-#include "dos/io_error.h"
 #include "run_end/run_end.h"
 #include "system/path_name.h"
 #include "system/process.h"
@@ -15,31 +13,27 @@ using namespace check_point::conversion;
 
 constexpr std::size_t kBlockSize = 64 * 1024;
 
-// From standard input, or from the file; the system's error number where a read fails, else 0.
-// `take` is given each block read.
+// From standard input, or from the file, whatever kind of file opens for reading at its name: a
+// pipe, /dev/stdin, a process substitution. The system's error number where the open or a read
+// fails, else 0. `take` is given each block read.
 template <typename Take>
 int ReadEach(std::string_view path, Take take) {
   static char block[kBlockSize];
-  if (path == "-") {
-    for (;;) {
-      std::size_t delivered = 0;
-      if (const int error = system::ReadStandardInput(block, sizeof block, delivered);
-          error != 0 || delivered == 0) {
-        return error;
-      }
-      take(std::string_view(block, delivered));
+  system::Input input = system::StandardInput();
+  if (path != "-") {
+    if (const int error = system::OpenInput(system::PathName(path).CString(), input); error != 0) {
+      return error;
     }
   }
-  const system::PathName name(path);
-  dos::File file;
-  dos::OpenFile(file, name.CString(), system::FileSystem::Access::kRead);
-  for (std::size_t delivered = 0; (delivered = dos::ReadBlock(file, block, sizeof block)) != 0;) {
+  int error = 0;
+  for (std::size_t delivered = 0;
+       (error = system::ReadInput(input, block, sizeof block, delivered)) == 0 && delivered != 0;) {
     take(std::string_view(block, delivered));
   }
-  if (file.handle != dos::File::kClosed) {
-    dos::CloseFile(file);
+  if (path != "-") {
+    system::CloseInput(input);
   }
-  return dos::TakeIoError() != 0 ? dos::IoErrorCause().error : 0;
+  return error;
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ bool NamesAList(std::span<const char* const> lists) {
 // refused, two that would harm each other among them, leaves the rest to be converted, and the
 // run then ends with the refusal status. Each list is added to `summary`; returns the status the
 // run ends with.
-std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summary) {
+std::uint8_t ConvertLists(std::span<const char* const> lists, bool keepDate, RunSummary& summary) {
   ClearLeftTemporaryFile(lists);
   RefuseCurrentDirectoryWithoutRoom();
   ListConflicts conflicts;
@@ -57,7 +57,7 @@ std::uint8_t ConvertLists(std::span<const char* const> lists, RunSummary& summar
       summary.Add(list, conflict);
       continue;
     }
-    summary.Add(list, ConvertList(list, files));
+    summary.Add(list, ConvertList(list, files, keepDate));
   }
   return summary.AllDone() ? kSuccessStatus : kRefusedStatus;
 }
@@ -68,12 +68,18 @@ void ShowUsage() {
   screen::ShowMessage(kMessageColumn, kRefusalRow, Text(kUsageLine));
 }
 
-// A diff on the terminal is read there: the check's screen would be drawn over it.
+// A diff is read as it comes on a terminal or through a pipe (less): the check's screen would be
+// drawn over it there. Only a diff kept in a file, or thrown away, leaves the screen to itself.
 Telling HowToTell(const CommandLine& command) {
-  if (command.quiet) {
-    return Telling::kQuietly;
+  switch (command.telling) {
+    case CommandLine::Telling::kQuiet:
+      return Telling::kQuietly;
+    case CommandLine::Telling::kVerbose:
+      return Telling::kVerbosely;
+    case CommandLine::Telling::kScreen:
+      break;
   }
-  return command.request == CommandLine::Request::kCheck && system::StandardOutputIsATerminal()
+  return command.request == CommandLine::Request::kCheck && !system::StandardOutputIsKept()
              ? Telling::kOffTheScreen
              : Telling::kOnTheScreen;
 }
@@ -119,8 +125,8 @@ void RunProgram(std::span<const char*> arguments) {
     case CommandLine::Request::kVersion:
       WriteVersion();
       EndRun(kSuccessStatus);
-    case CommandLine::Request::kUnknownOption:
-      WriteUnknownOption(command.unknownOption);
+    case CommandLine::Request::kWrongOption:
+      WriteWrongOption(command.fault, command.wrongOption);
       EndRun(kCommandLineErrorStatus);
     case CommandLine::Request::kConvert:
     case CommandLine::Request::kCheck:
@@ -137,8 +143,9 @@ void RunProgram(std::span<const char*> arguments) {
   if (check) {
     ReportOnStandardError();
   }
-  RunSummary summary(check ? "checked" : "converted");
-  EndRun(check ? CheckLists(lists, summary) : ConvertLists(lists, summary), summary);
+  RunSummary summary(check ? RunSummary::Kind::kCheck : RunSummary::Kind::kConversion);
+  EndRun(check ? CheckLists(lists, summary) : ConvertLists(lists, command.keepDate, summary),
+         summary);
 }
 
 }  // namespace descfix

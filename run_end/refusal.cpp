@@ -70,14 +70,15 @@ void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refu
 }
 
 void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
-  if (telling != Telling::kOnTheScreen) {
-    // Written once the stop signals are released: a run refused in the copy back holds them, and a
-    // line that waits for its reader must not keep a stop from ending the run.
-    const RefusalLine line(ListName, refusal);
-    EndRun(kRefusedStatus, line);
+  // The line follows the screen too, where it gives the reason that the screen has no room for.
+  // It is written once the stop signals are released: a run refused in the copy back holds them,
+  // and a line that waits for its reader must not keep a stop from ending the run.
+  if (telling == Telling::kOnTheScreen) {
+    SoundAlertOnce();
+    ShowRefusal(row, ListName, refusal);
   }
-  RefuseList(row, ListName, refusal);
-  EndRun(kRefusedStatus);
+  const RefusalLine line(ListName, refusal);
+  EndRun(kRefusedStatus, line);
 }
 
 void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& refusal) {
@@ -86,7 +87,10 @@ void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& r
   }
   const auto put = [&](std::string_view part) { out.Put(part); };
   screen::PutNameOffTheScreen(ListName, put);
-  out.Put(refusal.aboutTheList ? ":" : ": ");
+  // A message about the list follows its name as on the screen: "R.BBS is read-only..".
+  if (!refusal.aboutTheList) {
+    out.Put(": ");
+  }
   screen::PutTextOffTheScreen(refusal.message.View(), put);
   if (refusal.reason != 0) {
     out.Put(" (");

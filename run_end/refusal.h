@@ -34,8 +34,9 @@ inline Refusal WholeRefusal(const Text& message, int reason = 0) {
 // How the rest of the run tells its refusals: on the screen, with the alert before the first of
 // them only and only where it is heard; or, for a run whose screen is not shown, each by its line
 // on standard error as it comes (PutRefusalLine), with no alert. A quiet run also says nothing
-// of how many lists it converted or checked when it refused none.
-enum class Telling { kOnTheScreen, kOffTheScreen, kQuietly };
+// of how many lists it converted or checked when it changed none and refused none; a verbose one
+// has a line for every list (run_summary.h).
+enum class Telling { kOnTheScreen, kOffTheScreen, kQuietly, kVerbosely };
 void TellRefusals(Telling telling, bool alertHeard);
 Telling HowRefusalsAreTold();
 
@@ -43,7 +44,8 @@ Telling HowRefusalsAreTold();
 void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refusal);
 
 // Ends a run that cannot go on safely, with kRefusedStatus: refused as RefuseList refuses a list,
-// or, where `ListName` is empty, the run before any list is touched.
+// or, where `ListName` is empty, the run before any list is touched; below its screen, its line
+// (PutRefusalLine) follows.
 [[noreturn]] void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal);
 
 // A screen that nobody reads any longer is no failure of the run.
@@ -52,8 +54,10 @@ inline void IgnoreFailedScreen(int /*error*/) {}
 // Lines for standard error, gathered, so that many cost few writes.
 using ErrorLines = GatheredOutput<system::WriteStandardError, IgnoreFailedScreen>;
 
-// "NAME: message (reason)" and a line end, with the name whole and as it was given; for a
-// refusal of the run, "descfix: message".
+// The line that tells a refusal off the screen, with the name whole and as it was given, and a
+// line end: a message about the list follows its name as on the screen ("R.BBS is read-only..
+// list not changed!"), any other comes after "NAME: ", and for a refusal of the run after
+// "descfix: "; then " (reason)" where a failed call caused it.
 void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& refusal);
 
 }  // namespace descfix

@@ -44,6 +44,13 @@ void ClearScreen() {
   }
 }
 
+void ClearRow(int row) {
+  for (int column = 0; column < TextScreen::kColumns; ++column) {
+    Screen().Store(static_cast<std::size_t>((row - 1) * TextScreen::kColumns + column),
+                   TextScreen::kBlankCell);
+  }
+}
+
 void SetDeferredScreenWrite(void (*write)()) {
   deferredWrite = write;
 }

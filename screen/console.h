@@ -13,6 +13,9 @@ void StartConsole(bool shown);
 // corner, where it stays: nothing in the program moves it.
 void ClearScreen();
 
+// Every cell of the row becomes a blank in the console's text colour: a message taken back.
+void ClearRow(int row);
+
 // What the program puts into the screen only when the screen is to be seen, rather than each time
 // it changes (a count that changes with every line): `write` is called before each draw and
 // before the screen is written out as plain text; nullptr for nothing.

@@ -19,6 +19,7 @@ constexpr long kRedrawIntervalMicroseconds = 50'000;
 
 // What the terminal shows: the screen as it was last drawn.
 constinit TextScreen drawn;
+Colours colours = Colours::kShown;
 
 std::bitset<TextScreen::kRows> RowsChangedSinceDrawn() {
   std::bitset<TextScreen::kRows> changed;
@@ -34,7 +35,8 @@ void DrawChanges() {
     return;
   }
   static std::array<char, kRenderedScreenSize> rendered;
-  system::WriteStandardError({rendered.data(), RenderRows(Screen(), changed, rendered.data())});
+  system::WriteStandardError(
+      {rendered.data(), RenderRows(Screen(), changed, rendered.data(), colours)});
   drawn = Screen();
 }
 
@@ -50,10 +52,17 @@ bool TakesSequences() {
   return type != nullptr && *type != '\0' && std::strcmp(type, "dumb") != 0;
 }
 
+// NO_COLOR set and not empty asks every program for no colours (no-color.org).
+Colours ColoursAsked() {
+  const char* const noColour = std::getenv("NO_COLOR");
+  return noColour != nullptr && *noColour != '\0' ? Colours::kNone : Colours::kShown;
+}
+
 }  // namespace
 
 bool live_display::Start() {
   const bool live = system::StandardErrorIsATerminal() && TakesSequences();
+  colours = ColoursAsked();
   if (live) {
     system::StartRedrawTimer(kRedrawIntervalMicroseconds);
   }

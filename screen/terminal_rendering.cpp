@@ -72,18 +72,20 @@ void PutCursorAtRow(Output& out, int row) {
   out.Put(";1H");
 }
 
-void PutRow(Output& out, const TextScreen& screen, int row) {
+void PutRow(Output& out, const TextScreen& screen, int row, Colours colours) {
   PutCursorAtRow(out, row);
   int colour = -1;
   for (int column = 1; column <= TextScreen::kColumns; ++column) {
     const std::uint8_t attribute = screen.AttributeAt(column, row);
-    if (attribute != colour) {
+    if (colours == Colours::kShown && attribute != colour) {
       PutColour(out, attribute);
       colour = attribute;
     }
     out.Put(Glyph(static_cast<unsigned char>(screen.CharAt(column, row))));
   }
-  out.Put("\x1b[0m");
+  if (colours == Colours::kShown) {
+    out.Put("\x1b[0m");
+  }
 }
 
 }  // namespace
@@ -108,14 +110,15 @@ std::string_view Glyph(unsigned char code) {
   return {&ascii[code], 1};
 }
 
-std::size_t RenderRows(const TextScreen& screen, std::bitset<TextScreen::kRows> rows, char* out) {
+std::size_t RenderRows(const TextScreen& screen, std::bitset<TextScreen::kRows> rows, char* out,
+                       Colours colours) {
   Output output(out);
   output.Put(
       "\x1b"
       "7");
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     if (rows[static_cast<std::size_t>(row - 1)]) {
-      PutRow(output, screen, row);
+      PutRow(output, screen, row, colours);
     }
   }
   output.Put(

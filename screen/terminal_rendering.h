@@ -16,9 +16,14 @@ std::string_view Glyph(unsigned char code);
 // Room for every row of the screen with a colour change at every cell.
 inline constexpr std::size_t kRenderedScreenSize = 64 * 1024;
 
+// Whether the rows are drawn in the screen's colours, or in the terminal's own alone, as a
+// user who set NO_COLOR asks.
+enum class Colours { kShown, kNone };
+
 // The terminal output that draws the given rows of the screen in place, without moving the
 // visible cursor. Returns the number of bytes put into `out`.
-std::size_t RenderRows(const TextScreen& screen, std::bitset<TextScreen::kRows> rows, char* out);
+std::size_t RenderRows(const TextScreen& screen, std::bitset<TextScreen::kRows> rows, char* out,
+                       Colours colours = Colours::kShown);
 
 // The terminal output that puts the visible cursor at column 1 of the row.
 std::size_t RenderCursorAtRow(int row, char* out);

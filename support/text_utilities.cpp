@@ -75,6 +75,10 @@ bool Holds(std::string_view chars, char ch) {
   return Find(chars, 0, ch) != chars.size();
 }
 
+bool BeginsWith(std::string_view chars, std::string_view start) {
+  return chars.size() >= start.size() && std::string_view(chars.data(), start.size()) == start;
+}
+
 Text LeftPart(std::uint8_t count, const Text& text) {
   return Slice(text.View(), 0, count);
 }

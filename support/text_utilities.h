@@ -39,6 +39,11 @@ std::size_t Find(std::string_view chars, std::size_t from, char ch);
 // Whether `chars` holds a `ch`.
 bool Holds(std::string_view chars, char ch);
 
+// Whether `chars` begins with `start`. string_view::starts_with takes a part of the view with its
+// range check, which needs the C++ run-time library, and descfix is built to load nothing but the
+// C library.
+bool BeginsWith(std::string_view chars, std::string_view start);
+
 // Position of the last occurrence of `ch`, 0 when it does not occur.
 std::uint8_t CharPos(char ch, const Text& text);
 

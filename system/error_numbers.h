@@ -24,6 +24,7 @@ inline constexpr int kHeldByAnother = 33;    // ERROR_LOCK_VIOLATION
 inline constexpr int kLinkRefused = 1921;    // ERROR_CANT_RESOLVE_FILENAME
 inline constexpr int kLinkOfAnother = 1920;  // ERROR_CANT_ACCESS_FILE
 inline constexpr int kNotAvailable = 120;    // ERROR_CALL_NOT_IMPLEMENTED
+inline constexpr int kReaderGone = 232;      // ERROR_NO_DATA: the pipe is being closed
 #else
 inline constexpr int kNotFound = ENOENT;
 inline constexpr int kExists = EEXIST;
@@ -45,6 +46,8 @@ inline constexpr int kWriteFault = EIO;
 inline constexpr int kDeviceFailure = EIO;
 // A call that the system, or the file system of the files it is asked for, does not have.
 inline constexpr int kNotAvailable = ENOSYS;
+// A write to a pipe whose reader has closed it.
+inline constexpr int kReaderGone = EPIPE;
 #endif
 
 }  // namespace descfix::system::error_number

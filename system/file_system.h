@@ -134,6 +134,9 @@ class FileSystem {
   // Returns once the directory that holds the entry at `path` is on the disk as it now stands, so
   // that an entry made there would survive a power cut.
   virtual int SyncDirectory(const char* path) = 0;
+  // Gives the file open through the handle the modification time `modified`, in nanoseconds
+  // since the epoch (as Status has it), to the precision its file system keeps.
+  virtual int SetModified(int handle, std::int64_t modified) = 0;
   virtual int Close(int handle) = 0;
   // Removes the entry at `path`, which names the file open through `handle`: a file that another
   // put at the name meanwhile is left.

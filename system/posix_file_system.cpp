@@ -42,6 +42,7 @@ class PosixFileSystem final : public FileSystem {
   int Seek(int handle, std::uint64_t offset) override;
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
+  int SetModified(int handle, std::int64_t modified) override;
   int SyncDirectory(const char* path) override;
   int Close(int handle) override;
   int Remove(const char* path, int handle) override;
@@ -568,6 +569,14 @@ int PosixFileSystem::Sync(int handle) {
     return LastError();
   }
   return 0;
+}
+
+int PosixFileSystem::SetModified(int handle, std::int64_t modified) {
+  constexpr std::int64_t kPerSecond = 1'000'000'000;
+  const timespec times[2] = {
+      {0, UTIME_OMIT},
+      {static_cast<time_t>(modified / kPerSecond), static_cast<long>(modified % kPerSecond)}};
+  return futimens(handle, times) == 0 ? 0 : LastError();
 }
 
 int PosixFileSystem::SyncDirectory(const char* path) {

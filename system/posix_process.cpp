@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -74,10 +75,27 @@ std::uint64_t UnpredictableNumber() {
          (static_cast<std::uint64_t>(getpid()) << 44);
 }
 
-int ReadStandardInput(void* buffer, std::size_t size, std::size_t& delivered) {
-  const ssize_t got = Retrying([&] { return read(STDIN_FILENO, buffer, size); });
+Input StandardInput() {
+  return STDIN_FILENO;
+}
+
+int OpenInput(const char* path, Input& input) {
+  const int fd = Retrying([&] { return open(path, O_RDONLY | O_CLOEXEC); });
+  if (fd < 0) {
+    return errno;
+  }
+  input = fd;
+  return 0;
+}
+
+int ReadInput(Input input, void* buffer, std::size_t size, std::size_t& delivered) {
+  const ssize_t got = Retrying([&] { return read(static_cast<int>(input), buffer, size); });
   delivered = got > 0 ? static_cast<std::size_t>(got) : 0;
   return got < 0 ? errno : 0;
+}
+
+void CloseInput(Input input) {
+  close(static_cast<int>(input));
 }
 
 bool StandardOutputIsATerminal() {
@@ -86,6 +104,19 @@ bool StandardOutputIsATerminal() {
 
 bool StandardErrorIsATerminal() {
   return isatty(STDERR_FILENO) == 1;
+}
+
+bool StandardOutputIsKept() {
+  struct stat output {};
+  if (fstat(STDOUT_FILENO, &output) != 0) {
+    return false;
+  }
+  if (S_ISREG(output.st_mode)) {
+    return true;
+  }
+  struct stat null {};
+  return S_ISCHR(output.st_mode) && stat("/dev/null", &null) == 0 && S_ISCHR(null.st_mode) &&
+         output.st_rdev == null.st_rdev;
 }
 
 int WriteStandardOutput(std::string_view bytes) {

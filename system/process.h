@@ -24,19 +24,31 @@ bool RunsAsAdministrator();
 // What an argument in the system's own form of an option names: on Windows "/" and letters in any
 // case, or "/?", and "-?" (kNone for anything else); elsewhere always kNone, where "/CHECK" names a
 // file.
-enum class SystemOption { kNone, kHelp, kCheck, kVersion, kQuiet, kUnknown };
+enum class SystemOption { kNone, kHelp, kCheck, kVersion, kQuiet, kKeepDate, kUnknown };
 SystemOption SystemOptionName(std::string_view argument);
 
 // A number no other process can foresee, from the system's random source: what another run made,
 // in this process's id namespace or another, never predicts it.
 std::uint64_t UnpredictableNumber();
 
-// Up to `size` bytes of standard input; 0 delivered at its end. The system's error number, else 0.
-int ReadStandardInput(void* buffer, std::size_t size, std::size_t& delivered);
+// A file the process reads as any program reads its input: standard input, or whatever opens
+// for reading at a name, a pipe, a device or a shell's process substitution (/dev/fd/63) too.
+using Input = std::intptr_t;
+Input StandardInput();
+// Opens the file at `path`, following links; the system's error number, else 0 with `input` set.
+int OpenInput(const char* path, Input& input);
+// Up to `size` bytes of the input; 0 delivered at its end. The system's error number, else 0.
+int ReadInput(Input input, void* buffer, std::size_t size, std::size_t& delivered);
+// Closes an input that OpenInput opened.
+void CloseInput(Input input);
 
 // Whether standard output, or standard error, is a terminal, where someone may be watching.
 bool StandardOutputIsATerminal();
 bool StandardErrorIsATerminal();
+
+// Whether standard output is a file that is kept rather than read as it comes: a regular file,
+// or the null device.
+bool StandardOutputIsKept();
 
 // Write the bytes unbuffered, in full unless the stream fails: the system's error number then,
 // else 0.

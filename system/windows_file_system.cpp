@@ -398,6 +398,12 @@ int WindowsFileSystem::Sync(int handle) {
   return FlushFileBuffers(HandleOf(handle)) ? 0 : LastError();
 }
 
+int WindowsFileSystem::SetModified(int handle, std::int64_t modified) {
+  const std::uint64_t ticks = static_cast<std::uint64_t>(modified / 100 + kEpochInFileTime);
+  const FILETIME time{static_cast<DWORD>(ticks & 0xFFFFFFFF), static_cast<DWORD>(ticks >> 32)};
+  return SetFileTime(HandleOf(handle), nullptr, nullptr, &time) ? 0 : LastError();
+}
+
 // NTFS writes a new directory entry through its journal, which flushing the directory commits.
 // Only a directory opened for writing can be flushed, and not every file system flushes one:
 // where it is refused as such, the entry is as safe as that file system makes it.

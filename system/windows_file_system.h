@@ -24,6 +24,7 @@ class WindowsFileSystem final : public FileSystem {
   int Seek(int handle, std::uint64_t offset) override;
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
+  int SetModified(int handle, std::int64_t modified) override;
   int SyncDirectory(const char* path) override;
   int Close(int handle) override;
   int Remove(const char* path, int handle) override;

@@ -9,6 +9,7 @@
 
 #include "system/process.h"
 #include "system/process_end.h"
+#include "system/wide_names.h"
 #include "system/windows_arguments.h"
 
 namespace descfix::system {
@@ -118,6 +119,9 @@ SystemOption SystemOptionName(std::string_view argument) {
   if (SameLetters(name, "Q")) {
     return SystemOption::kQuiet;
   }
+  if (SameLetters(name, "K")) {
+    return SystemOption::kKeepDate;
+  }
   return SystemOption::kUnknown;
 }
 
@@ -131,11 +135,34 @@ std::uint64_t UnpredictableNumber() {
   return (std::uint64_t{halves[0]} << 32) | halves[1];
 }
 
-int ReadStandardInput(void* buffer, std::size_t size, std::size_t& delivered) {
+Input StandardInput() {
+  return reinterpret_cast<Input>(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+int OpenInput(const char* path, Input& input) {
+  const WideName name(path);
+  if (name.Error() != 0) {
+    return name.Error();
+  }
+  const HANDLE file =
+      CreateFileW(name.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    return static_cast<int>(GetLastError());
+  }
+  input = reinterpret_cast<Input>(file);
+  return 0;
+}
+
+void CloseInput(Input input) {
+  CloseHandle(reinterpret_cast<HANDLE>(input));
+}
+
+int ReadInput(Input input, void* buffer, std::size_t size, std::size_t& delivered) {
   DWORD got = 0;
   delivered = 0;
   const DWORD asked = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
-  if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, asked, &got, nullptr)) {
+  if (!ReadFile(reinterpret_cast<HANDLE>(input), buffer, asked, &got, nullptr)) {
     // A pipe whose writer has closed it is at its end.
     const DWORD error = GetLastError();
     return error == ERROR_BROKEN_PIPE ? 0 : static_cast<int>(error);
@@ -153,6 +180,13 @@ bool IsConsole(DWORD stream) {
 }
 
 }  // namespace
+
+// A disk file, or a character device that is no console: NUL.
+bool StandardOutputIsKept() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  const DWORD type = GetFileType(output);
+  return type == FILE_TYPE_DISK || (type == FILE_TYPE_CHAR && !IsConsole(STD_OUTPUT_HANDLE));
+}
 
 bool StandardOutputIsATerminal() {
   return IsConsole(STD_OUTPUT_HANDLE);

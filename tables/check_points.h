@@ -44,6 +44,9 @@ namespace descfix::check_point {
   POINT(conversion, 0x0001, kAfterLockForTheLeftover, 0x0190)         \
   POINT(conversion, 0x0001, kAfterCompareWithTheBackup, 0x01A0)       \
   POINT(conversion, 0x0001, kAfterClearLeftTemporary, 0x01B0)         \
+  POINT(conversion, 0x0001, kAfterReadJournal, 0x01C0)                \
+  POINT(conversion, 0x0001, kAfterSumTheList, 0x01D0)                 \
+  POINT(conversion, 0x0001, kAfterReadRecordedBackup, 0x01E0)         \
   /* 0002: the copy of a whole file. */                               \
   POINT(copy, 0x0002, kAfterCloseOnRefusal, 0x0010)                   \
   POINT(copy, 0x0002, kAfterRead, 0x0020)                             \

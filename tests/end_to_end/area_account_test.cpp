@@ -303,7 +303,8 @@ TEST_P(LinkChainTest, FollowsOnlyLinksNoOtherAccountControls) {
     }
     EXPECT_EQ(result.status, check ? 2 : 1) << check;
     EXPECT_EQ(result.standardOutput, "") << check;
-    EXPECT_EQ(result.standardError, ExpectedScreen({.message = row})) << check;
+    EXPECT_EQ(result.standardError, ExpectedScreen({.message = row, .below = row.substr(1)}))
+        << check;
     EXPECT_EQ(TreeOf(work_.Root()), before) << check;
   }
   if (GetParam().followed) {
@@ -407,11 +408,13 @@ TEST_P(NeverOpenedTest, IsRefusedWithoutAnOpen) {
   result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " FILES.BBS" + kNotARegularFile}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " FILES.BBS" + kNotARegularFile,
+                                                  .below = "FILES.BBS" + kNotARegularFile}));
   result = testing::RunDescfix({"--check", "FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " FILES.BBS" + kNotARegularFile}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " FILES.BBS" + kNotARegularFile,
+                                                  .below = "FILES.BBS" + kNotARegularFile}));
   EXPECT_EQ(TreeOf(work_.Root()), before);
   fs::create_symlink("LIST.BBS", Path("SPARE.BBS"));
   Exchanger exchanger(work_.Root(), "FILES.BBS", "SPARE.BBS", true);
@@ -579,10 +582,11 @@ TEST_P(HardLinkTest, ConvertsOnlyAListOfItsDirectorysOwner) {
     return;
   }
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardError,
-            ExpectedScreen(
-                {.message = " " + list +
-                            " is hard-linked, not its directory owner's.. list not changed!"}));
+  EXPECT_EQ(
+      result.standardError,
+      ExpectedScreen(
+          {.message = " " + list + " is hard-linked, not its directory owner's.. list not changed!",
+           .below = list + " is hard-linked, not its directory owner's.. list not changed!"}));
   EXPECT_EQ(TreeOf(work_.Root()), before);
 }
 
@@ -640,11 +644,11 @@ TEST_F(AreaTest, ASparseListIsRefusedUnread) {
   ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = row}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = row, .below = row.substr(1)}));
   result = testing::RunDescfix({"--check", "FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 2);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = row}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = row, .below = row.substr(1)}));
   EXPECT_EQ(entries(), before);
   const int fd = open(Path("FILES.BBS").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(fd, 0);

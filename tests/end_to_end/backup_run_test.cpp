@@ -1,14 +1,19 @@
 // The backup as a run makes it: refused where it would write what it must not, and whole or
 // absent on a full disk.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "testing/expected_screen.h"
+#include "testing/faulty_file_system.h"
+#include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -42,6 +47,8 @@ struct RefusedCase {
   // What stands at the backup name afterwards, when it is not a regular file: it must be what
   // was planted there.
   fs::file_type planted = fs::file_type::regular;
+  // The backup's name leads to the list itself: the list would be its own backup.
+  bool leadsToTheList = false;
   friend std::ostream& operator<<(std::ostream& out, const RefusedCase& c) { return out << c.name; }
 };
 
@@ -59,9 +66,18 @@ TEST_P(BackupRefusedTest, EndsWithTheMessageAndLeavesTheList) {
   const testing::ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            testing::ExpectedScreen(
-                {.message = " Error Making Backup!", .list = "FILES.BBS", .processing = false}));
+  if (GetParam().leadsToTheList) {
+    const std::string message = "FILES.BBS would be its own backup.. list not changed!";
+    EXPECT_EQ(result.standardError,
+              testing::ExpectedScreen({.message = " " + message, .below = message}));
+  } else {
+    EXPECT_EQ(result.standardError,
+              testing::ExpectedScreen(
+                  {.message = " Error Making Backup!",
+                   .list = "FILES.BBS",
+                   .processing = false,
+                   .below = "FILES.BBS: Error Making Backup! (" + testing::Reason(EACCES) + ")"}));
+  }
   if (fs::is_regular_file(work_.Path("FILES.BBS"))) {
     EXPECT_EQ(ReadBytes(work_.Path("FILES.BBS")), kList);
   }
@@ -94,7 +110,8 @@ TEST(ReadOnlyListTest, IsRefusedBeforeItsBackupAndTheRunGoesOn) {
   const std::string refused = " FILES.BBS is read-only.. list not changed!";
   EXPECT_EQ(result.standardError.rfind(testing::ExpectedScreen({.message = refused}), 0), 0u)
       << result.standardError;
-  EXPECT_NE(result.standardError.find("1 of 2 lists converted."), std::string::npos);
+  EXPECT_NE(result.standardError.find("descfix: 1 converted, 0 left as they were, 1 refused."),
+            std::string::npos);
   EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), kList);
   EXPECT_EQ(ReadBytes(work.Path("FILES.BAK")), kOldBackup);
   EXPECT_EQ(ReadBytes(work.Path("A.BBS")), "+a continuation\r\n");
@@ -142,8 +159,73 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const auto& work) {
                       fs::create_hard_link(work.Path("FILES.BBS"), work.Path("FILES.BAK"));
                     },
-                    kList}),
+                    kList, fs::file_type::regular, true}),
     [](const auto& info) { return info.param.name; });
+
+// 2020-01-02 03:04:05.1234567, to the 100 ns that Windows keeps.
+constexpr std::int64_t kThen = 1'577'934'245'123'456'700;
+
+std::int64_t Modified(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return std::int64_t{status.st_mtim.tv_sec} * 1'000'000'000 + status.st_mtim.tv_nsec;
+}
+
+void SetModifiedThen(const std::string& path) {
+  const timespec times[2] = {{0, UTIME_OMIT}, {kThen / 1'000'000'000, kThen % 1'000'000'000}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// The backup is the list as it was, its modification time too, as perl -i.bak leaves it; with
+// -k (/K on descfix.exe) the converted list gets that time back as well.
+TEST(BackupTimeTest, KeepsTheListsTimeAndGivesItBackToTheListWhenAsked) {
+  testing::ScratchDirectory work;
+  for (const std::string keep : {"", "-k", "--keep-date", "/K"}) {
+    if (keep == "/K" && !testing::RunsWindowsProgram()) {
+      continue;
+    }
+    SCOPED_TRACE(keep.empty() ? "no option" : keep);
+    WriteBytes(work.Path("FILES.BBS"), kList);
+    SetModifiedThen(work.Path("FILES.BBS"));
+    std::vector<std::string> arguments = {"-q", "FILES.BBS"};
+    if (!keep.empty()) {
+      arguments.push_back(keep);
+    }
+    const testing::ProgramResult result = testing::RunDescfix(arguments, work.Root());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), "+a continuation\r\n");
+    EXPECT_EQ(ReadBytes(work.Path("FILES.BAK")), kList);
+    EXPECT_EQ(Modified(work.Path("FILES.BAK")), kThen);
+    if (keep.empty()) {
+      EXPECT_GT(Modified(work.Path("FILES.BBS")), kThen);
+    } else {
+      EXPECT_EQ(Modified(work.Path("FILES.BBS")), kThen);
+    }
+  }
+}
+
+// A file system that takes no time costs the backup nothing but its time, and the list keeps its
+// own all the same.
+TEST(BackupTimeTest, ABackupWhoseTimeIsRefusedIsMadeAllTheSame) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  testing::ScratchDirectory work;
+  WriteBytes(work.Path("FILES.BBS"), kList);
+  SetModifiedThen(work.Path("FILES.BBS"));
+  testing::FaultyFileSystem files;
+  files.FailAt(testing::Call::kSetModified, 1, EPERM, "FILES.BAK.descfix-*");
+  const testing::ProgramResult result =
+      testing::RunInProcess({"-q", "-k", "FILES.BBS"}, work.Root(), files);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, "");
+  EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), "+a continuation\r\n");
+  EXPECT_EQ(ReadBytes(work.Path("FILES.BAK")), kList);
+  EXPECT_GT(Modified(work.Path("FILES.BAK")), kThen);
+  EXPECT_EQ(Modified(work.Path("FILES.BBS")), kThen);
+  EXPECT_EQ(testing::DirectoryEntries(work.Root()),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
 
 // A list whose copies would not fit: its backup on its own disk, which holds the list and the
 // backup before, or the temporary file on the current directory's, each a small disk of its own.
@@ -182,10 +264,12 @@ TEST_P(NoRoomTest, RefusesTheListWithNothingWritten) {
   const testing::ProgramResult result = testing::RunDescfix({GetParam().list}, runIn);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            testing::ExpectedScreen(
-                {.message = " " + testing::Shown(GetParam().list) +
-                            " needs more room than its disk has.. list not changed!"}));
+  EXPECT_EQ(
+      result.standardError,
+      testing::ExpectedScreen(
+          {.message = " " + testing::Shown(GetParam().list) +
+                      " needs more room than its disk has.. list not changed!",
+           .below = GetParam().list + " needs more room than its disk has.. list not changed!"}));
   EXPECT_TRUE(ReadBytes(listPath) == list);
   EXPECT_EQ(ReadBytes(backupPath), before);
   EXPECT_EQ(testing::DirectoryEntries(disk.Path("")), diskBefore);

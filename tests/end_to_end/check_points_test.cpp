@@ -178,6 +178,16 @@ void LeftHalfWritten(Faults& faults) {
   testing::WriteBytes(faults.work.Path(kList), testing::Converted(list).substr(0, 1000));
 }
 
+// The same, cut by a power cut that kept the list's length: a part of the new text, and the rest
+// of the old.
+void LeftHalfWrittenAtItsLength(Faults& faults) {
+  const std::string list = testing::ReadBytes(faults.work.Path(kList));
+  testing::WriteBytes(faults.work.Path(kBackup), list);
+  testing::LeaveJournal(faults.work.Root());
+  testing::WriteBytes(faults.work.Path(kList),
+                      testing::Converted(list).substr(0, 1000) + list.substr(1000));
+}
+
 void FileOfNames(Faults& faults) {
   testing::WriteBytes(faults.work.Path("AREAS.TXT"), kList + "\n");
 }
@@ -254,6 +264,24 @@ const std::vector<Reach>& EveryReach() {
        .point = cp::copy_back::kAfterCloseConvertedCopy,
        .code = "162",
        .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kTemporary}},
+      // The next run reads a journal that a cut run left, sums a list of its backup's length to
+      // find whether it holds its own text, reads the recorded backup for its sum, and compares
+      // the list with the backup and its conversion.
+      {.name = "ReadJournal",
+       .point = cp::conversion::kAfterReadJournal,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kMark},
+       .arrange = LeftHalfWritten},
+      {.name = "SumTheList",
+       .point = cp::conversion::kAfterSumTheList,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList},
+       .arrange = LeftHalfWrittenAtItsLength},
+      {.name = "ReadRecordedBackup",
+       .point = cp::conversion::kAfterReadRecordedBackup,
+       .code = "161",
+       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kBackup},
+       .arrange = LeftHalfWritten},
       {.name = "CompareWithTheBackup",
        .point = cp::conversion::kAfterCompareWithTheBackup,
        .code = "161",

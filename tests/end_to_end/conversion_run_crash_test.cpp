@@ -147,7 +147,8 @@ TEST_P(KillTest, BeforeAnyCallOfARunLeavesAJobTheNextRunFinishes) {
 const CutList kCutLists[] = {
     {"WithoutAnOlderBackup", kList, ""},
     {"WithAnOlderBackup", kList, "last night's list\r\n"},
-    {"GrowingAsItIsConverted", "A.ZIP\r - a\rB.ZIP\r - b\r", ""},
+    // Longer once converted, so that the copy back makes the list longer before it writes it.
+    {"GrowingAsItIsConverted", "A.ZIP\rB.ZIP\rC.ZIP\r - a\r", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lists, PowerCutTest, ::testing::ValuesIn(kCutLists),

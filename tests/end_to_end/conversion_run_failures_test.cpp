@@ -66,6 +66,14 @@ RunScreen Processed(const std::string& lineCount, const std::string& notice = ""
 const std::string kChanged = " FILES.BBS changed during the run.. list not rewritten!";
 const std::string kCannotBeLookedAt = " FILES.BBS cannot be looked at.. list not changed!";
 const std::string kErrorMakingBackup = " Error Making Backup!";
+const std::string kBackupFailedLine =
+    "FILES.BBS: Error Making Backup! (" + testing::Reason(EIO) + ")";
+
+// The screen with the line below it.
+RunScreen Below(RunScreen screen, const std::string& line) {
+  screen.below = line;
+  return screen;
+}
 
 class RunFailureTest : public ::testing::Test {
  protected:
@@ -73,12 +81,13 @@ class RunFailureTest : public ::testing::Test {
   std::string Read(const std::string& name) const { return ReadBytes(Path(name)); }
   bool Exists(const std::string& name) const { return testing::Exists(Path(name)); }
 
-  // `failedCall` follows the screen of a run that a failed call ended (FailedCallLine).
+  // `below` follows the screen: the line of a list or run refused, or of the failed call that
+  // ended the run (FailedCallLine).
   void ExpectEnd(const ProgramResult& result, int status, const std::string& report,
-                 const RunScreen& screen, const std::string& failedCall = "") {
+                 const RunScreen& screen, const std::string& below = "") {
     EXPECT_EQ(result.status, status);
     EXPECT_EQ(result.standardOutput, report);
-    EXPECT_EQ(result.standardError, ExpectedScreen(screen) + failedCall);
+    EXPECT_EQ(result.standardError, ExpectedScreen(screen) + below);
   }
 
   testing::ScratchDirectory work_;
@@ -88,6 +97,7 @@ class RunFailureTest : public ::testing::Test {
 
 // A failed call whose report names its check point is in the table of the check points
 // (ReachedCheckPointTest); these the run answers with a message on its screen.
+// The screen's line below names the list and gives the reason.
 struct SeamCase {
   std::string name;
   CallFault fails;
@@ -119,39 +129,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A look at the list that fails is told with its reason, not as what it did not find:
         // the look that follows its name, after those that find it is there.
-        SeamCase{.name = "LookAtTheListsName",
-                 .fails = {.call = Call::kInspect, .nth = 5, .path = kList},
-                 .screen = {.message = kCannotBeLookedAt},
-                 .left = {.backup = BackupLeft::kAbsent}},
-        SeamCase{.name = "LookAtTheOpenList",
-                 .fails = {.call = Call::kInspectOpen, .nth = 1, .path = kList},
-                 .screen = {.message = kCannotBeLookedAt},
-                 .left = {.backup = BackupLeft::kAbsent}},
+        SeamCase{
+            .name = "LookAtTheListsName",
+            .fails = {.call = Call::kInspect, .nth = 5, .path = kList},
+            .screen = {.message = kCannotBeLookedAt,
+                       .below = kCannotBeLookedAt.substr(1) + " (" + testing::Reason(EIO) + ")"},
+            .left = {.backup = BackupLeft::kAbsent}},
+        SeamCase{
+            .name = "LookAtTheOpenList",
+            .fails = {.call = Call::kInspectOpen, .nth = 1, .path = kList},
+            .screen = {.message = kCannotBeLookedAt,
+                       .below = kCannotBeLookedAt.substr(1) + " (" + testing::Reason(EIO) + ")"},
+            .left = {.backup = BackupLeft::kAbsent}},
         // A writer kept out of the list may have come in once the system's time for it ran out.
         SeamCase{
             .name = "WriterMayHaveComeIn",
             .fails = {.call = Call::kWritersKeptOut, .nth = 1, .path = kList, .error = EWOULDBLOCK},
-            .screen = Processed(kEveryLine, kChanged)},
+            .screen = Below(Processed(kEveryLine, kChanged), kChanged.substr(1))},
         // The list made read-only once its backup is there: the list alone is refused, whole.
-        SeamCase{.name = "CopyBackNotCreated",
-                 .fails = {.call = Call::kRewriteInPlace, .nth = 1, .path = kList, .error = EACCES},
-                 .screen = Processed(kEveryLine, " Error Copying TempFile.. list not changed!")},
+        SeamCase{
+            .name = "CopyBackNotCreated",
+            .fails = {.call = Call::kRewriteInPlace, .nth = 1, .path = kList, .error = EACCES},
+            .screen = Below(Processed(kEveryLine, " Error Copying TempFile.. list not changed!"),
+                            "FILES.BBS: Error Copying TempFile.. list not changed! (" +
+                                testing::Reason(EACCES) + ")")},
         // Putting the backup and the rewritten list on the disk for good.
         SeamCase{.name = "BackupSync",
                  .fails = {.call = Call::kSync, .nth = 1, .path = kBackupCopy},
-                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false},
+                 .screen = {.message = kErrorMakingBackup,
+                            .list = kList,
+                            .processing = false,
+                            .below = kBackupFailedLine},
                  .left = {.backup = BackupLeft::kAbsent}},
         SeamCase{.name = "BackupNamed",
                  .fails = {.call = Call::kRename, .nth = 1, .path = kBackup},
-                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false},
+                 .screen = {.message = kErrorMakingBackup,
+                            .list = kList,
+                            .processing = false,
+                            .below = kBackupFailedLine},
                  .left = {.backup = BackupLeft::kAbsent}},
         SeamCase{.name = "BackupDirectorySync",
                  .fails = {.call = Call::kSyncDirectory, .nth = 1, .path = kBackup},
-                 .screen = {.message = kErrorMakingBackup, .list = kList, .processing = false}},
-        SeamCase{.name = "CopyBackOutOfRoomAtTheSync",
-                 .fails = {.call = Call::kSync, .nth = 1, .path = kList, .error = ENOSPC},
-                 .screen = Processed(kEveryLine,
-                                     " Error Copying TempFile.. list restored from .BAK file!")}),
+                 .screen = {.message = kErrorMakingBackup,
+                            .list = kList,
+                            .processing = false,
+                            .below = kBackupFailedLine}},
+        SeamCase{
+            .name = "CopyBackOutOfRoomAtTheSync",
+            .fails = {.call = Call::kSync, .nth = 1, .path = kList, .error = ENOSPC},
+            .screen = Below(Processed(kEveryLine,
+                                      " Error Copying TempFile.. list restored from .BAK file!"),
+                            "FILES.BBS: Error Copying TempFile.. list restored from .BAK "
+                            "file! (" +
+                                testing::Reason(ENOSPC) + ")")}),
     [](const auto& info) { return info.param.name; });
 
 // Once the list is converted, a close or a directory's sync that fails leaves nothing undone
@@ -203,7 +233,8 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
   FaultyFileSystem files;
   files.BeforeCall(Call::kSyncDirectory, 1, kBackup, [this] { fs::remove(Path(kList)); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 1, "", {.message = kChanged, .list = kList, .processing = false});
+  ExpectEnd(result, 1, "",
+            {.message = kChanged, .list = kList, .processing = false, .below = kChanged.substr(1)});
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kList));
   EXPECT_FALSE(Exists(kTemporary));
@@ -293,7 +324,9 @@ TEST_F(RunFailureTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
                       .lineCount = "10000",
                       .notice = " Error Copying TempFile.. list restored from .BAK file!"};
   ProgramResult result = testing::RunDescfix({"disk/" + kList}, work_.Root());
-  ExpectEnd(result, 1, "", screen);
+  ExpectEnd(result, 1, "", screen,
+            Shown("disk/FILES.BBS") + ": Error Copying TempFile.. list restored from .BAK file! (" +
+                testing::Reason(ENOSPC) + ")\n");
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kList)), list));
   EXPECT_TRUE(SameBytes(ReadBytes(disk.Path(kBackup)), list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -362,7 +395,7 @@ TEST_P(ChangedListTest, IsNotRewritten) {
     return ReadBytes(other.Path(kList));
   }();
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
-  ExpectEnd(result, 1, "", Processed(kEveryLine, kChanged));
+  ExpectEnd(result, 1, "", Processed(kEveryLine, kChanged), kChanged.substr(1) + "\n");
   EXPECT_TRUE(SameBytes(Read(kList), changed));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -431,7 +464,8 @@ TEST_P(UploadDuringCopyBackTest, IsKeptAtTheEndOfTheListsOwnText) {
   });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(result, 1, "",
-            Processed(std::to_string(std::count(c.list.begin(), c.list.end(), '\r')), kChanged));
+            Processed(std::to_string(std::count(c.list.begin(), c.list.end(), '\r')), kChanged),
+            kChanged.substr(1) + "\n");
   EXPECT_TRUE(SameBytes(Read(kList), c.list + upload));
   EXPECT_TRUE(SameBytes(Read(kBackup), c.list));
   EXPECT_FALSE(Exists(kTemporary));
@@ -495,7 +529,8 @@ TEST_P(LateWriterTest, IsFoundAndNothingOfTheRunsIsLost) {
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(
       result, 1, "",
-      Processed(kEveryLine, " FILES.BBS changed during the run.. check the list and its .BAK!"));
+      Processed(kEveryLine, " FILES.BBS changed during the run.. check the list and its .BAK!"),
+      "FILES.BBS changed during the run.. check the list and its .BAK!\n");
   EXPECT_TRUE(SameBytes(Read(kList), GetParam().left(Converted(list))));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), (std::vector<std::string>{kBackup, kList}));
@@ -609,8 +644,11 @@ TEST_P(SwapAtOneCallTest, NeverReachesTheFileTheLinkLeadsTo) {
 }
 
 // A list whose name leads to another file before its backup is made is refused there.
-const RunScreen kChangedBeforeItsBackup = {
-    .message = kChanged, .list = kList, .backupShown = false, .processing = false};
+const RunScreen kChangedBeforeItsBackup = {.message = kChanged,
+                                           .list = kList,
+                                           .backupShown = false,
+                                           .processing = false,
+                                           .below = kChanged.substr(1)};
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, SwapAtOneCallTest,
@@ -636,34 +674,42 @@ INSTANTIATE_TEST_SUITE_P(
                  .nth = 1,
                  .path = kBackup,
                  .swapped = kList,
-                 .screen = {.message = kChanged, .list = kList, .processing = false}},
+                 .screen = {.message = kChanged,
+                            .list = kList,
+                            .processing = false,
+                            .below = kChanged.substr(1)}},
         // Once the converted text is on the disk, before the copy back.
         SwapCase{.name = "BeforeTheCopyBack",
                  .call = Call::kSync,
                  .nth = 1,
                  .path = kTemporary,
                  .swapped = kList,
-                 .screen = Processed(kEveryLine, kChanged)},
+                 .screen = Below(Processed(kEveryLine, kChanged), kChanged.substr(1))},
         // As the copy back begins: it writes the list it has open, and leaves it there.
         SwapCase{.name = "DuringTheCopyBack",
                  .call = Call::kRewriteInPlace,
                  .nth = 1,
                  .path = kList,
                  .swapped = kList,
-                 .screen = Processed(kEveryLine,
-                                     " FILES.BBS changed during the run.. check the list and its "
-                                     ".BAK!"),
+                 .screen = Below(Processed(kEveryLine,
+                                           " FILES.BBS changed during the run.. check the list "
+                                           "and its .BAK!"),
+                                 "FILES.BBS changed during the run.. check the list and its .BAK!"),
                  .listConverted = true},
         // The converted text does not fit, and the list is given its own text again from the
         // backup's open file, not from what its name leads to.
-        SwapCase{.name = "AtTheRestoreAfterAFullDisk",
-                 .call = Call::kSeek,
-                 .nth = 1,
-                 .path = kBackup,
-                 .swapped = kBackup,
-                 .diskFills = true,
-                 .screen = Processed(kEveryLine,
-                                     " Error Copying TempFile.. list restored from .BAK file!")}),
+        SwapCase{
+            .name = "AtTheRestoreAfterAFullDisk",
+            .call = Call::kSeek,
+            .nth = 1,
+            .path = kBackup,
+            .swapped = kBackup,
+            .diskFills = true,
+            .screen = Below(Processed(kEveryLine,
+                                      " Error Copying TempFile.. list restored from .BAK file!"),
+                            "FILES.BBS: Error Copying TempFile.. list restored from .BAK "
+                            "file! (" +
+                                testing::Reason(ENOSPC) + ")")}),
     [](const auto& info) { return info.param.name; });
 
 // --- Stops ------------------------------------------------------------------------------------
@@ -925,7 +971,9 @@ TEST_P(SystemCopyRunTest, EndsAsACopyThroughTheBufferDoes) {
   fs::remove(reached);
   if (c.restored) {
     ExpectEnd(result, 1, "",
-              Processed(kEveryLine, " Error Copying TempFile.. list restored from .BAK file!"));
+              Processed(kEveryLine, " Error Copying TempFile.. list restored from .BAK file!"),
+              "FILES.BBS: Error Copying TempFile.. list restored from .BAK file! (" +
+                  testing::Reason(ENOSPC) + ")\n");
   } else {
     ExpectEnd(result, 0, "", Processed(kEveryLine, "  Finished: 3000 lines read, 1500 rewritten."));
   }

@@ -157,7 +157,9 @@ TEST_F(ConversionRunTest, AMissingListIsReportedByItsNameAsGiven) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            ExpectedScreen({.message = " " + Shown("files.bbs") + " Dosen't Exist!"}));
+            ExpectedScreen({.message = " " + Shown("files.bbs") + " Dosen't Exist!",
+                            .below = Shown("files.bbs") + " Dosen't Exist! (" +
+                                     testing::Reason(ENOENT) + ")"}));
   EXPECT_TRUE(Entries().empty());
 }
 
@@ -271,16 +273,18 @@ class RefusedListTest : public ConversionRunTest,
                         public ::testing::WithParamInterface<RefusedListCase> {};
 
 // Lists that would lose text in the conversion are left as they are, refused before their backup:
-// the backup of an earlier run stays.
+// the backup of an earlier run stays, and the screen shows none made.
 TEST_P(RefusedListTest, IsLeftAsItIs) {
   WriteBytes(Path("FILES.BBS"), GetParam().list);
   WriteBytes(Path("FILES.BAK"), "the backup of last week");
   const ProgramResult result = Run({"FILES.BBS"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            ExpectedScreen(
-                {.message = " " + GetParam().message, .list = "FILES.BBS", .processing = false}));
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " " + GetParam().message,
+                                                  .list = "FILES.BBS",
+                                                  .backupShown = false,
+                                                  .processing = false,
+                                                  .below = GetParam().message}));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), GetParam().list);
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), "the backup of last week");
   EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
@@ -310,15 +314,26 @@ INSTANTIATE_TEST_SUITE_P(
                         kTextAfterTheEnd}),
     [](const auto& info) { return info.param.name; });
 
-TEST_F(ConversionRunTest, AListNamedBakIsNeverConverted) {
+// A list whose backup would be itself, by its name or another spelling of it, is refused before
+// anything is made, and told why; so is its check.
+TEST_F(ConversionRunTest, AListNamedAsItsOwnBackupIsRefusedAndToldSo) {
   WriteBytes(Path("FILES.BAK"), " - x\r\n");
-  const ProgramResult result = Run({"FILES.BAK"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardError,
-            ExpectedScreen(
-                {.message = " Error Making Backup!", .list = "FILES.BAK", .processing = false}));
-  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK"}));
+  fs::create_directory(Path("area"));
+  for (const std::string& name : {std::string("FILES.BAK"), std::string("area/../FILES.BAK")}) {
+    for (const bool check : {false, true}) {
+      SCOPED_TRACE(name + (check ? " checked" : ""));
+      const std::string message = Shown(name) + " would be its own backup.. list not changed!";
+      const ProgramResult result = check ? Run({"--check", name}) : Run({name});
+      EXPECT_EQ(result.status, check ? 2 : 1);
+      EXPECT_EQ(result.standardOutput, "");
+      EXPECT_EQ(result.standardError,
+                ExpectedScreen({.message = " " + message,
+                                .below = Shown(name) + " would be its own backup.. "
+                                                       "list not changed!"}));
+      EXPECT_EQ(ReadBytes(Path("FILES.BAK")), " - x\r\n");
+      EXPECT_EQ(Entries(), (std::vector<std::string>{"FILES.BAK", "area"}));
+    }
+  }
 }
 
 TEST_F(ConversionRunTest, ConvertsALowerCaseListInAnotherDirectory) {
@@ -346,8 +361,9 @@ TEST_F(ConversionRunTest, TheSummaryNamesALowerCaseListAsItWasGiven) {
                             .lineCount = "2",
                             .notice = "  Finished: 2 lines read, 1 rewritten."}) +
                 ExpectedScreen({.message = " " + Shown("bbs/area1/gone.bbs") + " Dosen't Exist!"}) +
-                "1 of 2 lists converted.\n  " + Shown("bbs/area1/gone.bbs") + ": Dosen't Exist! (" +
-                testing::Reason(ENOENT) + ")\n");
+                "descfix: 1 converted, 0 left as they were, 1 refused.\n  " +
+                Shown("bbs/area1/gone.bbs") + " Dosen't Exist! (" + testing::Reason(ENOENT) +
+                ")\n");
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.bbs")), "A.ZIP\r\n+b\r\n");
   EXPECT_EQ(ReadBytes(Path("bbs/area1/files.BAK")), "A.ZIP\r\n | b\r\n");
   EXPECT_EQ(DirectoryEntries(Path("bbs/area1")),
@@ -396,7 +412,8 @@ TEST_F(ConversionRunTest, ALeftTemporaryFileNamedAsAListIsRefusedAsTheTemporaryF
     const ProgramResult result = Run({name});
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_EQ(result.standardError,
-              ExpectedScreen({.message = " " + testing::Shown(name) + " is the temporary file!"}))
+              ExpectedScreen({.message = " " + testing::Shown(name) + " is the temporary file!",
+                              .below = name + " is the temporary file!"}))
         << name;
   }
   EXPECT_EQ(ReadBytes(Path(kTemporary)), " - x\r\n");

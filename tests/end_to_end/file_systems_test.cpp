@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -37,6 +38,10 @@ using testing::WriteBytes;
 const std::string kList = "A.ZIP\r\n - a continuation\r\n";
 const std::string kConverted = "A.ZIP\r\n+a continuation\r\n";
 const std::string kTemporary = "DESCFIX.$$$";
+// The line below the screen of a list whose copy back did not fit.
+const std::string kRestoredLine =
+    "vol/FILES.BBS: Error Copying TempFile.. list restored from .BAK file! (" +
+    std::string(std::strerror(ENOSPC)) + ")";
 
 int Shell(const std::string& command) {
   return std::system(("(" + command + ") >/dev/null 2>&1").c_str());
@@ -332,7 +337,9 @@ TEST_P(FileSystemTest, RefusesAListWithUnixLineEndsAndLeavesIt) {
   EXPECT_EQ(result.standardError,
             ExpectedScreen({.message = " FILES.BBS has Unix line ends.. list not changed!",
                             .list = "FILES.BBS",
-                            .processing = false}));
+                            .backupShown = false,
+                            .processing = false,
+                            .below = "FILES.BBS has Unix line ends.. list not changed!"}));
   EXPECT_EQ(volume.Read("FILES.BBS"), unixList);
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BBS"}));
 }
@@ -374,7 +381,8 @@ TEST_P(FileSystemTest, ACopyBackThatDoesNotFitRestoresTheListAndARunWithRoomConv
   const std::string screen =
       ExpectedScreen({.list = "vol/FILES.BBS",
                       .lineCount = "1000000",
-                      .notice = " Error Copying TempFile.. list restored from .BAK file!"});
+                      .notice = " Error Copying TempFile.. list restored from .BAK file!",
+                      .below = kRestoredLine});
   ProgramResult result = testing::RunDescfix({"vol/FILES.BBS"}, scratch_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
@@ -496,7 +504,8 @@ TEST_P(FileSystemTest, AListRestoredFromItsBackupSharesItsBlocksAndAWriteStaysIt
   EXPECT_EQ(result.standardError,
             ExpectedScreen({.list = "vol/FILES.BBS",
                             .lineCount = "1000000",
-                            .notice = " Error Copying TempFile.. list restored from .BAK file!"}));
+                            .notice = " Error Copying TempFile.. list restored from .BAK file!",
+                            .below = kRestoredLine}));
   const std::vector<DiskRun> backupRuns = DiskRuns(volume.Path("FILES.BAK"));
   EXPECT_TRUE(AllShared(backupRuns)) << ::testing::PrintToString(backupRuns);
   EXPECT_EQ(Unshared(DiskRuns(volume.Path("FILES.BBS"))), Unshared(backupRuns));
@@ -557,8 +566,9 @@ TEST_P(FoldedCaseTest, RefusesListsThatWouldBeOneFileOrShareABackup) {
   // Both lists are refused, each on its screen and in the summary.
   const std::vector<std::string>& lists = GetParam().lists;
   EXPECT_TRUE(result.standardError.ends_with(
-      ExpectedScreen({.message = " " + GetParam().message}) + "0 of 2 lists converted.\n  " +
-      lists[0] + ": " + GetParam().message + "\n  " + lists[1] + ": " + GetParam().message + "\n"))
+      ExpectedScreen({.message = " " + GetParam().message}) +
+      "descfix: 0 converted, 0 left as they were, 2 refused.\n  " + lists[0] + ": " +
+      GetParam().message + "\n  " + lists[1] + ": " + GetParam().message + "\n"))
       << result.standardError;
   EXPECT_EQ(Contents(volume.Root()), before);
 }
@@ -619,7 +629,10 @@ TEST(ReadOnlyVolumeTest, RefusesEveryListAndWritesNothing) {
     const ProgramResult result = testing::RunDescfix({"../vol/" + name}, scratch.Path("cwd"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, ExpectedScreen({.message = " Error Making Backup!"}));
+    EXPECT_EQ(result.standardError,
+              ExpectedScreen({.message = " Error Making Backup!",
+                              .below = "../vol/" + name + ": Error Making Backup! (" +
+                                       std::strerror(EROFS) + ")"}));
     EXPECT_EQ(Contents(volume.Root()), before);
     EXPECT_TRUE(testing::DirectoryEntries(scratch.Path("cwd")).empty());
   }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/run_program.h"
@@ -10,6 +12,12 @@
 
 namespace descfix {
 namespace {
+
+// The usage, which names every option.
+const std::string kUsage =
+    "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
+    "               [--] <filename>...\n"
+    "       descfix -h | --help | --version\n";
 
 class InformationRequestTest : public ::testing::Test {
  protected:
@@ -24,9 +32,7 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
   testing::WriteBytes(work_.Path("FILES.BBS"), " - x\r\n");
   const testing::ProgramResult help = Run({"--help", "FILES.BBS"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.standardOutput.rfind(
-                "Usage: descfix [--check] [-q] [--files-from=FILE] [--] <filename>...\n\n", 0),
-            0u);
+  EXPECT_EQ(help.standardOutput.rfind(kUsage + "\n", 0), 0u);
   EXPECT_NE(help.standardOutput.find("\n      --check    change nothing"), std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n  -h, --help     show this help and exit\n"),
             std::string::npos);
@@ -35,7 +41,11 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
             std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n  -q, --quiet    no screen and no alert"),
             std::string::npos);
+  EXPECT_NE(help.standardOutput.find("\n  -v, --verbose  no screen and no alert"),
+            std::string::npos);
+  EXPECT_NE(help.standardOutput.find("\n  -k, --keep-date\n"), std::string::npos);
   EXPECT_NE(help.standardOutput.find("\n      --files-from=FILE\n"), std::string::npos);
+  EXPECT_NE(help.standardOutput.find("\n      --files0-from=FILE\n"), std::string::npos);
   // Every exit status the program ends with.
   for (const char* status : {"Exit status: 0 ", " 1 a list", "2 to 162 ", " 203 out of",
                              " 255 interrupted", " 2 a list"}) {
@@ -78,18 +88,83 @@ TEST_F(InformationRequestTest, AListNamedLikeAnOptionIsReachedThroughItsPath) {
   EXPECT_EQ(testing::ReadBytes(work_.Path("--help.BAK")), " - x\r\n");
 }
 
-TEST_F(InformationRequestTest, AnUnknownOptionIsNamedAndTouchesNothing) {
+// Each wrong option is named in getopt_long's words, with the usage, and nothing is touched.
+TEST_F(InformationRequestTest, AWrongOptionIsNamedAsGetoptNamesItAndTouchesNothing) {
   testing::WriteBytes(work_.Path("FILES.BBS"), " - x\r\n");
-  for (const char* option : {"--HELP", "-x", "--check=yes", "--verbose"}) {
-    const testing::ProgramResult result = Run({option, "FILES.BBS"});
-    EXPECT_EQ(result.status, 2) << option;
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--HELP", "FILES.BBS"}, "unrecognized option '--HELP'"},
+      {{"FILES.BBS", "--bogus=1"}, "unrecognized option '--bogus=1'"},
+      {{"-x", "FILES.BBS"}, "invalid option -- 'x'"},
+      {{"-qz", "FILES.BBS"}, "invalid option -- 'z'"},
+      {{"--check=yes", "FILES.BBS"}, "option '--check' doesn't allow an argument"},
+      {{"FILES.BBS", "--files-from"}, "option '--files-from' requires an argument"},
+      {{"--files0-from=", "FILES.BBS"}, "option '--files0-from' requires an argument"},
+      {{"--fi=A", "FILES.BBS"},
+       "option '--fi' is ambiguous; possibilities: '--files-from' '--files0-from'"},
+      {{"--ver", "FILES.BBS"},
+       "option '--ver' is ambiguous; possibilities: '--verbose' '--version'"},
+      {{"--keep-date=no", "FILES.BBS"}, "option '--keep-date' doesn't allow an argument"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    SCOPED_TRACE(message);
+    const testing::ProgramResult result = Run(arguments);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError,
-              std::string("descfix: unknown option ") + option +
-                  "\nUsage: descfix [--check] [-q] [--files-from=FILE] [--] <filename>...\n");
+    EXPECT_EQ(result.standardError, "descfix: " + message + "\n" + kUsage);
   }
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
   EXPECT_EQ(testing::ReadBytes(work_.Path("FILES.BBS")), " - x\r\n");
+}
+
+// The forms getopt_long takes: a long option by a beginning no other shares, a file of names in
+// the next argument or after "=", letters given together.
+TEST_F(InformationRequestTest, TakesTheOptionsInEveryFormGetoptTakes) {
+  struct FormCase {
+    std::vector<std::string> arguments;
+    int status;
+    std::string standardOutput;
+    std::string standardError;
+    std::string after;
+  };
+  const std::string diff = "--- X.BBS\t\n+++ X.BBS\t\n@@ -1 +1 @@\n- - x\r\n++x\r\n";
+  const std::vector<FormCase> cases = {
+      {{"--files-from", "AREAS.TXT", "-q"}, 0, "", "", "+x\r\n"},
+      {{"--files-from=AREAS.TXT", "-q"}, 0, "", "", "+x\r\n"},
+      {{"-q", "--files-f", "AREAS.TXT"}, 0, "", "", "+x\r\n"},
+      {{"--files0-from", "NAMES.TXT", "--qu"}, 0, "", "", "+x\r\n"},
+      {{"--che", "X.BBS", "-q"}, 1, diff, "", " - x\r\n"},
+      {{"--c", "-vq", "X.BBS"}, 1, diff, "", " - x\r\n"},
+      {{"--he", "X.BBS"}, 0, "", "", " - x\r\n"},
+      {{"--vers"}, 0, "descfix " DESCFIX_VERSION "\n", "", " - x\r\n"},
+  };
+  for (const FormCase& c : cases) {
+    std::string shown;
+    for (const std::string& argument : c.arguments) {
+      shown += "[" + argument + "]";
+    }
+    SCOPED_TRACE(shown);
+    std::filesystem::remove_all(work_.Root());
+    std::filesystem::create_directory(work_.Root());
+    testing::WriteBytes(work_.Path("X.BBS"), " - x\r\n");
+    testing::WriteBytes(work_.Path("AREAS.TXT"), "X.BBS\n");
+    testing::WriteBytes(work_.Path("NAMES.TXT"), std::string("X.BBS\0", 6));
+    const testing::ProgramResult result = Run(c.arguments);
+    EXPECT_EQ(result.status, c.status);
+    if (c.arguments.front() == "--he") {
+      EXPECT_EQ(result.standardOutput.rfind(kUsage, 0), 0u);
+    } else if (c.arguments.front() == "--vers") {
+      EXPECT_EQ(result.standardOutput.rfind(c.standardOutput, 0), 0u);
+    } else {
+      EXPECT_EQ(result.standardOutput, c.standardOutput);
+    }
+    EXPECT_EQ(result.standardError, c.standardError);
+    EXPECT_EQ(testing::ReadBytes(work_.Path("X.BBS")), c.after);
+    const bool converted = c.after == "+x\r\n";
+    EXPECT_EQ(testing::Exists(work_.Path("X.BAK")), converted);
+    if (converted) {
+      EXPECT_EQ(testing::ReadBytes(work_.Path("X.BAK")), " - x\r\n");
+    }
+  }
 }
 
 // As GNU getopt reads it: the list is checked, not converted, and no backup is made.

@@ -377,12 +377,10 @@ TEST_P(ForeseenRefusalTest, RefusesTheListAsAConversionWould) {
   EXPECT_EQ(result.standardOutput.find("FILES.BBS"), std::string::npos) << result.standardOutput;
   const std::string screen = ExpectedScreen({.message = " " + GetParam().message});
   EXPECT_EQ(result.standardError.rfind(screen, 0), 0u) << result.standardError;
-  // The summary names the list once.
+  // The summary names the list once: a message that names it is given whole.
   const std::string& message = GetParam().message;
-  const std::string named = "FILES.BBS ";
   const std::string summary =
-      "\n  FILES.BBS" +
-      (message.rfind(named, 0) == 0 ? ":" + message.substr(named.size() - 1) : ": " + message) +
+      "\n  " + (message.rfind("FILES.BBS ", 0) == 0 ? message : "FILES.BBS: " + message) +
       (GetParam().reason.empty() ? "" : " (" + GetParam().reason + ")") + "\n";
   EXPECT_NE(result.standardError.find(summary), std::string::npos) << result.standardError;
   EXPECT_EQ(Entries(), before);
@@ -447,7 +445,10 @@ TEST_F(ListCheckTest, RefusesEveryListWhereTheRunCouldNotStart) {
         testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.standardOutput, "");
-    EXPECT_EQ(result.standardError, ExpectedScreen({.message = noRoom}));
+    // Below the screen, the list's line: the message is the run's, after the list's name.
+    const std::string below =
+        "FILES.BBS:" + noRoom + (directory ? "" : " (" + std::string(std::strerror(EACCES)) + ")");
+    EXPECT_EQ(result.standardError, ExpectedScreen({.message = noRoom, .below = below}));
     EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
   }
 }
@@ -496,9 +497,9 @@ TEST_F(ListCheckTest, LeavesTheRestCheckedWhenAListCannotBeAndEndsWith2) {
                                 .backupShown = false,
                                 .lineCount = "1",
                                 .notice = "  Checked: 1 line read, 1 would be rewritten."}) +
-                "1 of 3 lists checked.\n"
-                "  UNIX.BBS: has Unix line ends.. list not changed!\n"
-                "  MISSING.BBS: Dosen't Exist! (" +
+                "descfix: 1 would change, 0 would not, 2 could not be checked.\n"
+                "  UNIX.BBS has Unix line ends.. list not changed!\n"
+                "  MISSING.BBS Dosen't Exist! (" +
                 testing::Reason(ENOENT) + ")\n");
   EXPECT_EQ(StateOf(Path("UNIX.BBS")), before);
   EXPECT_EQ(Entries(), (std::vector<std::string>{"GOOD.BBS", "UNIX.BBS"}));
@@ -506,30 +507,90 @@ TEST_F(ListCheckTest, LeavesTheRestCheckedWhenAListCannotBeAndEndsWith2) {
 
 // A diff that could not all be written is no check: whoever reads it is told so.
 TEST_F(ListCheckTest, EndsWith2AndSaysWhyWhenItsDiffCannotBeWritten) {
-  struct Output {
-    testing::RunOptions::StandardOutput where;
-    std::string reason;
-  };
-  for (const Output& output :
-       {Output{testing::RunOptions::StandardOutput::kFull, "No space left on device"},
-        Output{testing::RunOptions::StandardOutput::kPipeWithoutReader, "Broken pipe"}}) {
-    SCOPED_TRACE(output.reason);
-    WriteBytes(Path("FILES.BBS"), " - a\r\n");
-    testing::RunOptions options;
-    options.standardOutput = output.where;
-    const ProgramResult result =
-        testing::RunDescfix({"--check", "FILES.BBS", "FILES.BBS"}, work_.Root(), options);
-    EXPECT_EQ(result.status, 2);
-    const std::string said = "\ndescfix: standard output: ";
-    const std::size_t at = result.standardError.rfind(said);
-    ASSERT_NE(at, std::string::npos) << result.standardError;
-    if (!testing::RunsWindowsProgram()) {
-      EXPECT_EQ(result.standardError.substr(at), said + output.reason + "\n");
-    }
-    // The check ends there: no summary of the lists after it.
-    EXPECT_EQ(result.standardError.find("lists checked"), std::string::npos);
-    EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
+  WriteBytes(Path("FILES.BBS"), " - a\r\n");
+  testing::RunOptions options;
+  options.standardOutput = testing::RunOptions::StandardOutput::kFull;
+  const ProgramResult result =
+      testing::RunDescfix({"--check", "FILES.BBS", "FILES.BBS"}, work_.Root(), options);
+  EXPECT_EQ(result.status, 2);
+  const std::string said = "descfix: standard output: ";
+  ASSERT_NE(result.standardError.rfind(said), std::string::npos) << result.standardError;
+  // On Linux a device is read as it comes: no screen is drawn. wine shows /dev/full to
+  // descfix.exe as a file of its own, and the reason in Windows' words.
+  if (!testing::RunsWindowsProgram()) {
+    EXPECT_EQ(result.standardError, said + std::strerror(ENOSPC) + "\n");
   }
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
+}
+
+// A reader that quits early (less, head) ends the check with no word, as diff ends, and status 2:
+// the check did not finish. Neither the lists after it nor the summary are told.
+TEST_F(ListCheckTest, EndsWith2AndSaysNothingWhenTheReaderOfItsDiffQuits) {
+  SKIP_FOR_WINDOWS_PROGRAM("the shell's pipe to head is Linux's");
+  std::string large;
+  for (int line = 0; line < 20000; ++line) {
+    large += "FILE" + std::to_string(line) + ".ZIP\r\n - its description\r\n";
+  }
+  WriteBytes(Path("LARGE.BBS"), large);
+  for (const bool beforeItsStart : {true, false}) {
+    SCOPED_TRACE(beforeItsStart ? "gone before the first write" : "quits after 100 bytes");
+    testing::RunOptions options;
+    if (beforeItsStart) {
+      options.standardOutput = testing::RunOptions::StandardOutput::kPipeWithoutReader;
+    } else {
+      options.launcher = {"bash", "-c",
+                          "\"$0\" \"$@\" | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}"};
+    }
+    const ProgramResult result =
+        testing::RunDescfix({"--check", "LARGE.BBS", "MISSING.BBS"}, work_.Root(), options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.standardError, "");
+    EXPECT_EQ(ReadBytes(Path("LARGE.BBS")), large);
+    EXPECT_EQ(Entries(), std::vector<std::string>{"LARGE.BBS"});
+  }
+}
+
+// Where the diff is kept, in a file or thrown away, the screen is the check's; where it is read
+// as it comes, through a pipe as on a terminal, no screen is drawn over it: a list that cannot be
+// checked gets its line, and the summary follows the diff.
+TEST_F(ListCheckTest, DrawsItsScreenOnlyWhereTheDiffIsKept) {
+  WriteBytes(Path("FILES.BBS"), " - a\r\n");
+  const std::string diff = "--- FILES.BBS\t\n+++ FILES.BBS\t\n@@ -1 +1 @@\n- - a\r\n++a\r\n";
+  const std::string screens =
+      ExpectedScreen({.list = testing::Shown("FILES.BBS"),
+                      .backupShown = false,
+                      .lineCount = "1",
+                      .notice = "  Checked: 1 line read, 1 would be rewritten."}) +
+      ExpectedScreen({.message = " " + testing::Shown("MISSING.BBS") + " Dosen't Exist!"}) +
+      "descfix: 1 would change, 0 would not, 1 could not be checked.\n  " +
+      testing::Shown("MISSING.BBS") + " Dosen't Exist! (" + testing::Reason(ENOENT) + ")\n";
+  const ProgramResult toAFile = Run({"--check", "FILES.BBS", "MISSING.BBS"});
+  EXPECT_EQ(toAFile.status, 2);
+  EXPECT_EQ(toAFile.standardOutput, diff);
+  EXPECT_EQ(toAFile.standardError, screens);
+  SKIP_FOR_WINDOWS_PROGRAM("the shell's pipe and /dev/null are Linux's");
+  struct Where {
+    std::string shell;
+    std::string standardOutput;
+    std::string standardError;
+  };
+  for (const Where& where :
+       {Where{"\"$0\" \"$@\" >/dev/null", "", screens},
+        Where{"\"$0\" \"$@\" | cat; exit ${PIPESTATUS[0]}", diff,
+              "MISSING.BBS Dosen't Exist! (" + testing::Reason(ENOENT) +
+                  ")\ndescfix: 1 would change, 0 would not, 1 could not be checked.\n"}}) {
+    SCOPED_TRACE(where.shell);
+    testing::RunOptions options;
+    options.launcher = {"bash", "-c", where.shell};
+    const ProgramResult result =
+        testing::RunDescfix({"--check", "FILES.BBS", "MISSING.BBS"}, work_.Root(), options);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.standardOutput, where.standardOutput);
+    EXPECT_EQ(result.standardError, where.standardError);
+  }
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), " - a\r\n");
+  EXPECT_EQ(Entries(), std::vector<std::string>{"FILES.BBS"});
 }
 
 }  // namespace

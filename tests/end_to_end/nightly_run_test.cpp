@@ -95,13 +95,13 @@ Files After(Files changes) {
 }
 
 std::vector<QuietCase> QuietCases() {
-  const std::string missing = "MISSING.BBS: Dosen't Exist! (" + Reason(ENOENT) + ")\n";
+  const std::string missing = "MISSING.BBS Dosen't Exist! (" + Reason(ENOENT) + ")\n";
   return {
-      {"EveryListConvertedSaysNothing",
+      {"ListsChangedAreCounted",
        {"-q", "A.BBS", "B.BBS", "files.bbs"},
        0,
        "",
-       "",
+       "descfix: 2 converted, 1 left as it was, 0 refused.\n",
        After({{"A.BBS", kConverted},
               {"A.BAK", kToConvert},
               {"files.bbs", kConverted},
@@ -110,21 +110,22 @@ std::vector<QuietCase> QuietCases() {
        {"--quiet", "A.BBS", "MISSING.BBS", "UNIX.BBS"},
        1,
        "",
-       missing + "UNIX.BBS: has Unix line ends.. list not changed!\n1 of 3 lists converted.\n",
+       missing + "UNIX.BBS has Unix line ends.. list not changed!\n"
+                 "descfix: 1 converted, 0 left as they were, 2 refused.\n",
        After({{"A.BBS", kConverted}, {"A.BAK", kToConvert}})},
       {"OneListRefusedHasItsLineAlone", {"MISSING.BBS", "-q"}, 1, "", missing, kBefore},
       {"ANameIsShownAsGiven",
        {"-q", "files.bbs", "missing.bbs"},
        1,
        "",
-       Shown("missing.bbs") + ": Dosen't Exist! (" + Reason(ENOENT) +
-           ")\n1 of 2 lists converted.\n",
+       Shown("missing.bbs") + " Dosen't Exist! (" + Reason(ENOENT) +
+           ")\ndescfix: 1 converted, 0 left as they were, 1 refused.\n",
        After({{"files.bbs", kConverted}, {"files.BAK", kToConvert}})},
       {"ACheckGivesTheDiffAlone",
        {"-q", "--check", "A.BBS", "MISSING.BBS", "B.BBS"},
        2,
        "--- A.BBS\t\n+++ A.BBS\t\n@@ -1,2 +1,2 @@\n A.ZIP\r\n- - a\r\n++a\r\n",
-       missing + "2 of 3 lists checked.\n",
+       missing + "descfix: 1 would change, 1 would not, 1 could not be checked.\n",
        kBefore},
   };
 }
@@ -143,6 +144,82 @@ TEST_P(QuietRunTest, ShowsNoScreenAndALineForEachListNotConverted) {
 
 INSTANTIATE_TEST_SUITE_P(Runs, QuietRunTest, ::testing::ValuesIn(QuietCases()),
                          [](const auto& info) { return info.param.name; });
+
+// The second night over a board's lists: one got an upload since the first, one is refused, and
+// the rest are left as they were. Quiet, the log holds the refusal and the count that tells them
+// apart; verbose, a line for every list as well; a quiet night that changes nothing and refuses
+// nothing writes nothing.
+TEST_F(NightlyRunTest, ASecondNightTellsTheUploadTheRefusalAndTheListsLeftAlone) {
+  const std::vector<std::string> lists = {"A.BBS", "B.BBS", "C.BBS", "UNIX.BBS"};
+  const std::string uploaded = kConverted + "NEW.ZIP\r\n - new\r\n";
+  const std::string uploadConverted = kConverted + "NEW.ZIP\r\n+new\r\n";
+  const std::string unix = "UNIX.BBS has Unix line ends.. list not changed!\n";
+  struct Night {
+    std::string telling;
+    std::string standardError;
+  };
+  for (const Night& night :
+       {Night{"-q", unix + "descfix: 1 converted, 2 left as they were, 1 refused.\n"},
+        Night{"--verbose",
+              "A.BBS: left as it was, 2 lines read, 0 rewritten.\n"
+              "B.BBS: converted, 4 lines read, 1 rewritten.\n"
+              "C.BBS: left as it was, 2 lines read, 0 rewritten.\n" +
+                  unix + "descfix: 1 converted, 2 left as they were, 1 refused.\n"}}) {
+    SCOPED_TRACE(night.telling);
+    fs::remove_all(work_.Root());
+    fs::create_directory(work_.Root());
+    // The first night converted A, B and C; since then B got an upload.
+    Write({{"A.BBS", kConverted},
+           {"A.BAK", kToConvert},
+           {"B.BBS", uploaded},
+           {"B.BAK", kToConvert},
+           {"C.BBS", kConverted},
+           {"C.BAK", kToConvert},
+           {"UNIX.BBS", kUnix}});
+    std::vector<std::string> arguments = {night.telling};
+    arguments.insert(arguments.end(), lists.begin(), lists.end());
+    const ProgramResult result = testing::RunDescfix(arguments, work_.Root());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, night.standardError);
+    EXPECT_EQ(Read(), (Files{{"A.BBS", kConverted},
+                             {"A.BAK", kToConvert},
+                             {"B.BBS", uploadConverted},
+                             {"B.BAK", uploaded},
+                             {"C.BBS", kConverted},
+                             {"C.BAK", kToConvert},
+                             {"UNIX.BBS", kUnix}}));
+  }
+  // The night after, with the list that was refused taken out: nothing changes.
+  const Files before = Read();
+  const ProgramResult quiet = testing::RunDescfix({"-q", "A.BBS", "B.BBS", "C.BBS"}, work_.Root());
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.standardOutput, "");
+  EXPECT_EQ(quiet.standardError, "");
+  EXPECT_EQ(Read(), before);
+  const ProgramResult verbose = testing::RunDescfix({"-v", "C.BBS"}, work_.Root());
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.standardError, "C.BBS: left as it was, 2 lines read, 0 rewritten.\n");
+  EXPECT_EQ(Read(), before);
+}
+
+// The check tells the same apart, verbose: what would change and what would not.
+TEST_F(NightlyRunTest, AVerboseCheckTellsEachListAndTheCount) {
+  Write({{"A.BBS", kToConvert}, {"B.BBS", kConverted}});
+  const ProgramResult result =
+      testing::RunDescfix({"--check", "-v", "A.BBS", "B.BBS", "MISSING.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.standardOutput,
+            "--- A.BBS\t\n+++ A.BBS\t\n@@ -1,2 +1,2 @@\n A.ZIP\r\n- - a\r\n++a\r\n");
+  EXPECT_EQ(result.standardError,
+            "A.BBS: would change, 2 lines read, 1 would be rewritten.\n"
+            "B.BBS: would not change, 2 lines read, 0 would be rewritten.\n"
+            "MISSING.BBS Dosen't Exist! (" +
+                Reason(ENOENT) +
+                ")\n"
+                "descfix: 1 would change, 1 would not, 1 could not be checked.\n");
+  EXPECT_EQ(Read(), (Files{{"A.BBS", kToConvert}, {"B.BBS", kConverted}}));
+}
 
 // A run-time error still reports on standard output, and its file and reason follow on standard
 // error, where no screen comes before them.
@@ -192,9 +269,9 @@ TEST_F(NightlyRunTest, APathLongerThanTheSystemTakesIsAMissingList) {
   const std::string list = std::string(4100, 'a') + "/FILES.BBS";
   const ProgramResult result = testing::RunDescfix({"-q", list, "A.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardError, list + ": Dosen't Exist! (" + std::strerror(ENAMETOOLONG) +
-                                      ")\nA.BBS: Dosen't Exist! (" + Reason(ENOENT) +
-                                      ")\n0 of 2 lists converted.\n");
+  EXPECT_EQ(result.standardError, list + " Dosen't Exist! (" + std::strerror(ENAMETOOLONG) +
+                                      ")\nA.BBS Dosen't Exist! (" + Reason(ENOENT) +
+                                      ")\ndescfix: 0 converted, 0 left as they were, 2 refused.\n");
   EXPECT_TRUE(Read().empty());
 }
 
@@ -220,7 +297,8 @@ TEST_F(NightlyRunTest, ReadsTheListsFromAFileOfNamesOrStandardInput) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.standardOutput, "");
     EXPECT_EQ(result.standardError,
-              "MISSING.BBS: Dosen't Exist! (" + Reason(ENOENT) + ")\n3 of 4 lists converted.\n");
+              "MISSING.BBS Dosen't Exist! (" + Reason(ENOENT) +
+                  ")\ndescfix: 3 converted, 0 left as they were, 1 refused.\n");
     Files expected = {{"A.BBS", kConverted}, {"A.BAK", kToConvert}, {"B.BBS", kConverted},
                       {"B.BAK", kToConvert}, {"C.BBS", kConverted}, {"C.BAK", kToConvert}};
     if (!fromInput) {
@@ -243,17 +321,45 @@ TEST_F(NightlyRunTest, AFileOfNamesEndedByNulsKeepsANameWithALineEndWhole) {
   WriteBytes(Path("NAMES.TXT"), names + std::string(1, '\0') + "A.BBS" + std::string(1, '\0'));
   const ProgramResult lines = testing::RunDescfix({"-q", "--files-from=LINES.TXT"}, work_.Root());
   EXPECT_EQ(lines.status, 1);
-  EXPECT_EQ(lines.standardError, "x: Dosen't Exist! (" + Reason(ENOENT) +
-                                     ")\nsrv/FILES.BBS: Dosen't Exist! (" + Reason(ENOENT) +
-                                     ")\n0 of 2 lists converted.\n");
+  EXPECT_EQ(lines.standardError, "x Dosen't Exist! (" + Reason(ENOENT) +
+                                     ")\nsrv/FILES.BBS Dosen't Exist! (" + Reason(ENOENT) +
+                                     ")\ndescfix: 0 converted, 0 left as they were, 2 refused.\n");
   EXPECT_EQ(ReadBytes(Path(area + "/FILES.BBS")), kToConvert);
   const ProgramResult nuls = testing::RunDescfix({"-q", "--files0-from=NAMES.TXT"}, work_.Root());
   EXPECT_EQ(nuls.status, 0);
-  EXPECT_EQ(nuls.standardError, "");
+  EXPECT_EQ(nuls.standardError, "descfix: 2 converted, 0 left as they were, 0 refused.\n");
   EXPECT_EQ(ReadBytes(Path(area + "/FILES.BBS")), kConverted);
   EXPECT_EQ(ReadBytes(Path(area + "/FILES.BAK")), kToConvert);
   EXPECT_EQ(ReadBytes(Path("A.BBS")), kConverted);
   EXPECT_EQ(ReadBytes(Path("A.BAK")), kToConvert);
+}
+
+// A file of names may be any file that opens for reading: a process substitution's /dev/fd name,
+// /dev/stdin on a pipe, a named pipe that another program writes, in either form of the option.
+TEST_F(NightlyRunTest, ReadsTheNamesFromAnyFileThatOpensForReading) {
+  SKIP_FOR_WINDOWS_PROGRAM("the shell's pipes and process substitution are Linux's");
+  const std::vector<std::pair<std::string, std::string>> shells = {
+      {"ProcessSubstitution", "exec \"$0\" -q --files-from <(printf 'A.BBS\\nB.BBS\\n')"},
+      {"ProcessSubstitutionAfterEquals",
+       "exec \"$0\" -q --files0-from=<(printf 'A.BBS\\0B.BBS\\0')"},
+      {"StandardInputByItsName", "printf 'A.BBS\\nB.BBS\\n' | \"$0\" -q --files-from=/dev/stdin"},
+      {"NamedPipe",
+       "mkfifo AREAS && { printf 'A.BBS\\nB.BBS\\n' >AREAS & } && \"$0\" -q --files-from AREAS; "
+       "status=$?; rm AREAS; exit $status"},
+  };
+  for (const auto& [name, shell] : shells) {
+    SCOPED_TRACE(name);
+    fs::remove_all(work_.Root());
+    fs::create_directory(work_.Root());
+    Write({{"A.BBS", kToConvert}, {"B.BBS", kConverted}});
+    testing::RunOptions options;
+    options.launcher = {"bash", "-c", shell};
+    const ProgramResult result = testing::RunDescfix({}, work_.Root(), options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(result.standardError, "descfix: 1 converted, 1 left as it was, 0 refused.\n");
+    EXPECT_EQ(Read(), (Files{{"A.BBS", kConverted}, {"A.BAK", kToConvert}, {"B.BBS", kConverted}}));
+  }
 }
 
 TEST_F(NightlyRunTest, AFileOfNamesThatCannotBeReadIsAWrongCommandLine) {
@@ -305,9 +411,10 @@ TEST_F(NightlyRunTest, ANameTooLongForItsRowShowsItsLastPart) {
                             .lineCount = "2",
                             .notice = "  Finished: 2 lines read, 1 rewritten."}) +
                 ExpectedScreen({.message = " " + last(missing, 79 - gone.size()) + gone}) +
-                "1 of 2 lists converted.\n  " + Shown(missing) + ": Dosen't Exist! (" +
-                Reason(ENOENT) + ")\n");
-  const std::string screens = result.standardError.substr(0, result.standardError.find("1 of 2"));
+                "descfix: 1 converted, 0 left as they were, 1 refused.\n  " + Shown(missing) +
+                " Dosen't Exist! (" + Reason(ENOENT) + ")\n");
+  const std::string screens =
+      result.standardError.substr(0, result.standardError.find("descfix: 1 converted"));
   for (const std::string& row : RowsOf(screens)) {
     EXPECT_LE(row.size(), 80u) << row;
   }

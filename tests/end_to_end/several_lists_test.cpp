@@ -57,7 +57,7 @@ TEST_F(SeveralListsTest, ConvertsEachInTurnWithItsOwnBackupAndScreen) {
                                 .lineCount = "1",
                                 .notice = "  Finished: 1 line read, 0 rewritten.. list left as it "
                                           "was."}) +
-                "3 of 3 lists converted.\n");
+                "descfix: 2 converted, 1 left as it was, 0 refused.\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BBS")), "A.ZIP\r\n+a\r\n");
   EXPECT_EQ(ReadBytes(Path("area1/FILES.BAK")), "A.ZIP\r\n - a\r\n");
   EXPECT_EQ(ReadBytes(Path("area2/FILES.BBS")), "+b\r\n");
@@ -84,13 +84,14 @@ TEST_F(SeveralListsTest, GoesOnPastTheListsThatAreRefusedAndSumsUp) {
                 ExpectedScreen({.list = "C.BBS", .lineCount = "1", .notice = converted}) +
                 ExpectedScreen({.message = " UNIX.BBS has Unix line ends.. list not changed!",
                                 .list = "UNIX.BBS",
+                                .backupShown = false,
                                 .processing = false}) +
                 ExpectedScreen({.list = "E.BBS", .lineCount = "1", .notice = converted}) +
-                "3 of 5 lists converted.\n"
-                "  MISSING.BBS: Dosen't Exist! (" +
+                "descfix: 3 converted, 0 left as they were, 2 refused.\n"
+                "  MISSING.BBS Dosen't Exist! (" +
                 testing::Reason(ENOENT) +
                 ")\n"
-                "  UNIX.BBS: has Unix line ends.. list not changed!\n");
+                "  UNIX.BBS has Unix line ends.. list not changed!\n");
   for (const char* name : {"A.BBS", "C.BBS", "E.BBS"}) {
     EXPECT_EQ(ReadBytes(Path(name)), "+a\r\n") << name;
   }
@@ -152,8 +153,9 @@ TEST_P(RefusedCommandTest, RefusesThoseListsAlone) {
   const ProgramResult result = Run(c.lists);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  std::string summary =
-      std::to_string(otherNamed) + " of " + std::to_string(c.lists.size()) + " lists converted.\n";
+  std::string summary = "descfix: " + std::to_string(otherNamed) +
+                        " converted, 0 left as they were, " + std::to_string(c.refused.size()) +
+                        " refused.\n";
   for (const std::string& refused : c.refused) {
     summary += "  " + refused + ": " + c.message + "\n";
   }

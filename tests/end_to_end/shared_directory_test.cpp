@@ -100,7 +100,8 @@ TEST_P(ListKindTest, IsRefusedBeforeAnythingIsMade) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            ExpectedScreen({.message = " " + testing::Shown(list) + GetParam().refusal}));
+            ExpectedScreen({.message = " " + testing::Shown(list) + GetParam().refusal,
+                            .below = testing::Shown(list) + GetParam().refusal}));
   EXPECT_EQ(DirectoryEntries(work_.Root()), before);
   EXPECT_FALSE(testing::Exists("/dev/null.BAK"));
   if (testing::Exists(Path("TARGET"))) {
@@ -269,7 +270,10 @@ TEST_F(SharedDirectoryTest, AnUnwritableCurrentDirectoryRefusesTheRunBeforeAnyLi
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(result.standardError,
-            ExpectedScreen({.message = " DESCFIX.$$$ cannot be made in the current directory!"}));
+            ExpectedScreen({.message = " DESCFIX.$$$ cannot be made in the current directory!",
+                            .below = "descfix: DESCFIX.$$$ cannot be made in the current "
+                                     "directory! (" +
+                                     testing::Reason(EACCES) + ")"}));
   EXPECT_TRUE(DirectoryEntries(Path("cron")).empty());
   for (const char* area : {"a1", "a2", "a3"}) {
     EXPECT_EQ(DirectoryEntries(Path(area)), std::vector<std::string>{"FILES.BBS"}) << area;
@@ -498,7 +502,9 @@ TEST_F(TwoRunsTest, InOneDirectoryTheSecondIsRefused) {
       SecondRunWhileTheFirstIsHeld({"FILES.BBS"}, work_.Root(), {"OTHER.BBS"}, work_.Root(), first);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.standardError,
-            ExpectedScreen({.message = " DESCFIX.$$$ is in use by another run!"}));
+            ExpectedScreen({.message = " DESCFIX.$$$ is in use by another run!",
+                            .below = testing::Shown("OTHER.BBS") +
+                                     ": DESCFIX.$$$ is in use by another run!"}));
   EXPECT_EQ(ReadBytes(Path("OTHER.BBS")), kList);
   EXPECT_FALSE(testing::Exists(Path("OTHER.BAK")));
   EXPECT_EQ(first.status, 0);
@@ -517,9 +523,11 @@ TEST_F(TwoRunsTest, OnOneListFromTwoDirectoriesTheSecondIsRefused) {
   const ProgramResult second = SecondRunWhileTheFirstIsHeld(
       {"../area/FILES.BBS"}, Path("one"), {"../area/./FILES.BBS"}, Path("two"), first);
   EXPECT_EQ(second.status, 1);
-  EXPECT_EQ(second.standardError,
-            ExpectedScreen({.message = " " + testing::Shown("../area/./FILES.BBS") +
-                                       " is in use by another run!"}));
+  EXPECT_EQ(
+      second.standardError,
+      ExpectedScreen(
+          {.message = " " + testing::Shown("../area/./FILES.BBS") + " is in use by another run!",
+           .below = testing::Shown("../area/./FILES.BBS") + " is in use by another run!"}));
   EXPECT_TRUE(DirectoryEntries(Path("two")).empty());
   EXPECT_EQ(first.status, 0);
   EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), firstConverted_));

@@ -83,8 +83,8 @@ TEST_F(TerminalRunTest, TheSummaryOfSeveralListsFollowsTheLastScreen) {
   const std::vector<std::string> rows = RunInTerminal("FILES.BBS MISSING.BBS");
   EXPECT_EQ(rows[2], testing::kTitleRow);
   EXPECT_EQ(rows[4], " MISSING.BBS Dosen't Exist!");
-  EXPECT_EQ(rows[5], "1 of 2 lists converted.");
-  EXPECT_EQ(rows[6], "  MISSING.BBS: Dosen't Exist! (No such file or directory)");
+  EXPECT_EQ(rows[5], "descfix: 1 converted, 0 left as they were, 1 refused.");
+  EXPECT_EQ(rows[6], "  MISSING.BBS Dosen't Exist! (No such file or directory)");
   EXPECT_EQ(rows[7], "EXIT=1");
 }
 
@@ -92,9 +92,10 @@ TEST_F(TerminalRunTest, TheSummaryOfSeveralListsFollowsTheLastScreen) {
 // first byte.
 class RecordedTerminalRunTest : public TerminalRunTest {
  protected:
-  std::string Command(const std::string& arguments) const {
+  // `prefix` comes before the program on its command line, as an environment setting does.
+  std::string Command(const std::string& arguments, const std::string& prefix = "") const {
     return "while [ ! -e " + outside_.Path("go") + " ]; do sleep 0.05; done; cd " + work_.Root() +
-           " && " + DESCFIX_BINARY + " " + arguments + "; echo EXIT=$?; sleep 30";
+           " && " + prefix + " " + DESCFIX_BINARY + " " + arguments + "; echo EXIT=$?; sleep 30";
   }
   void Go(TerminalSession& terminal) const {
     terminal.Record(outside_.Path("terminal"));
@@ -115,10 +116,31 @@ TEST_F(RecordedTerminalRunTest, TheFirstRefusalOfARunSoundsTheAlertAndNoOtherDoe
   Go(terminal);
   const std::vector<std::string> rows = Rows(terminal.WaitFor("EXIT=", 20));
   EXPECT_EQ(rows[4], " B.BBS Dosen't Exist!");
-  EXPECT_EQ(rows[5], "0 of 2 lists converted.");
+  EXPECT_EQ(rows[5], "descfix: 0 converted, 0 left as they were, 2 refused.");
   EXPECT_EQ(rows[8], "EXIT=1");
   const std::string recorded = Recorded();
   EXPECT_EQ(std::count(recorded.begin(), recorded.end(), '\a'), 1);
+}
+
+// NO_COLOR set and not empty asks for the terminal's own colours: the screen is drawn in place
+// all the same, with no colour sequence; an empty one asks nothing.
+TEST_F(RecordedTerminalRunTest, NoColorDrawsTheScreenWithoutColours) {
+  for (const bool noColour : {true, false}) {
+    SCOPED_TRACE(noColour ? "NO_COLOR=1" : "NO_COLOR=");
+    std::filesystem::remove(outside_.Path("go"));
+    std::filesystem::remove(outside_.Path("terminal"));
+    testing::WriteBytes(work_.Path("FILES.BBS"), "A.ZIP\r\n - b\r\n");
+    TerminalSession terminal(Command("FILES.BBS", noColour ? "NO_COLOR=1" : "NO_COLOR="));
+    Go(terminal);
+    const std::vector<std::string> rows = Rows(terminal.WaitFor("EXIT=", 20));
+    EXPECT_EQ(rows[2], testing::kTitleRow);
+    EXPECT_EQ(rows[10], "  Finished: 2 lines read, 1 rewritten.");
+    EXPECT_EQ(rows[11], "EXIT=0");
+    const std::string recorded = Recorded();
+    EXPECT_NE(recorded.find("Finished: 2 lines read"), std::string::npos);
+    // A colour is set by "ESC [ 0 ; foreground ; background m".
+    EXPECT_EQ(recorded.find("\x1b[0;") == std::string::npos, noColour);
+  }
 }
 
 // Ctrl-C during the alert: the alert stops, and so does the run, before its message.
@@ -147,8 +169,8 @@ TEST_F(RecordedTerminalRunTest, ACheckAtTheTerminalShowsTheDiffAndNoScreen) {
       " A.ZIP",
       "- - b",
       "++b",
-      "MISSING.BBS: Dosen't Exist! (No such file or directory)",
-      "1 of 2 lists checked.",
+      "MISSING.BBS Dosen't Exist! (No such file or directory)",
+      "descfix: 1 would change, 0 would not, 1 could not be checked.",
       "EXIT=2"};
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 9), expected);
   EXPECT_EQ(Recorded().find("DESCFIX - Rewrites"), std::string::npos);

@@ -1,7 +1,9 @@
 // A run cut off beside a list leaves its journal; the next run, from any directory, finishes the
 // job from what the journal recorded, with no person involved, and refuses only what it cannot
 // prove: a list, a backup or a journal that changed after the cut.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -84,13 +86,32 @@ const std::vector<UnfinishedCase>& Cases() {
          ListHolds(area, converted.substr(0, 40) + "NEW.ZIP  An upload\r\n");
        },
        Outcome::kRefused, false, true},
-      // An editor saved the list after the cut: another file at its name.
-      {"ListReplacedAfterTheCut", JournalRecord::kWhole,
+      // Another file given the list's name after the cut: what it holds decides, not which file
+      // it is, as FAT through FUSE and a disk attached again elsewhere give new numbers.
+      {"ListReplacedByItsConversion", JournalRecord::kWhole,
        [](const std::string& area) {
          WriteBytes(area + "/EDITED", converted);
          fs::rename(area + "/EDITED", area + "/FILES.BBS");
        },
-       Outcome::kRefused},
+       Outcome::kCompleted},
+      // A list whose times are as the journal found them, but whose bytes are not: FAT through
+      // FUSE keeps a file's times through a write.
+      {"HalfWrittenWithItsTimesAsFound", JournalRecord::kWhole,
+       [](const std::string& area) {
+         struct stat found {};
+         ASSERT_EQ(stat((area + "/FILES.BBS").c_str(), &found), 0);
+         ListHolds(area, converted.substr(0, 40) + kList.substr(40));
+         const timespec times[2] = {found.st_atim, found.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, (area + "/FILES.BBS").c_str(), times, 0), 0);
+       },
+       Outcome::kCompleted},
+      // The sysop gave the list its own text back.
+      {"OwnTextGivenBack", JournalRecord::kWhole,
+       [](const std::string& area) {
+         WriteBytes(area + "/COPY", kList);
+         fs::rename(area + "/COPY", area + "/FILES.BBS");
+       },
+       Outcome::kConverted},
       {"BackupRewrittenAfterTheCut", JournalRecord::kWhole,
        [](const std::string& area) {
          ListHolds(area, converted.substr(0, 40));
@@ -164,13 +185,16 @@ TEST_P(UnfinishedRunTest, IsFinishedOrRefusedWithEveryFileAsItWas) {
     case Outcome::kRefused:
       EXPECT_EQ(result.status, 1);
       // Where the backup was converted again to be compared, the refusal ends its screen.
-      EXPECT_EQ(result.standardError,
-                ExpectedScreen(c.comparedWithTheBackup
-                                   ? testing::RunScreen{.list = "../area/FILES.BBS",
-                                                        .backupShown = false,
-                                                        .lineCount = "3",
-                                                        .notice = " " + name + kChangedSince}
-                                   : testing::RunScreen{.message = " " + name + kChangedSince}));
+      EXPECT_EQ(
+          result.standardError,
+          ExpectedScreen(c.comparedWithTheBackup
+                             ? testing::RunScreen{.list = "../area/FILES.BBS",
+                                                  .backupShown = false,
+                                                  .lineCount = "3",
+                                                  .notice = " " + name + kChangedSince,
+                                                  .below = "../area/FILES.BBS" + kChangedSince}
+                             : testing::RunScreen{.message = " " + name + kChangedSince,
+                                                  .below = "../area/FILES.BBS" + kChangedSince}));
       EXPECT_EQ(testing::DirectoryEntries(Area()), entries);
       EXPECT_EQ(ReadBytes(Area("FILES.BBS")), list);
       EXPECT_EQ(ReadBytes(Area("FILES.BAK")), backup);

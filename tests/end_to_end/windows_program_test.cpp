@@ -79,8 +79,8 @@ TEST_F(WindowsProgramTest, AWildcardNamesEveryMatchingListInNameOrder) {
   const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            Screen("A.BBS") + Screen("B.BBS") + Screen("C.BBS") + "3 of 3 lists converted.\n");
+  EXPECT_EQ(result.standardError, Screen("A.BBS") + Screen("B.BBS") + Screen("C.BBS") +
+                                      "descfix: 3 converted, 0 left as they were, 0 refused.\n");
   for (const char* name : {"a.bbs", "B.BBS", "C.BBS"}) {
     EXPECT_EQ(ReadBytes(Path(name)), kConverted) << name;
   }
@@ -108,7 +108,11 @@ TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   WriteBytes(Path("NOTE.TXT"), kList);
   const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " *.BBS Dosen't Exist!"}));
+  // The line below gives the reason in Windows' own words.
+  EXPECT_EQ(result.standardError.rfind(
+                ExpectedScreen({.message = " *.BBS Dosen't Exist!"}) + "*.BBS Dosen't Exist! (", 0),
+            0u)
+      << result.standardError;
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
 }
 
@@ -120,8 +124,8 @@ TEST_F(WindowsProgramTest, AWildcardInADirectoryPartNamesTheListOfEachMatchingDi
   const ProgramResult result = testing::RunDescfix({"AREA?\\FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError,
-            Screen("AREA1\\FILES.BBS") + Screen("AREA2\\FILES.BBS") + "2 of 2 lists converted.\n");
+  EXPECT_EQ(result.standardError, Screen("AREA1\\FILES.BBS") + Screen("AREA2\\FILES.BBS") +
+                                      "descfix: 2 converted, 0 left as they were, 0 refused.\n");
   for (const char* area : {"AREA1", "AREA2"}) {
     EXPECT_EQ(ReadBytes(Path(area) + "/FILES.BBS"), kConverted) << area;
     EXPECT_EQ(ReadBytes(Path(area) + "/FILES.BAK"), kList) << area;
@@ -141,7 +145,12 @@ TEST_F(WindowsProgramTest, AWildcardDirectoryWithoutTheListIsAMissingList) {
   const ProgramResult result = testing::RunDescfix({"*\\Notes.bbs"}, work_.Root());
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.standardOutput, "");
-  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " *\\NOTES.BBS Dosen't Exist!"}));
+  // The line below gives the reason in Windows' own words.
+  EXPECT_EQ(result.standardError.rfind(ExpectedScreen({.message = " *\\NOTES.BBS Dosen't Exist!"}) +
+                                           "*\\NOTES.BBS Dosen't Exist! (",
+                                       0),
+            0u)
+      << result.standardError;
   EXPECT_EQ(ReadBytes(Path("AREA1/FILES.BBS")), kList);
   EXPECT_EQ(testing::DirectoryEntries(Path("AREA1")), std::vector<std::string>{"FILES.BBS"});
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"AREA1"});
@@ -187,12 +196,14 @@ TEST_F(WindowsProgramTest, ReadsTheSystemsFormOfAnOption) {
   // /Q is quiet: a refused list gets its line, and no screen is shown.
   const ProgramResult quiet = testing::RunDescfix({"/q", "MISSING.BBS"}, work_.Root());
   EXPECT_EQ(quiet.status, 1);
-  EXPECT_EQ(quiet.standardError, "MISSING.BBS: Dosen't Exist! (" + testing::Reason(ENOENT) + ")\n");
+  EXPECT_EQ(quiet.standardError, "MISSING.BBS Dosen't Exist! (" + testing::Reason(ENOENT) + ")\n");
   const ProgramResult unknown = testing::RunDescfix({"/X", "FILES.BBS"}, work_.Root());
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.standardError,
-            "descfix: unknown option /X\nUsage: descfix [--check] [-q] [--files-from=FILE] [--] "
-            "<filename>...\n");
+            "descfix: unrecognized option '/X'\n"
+            "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
+            "               [--] <filename>...\n"
+            "       descfix -h | --help | --version\n");
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
 }

@@ -56,26 +56,5 @@ TEST(JournalTest, TellsARecordCutShortFromOneNoRunWrote) {
   }
 }
 
-TEST(JournalTest, FindsTheListAsItWasFoundOnly) {
-  const JournalRecord record = ParseJournal(kWhole);
-  system::FileSystem::Status list;
-  list.identity = {1, 2, 0};
-  list.size = 300;
-  list.modified = 1000;
-  list.changed = 2000;
-  EXPECT_TRUE(AsFound(record, list));
-  const std::vector<void (*)(system::FileSystem::Status&)> changes = {
-      [](system::FileSystem::Status& other) { ++other.identity.inode; },
-      [](system::FileSystem::Status& other) { ++other.size; },
-      [](system::FileSystem::Status& other) { ++other.modified; },
-      [](system::FileSystem::Status& other) { ++other.changed; },
-  };
-  for (std::size_t change = 0; change < changes.size(); ++change) {
-    system::FileSystem::Status other = list;
-    changes[change](other);
-    EXPECT_FALSE(AsFound(record, other)) << "change " << change;
-  }
-}
-
 }  // namespace
 }  // namespace descfix

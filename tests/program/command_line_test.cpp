@@ -9,12 +9,15 @@ namespace descfix {
 namespace {
 
 using Request = CommandLine::Request;
+using Fault = CommandLine::Fault;
+using Telling = CommandLine::Telling;
 
 struct CommandLineCase {
   std::vector<const char*> arguments;
   Request request;
   std::vector<std::string> lists;
-  std::string unknownOption;
+  std::string wrongOption;
+  Fault fault = Fault::kNone;
 };
 
 TEST(CommandLineTest, TakesTheOptionsWhereverTheyStandBeforeTheEndOfThem) {
@@ -28,7 +31,7 @@ TEST(CommandLineTest, TakesTheOptionsWhereverTheyStandBeforeTheEndOfThem) {
       {{"X.BBS", "--check"}, Request::kCheck, {"X.BBS"}, ""},
       {{"A.BBS", "--check", "B.BBS"}, Request::kCheck, {"A.BBS", "B.BBS"}, ""},
       {{"A.BBS", "--check", "--help"}, Request::kHelp, {}, ""},
-      {{"A.BBS", "--bogus"}, Request::kUnknownOption, {}, "--bogus"},
+      {{"A.BBS", "--bogus"}, Request::kWrongOption, {}, "--bogus", Fault::kUnknown},
       // From "--" on, an argument is a list whatever it looks like.
       {{"--", "-x.BBS", "--check"}, Request::kConvert, {"-x.BBS", "--check"}, ""},
       {{"A.BBS", "--", "--check"}, Request::kConvert, {"A.BBS", "--check"}, ""},
@@ -38,14 +41,28 @@ TEST(CommandLineTest, TakesTheOptionsWhereverTheyStandBeforeTheEndOfThem) {
       {{"--check", "--help", "A.BBS"}, Request::kHelp, {}, ""},
       {{"-h"}, Request::kHelp, {}, ""},
       {{"--version", "--bogus"}, Request::kVersion, {}, ""},
-      {{"--bogus", "--help"}, Request::kUnknownOption, {}, "--bogus"},
-      {{"-help"}, Request::kUnknownOption, {}, "-help"},
-      {{"--HELP"}, Request::kUnknownOption, {}, "--HELP"},
-      // A file of names needs its name after "=".
-      {{"--files-from", "A.BBS"}, Request::kUnknownOption, {}, "--files-from"},
-      {{"--files-from="}, Request::kUnknownOption, {}, "--files-from="},
-      {{"--files0-from="}, Request::kUnknownOption, {}, "--files0-from="},
-      {{"-qx"}, Request::kUnknownOption, {}, "-qx"},
+      {{"--bogus", "--help"}, Request::kWrongOption, {}, "--bogus", Fault::kUnknown},
+      // Letters together, each in turn, as getopt reads them: -h is asked before the rest.
+      {{"-help"}, Request::kHelp, {}, ""},
+      {{"-qeh"}, Request::kWrongOption, {}, "e", Fault::kUnknownLetter},
+      {{"--HELP"}, Request::kWrongOption, {}, "--HELP", Fault::kUnknown},
+      {{"--=x"}, Request::kWrongOption, {}, "--=x", Fault::kUnknown},
+      {{"-qx"}, Request::kWrongOption, {}, "x", Fault::kUnknownLetter},
+      // A long option by any beginning that no other shares; the whole name wins over a longer
+      // one that it begins.
+      {{"--che", "A.BBS"}, Request::kCheck, {"A.BBS"}, ""},
+      {{"--he"}, Request::kHelp, {}, ""},
+      {{"--vers"}, Request::kVersion, {}, ""},
+      {{"--v"}, Request::kWrongOption, {}, "--v", Fault::kAmbiguous},
+      {{"--ver=1"}, Request::kWrongOption, {}, "--ver", Fault::kAmbiguous},
+      {{"--files"}, Request::kWrongOption, {}, "--files", Fault::kAmbiguous},
+      {{"--check=yes"}, Request::kWrongOption, {}, "--check", Fault::kNeedlessArgument},
+      {{"--c=1"}, Request::kWrongOption, {}, "--check", Fault::kNeedlessArgument},
+      // A file of names needs a name, after "=" or as the next argument.
+      {{"--files-from"}, Request::kWrongOption, {}, "--files-from", Fault::kMissingArgument},
+      {{"--files-from="}, Request::kWrongOption, {}, "--files-from", Fault::kMissingArgument},
+      {{"--files0-from", ""}, Request::kWrongOption, {}, "--files0-from", Fault::kMissingArgument},
+      {{"--files-f", "AREAS", "A.BBS"}, Request::kConvert, {"A.BBS"}, ""},
   };
   for (const CommandLineCase& c : cases) {
     std::string shown;
@@ -57,7 +74,8 @@ TEST(CommandLineTest, TakesTheOptionsWhereverTheyStandBeforeTheEndOfThem) {
     const CommandLine command = ReadCommandLine(arguments);
     EXPECT_EQ(command.request, c.request);
     EXPECT_EQ(std::vector<std::string>(command.lists.begin(), command.lists.end()), c.lists);
-    EXPECT_EQ(command.unknownOption, c.unknownOption);
+    EXPECT_EQ(command.wrongOption, c.wrongOption);
+    EXPECT_EQ(command.fault, c.fault);
   }
 }
 
@@ -66,29 +84,64 @@ TEST(CommandLineTest, TakesQuietAndAFileOfNamesBesideTheRequest) {
   struct RunCase {
     std::vector<const char*> arguments;
     Request request;
-    bool quiet;
+    Telling telling;
     std::string filesFrom;
+    char namesEnd;
     std::vector<std::string> lists;
   };
   const std::vector<RunCase> cases = {
-      {{"A.BBS"}, Request::kConvert, false, "", {"A.BBS"}},
-      {{"-q", "A.BBS"}, Request::kConvert, true, "", {"A.BBS"}},
-      {{"A.BBS", "--quiet", "--check"}, Request::kCheck, true, "", {"A.BBS"}},
-      {{"--files-from=AREAS.TXT"}, Request::kConvert, false, "AREAS.TXT", {}},
-      {{"X.BBS", "--files-from=-", "-q"}, Request::kConvert, true, "-", {"X.BBS"}},
-      {{"--", "-q", "--files-from=A"}, Request::kConvert, false, "", {"-q", "--files-from=A"}},
-      {{"--files0-from=AREAS"}, Request::kConvert, false, "AREAS", {}},
+      {{"A.BBS"}, Request::kConvert, Telling::kScreen, "", '\n', {"A.BBS"}},
+      {{"-q", "A.BBS"}, Request::kConvert, Telling::kQuiet, "", '\n', {"A.BBS"}},
+      {{"A.BBS", "--quiet", "--check"}, Request::kCheck, Telling::kQuiet, "", '\n', {"A.BBS"}},
+      {{"-v", "A.BBS"}, Request::kConvert, Telling::kVerbose, "", '\n', {"A.BBS"}},
+      {{"--verb", "A.BBS"}, Request::kConvert, Telling::kVerbose, "", '\n', {"A.BBS"}},
+      // The last of -q and -v is the one that holds.
+      {{"-qv"}, Request::kConvert, Telling::kVerbose, "", '\n', {}},
+      {{"--verbose", "--q"}, Request::kConvert, Telling::kQuiet, "", '\n', {}},
+      {{"--files-from=AREAS.TXT"}, Request::kConvert, Telling::kScreen, "AREAS.TXT", '\n', {}},
+      {{"X.BBS", "--files-from=-", "-q"}, Request::kConvert, Telling::kQuiet, "-", '\n', {"X.BBS"}},
+      {{"--", "-q", "--files-from=A"},
+       Request::kConvert,
+       Telling::kScreen,
+       "",
+       '\n',
+       {"-q", "--files-from=A"}},
+      {{"--files0-from=AREAS"}, Request::kConvert, Telling::kScreen, "AREAS", '\0', {}},
+      // The file in the next argument, whatever it looks like, as getopt_long takes it.
+      {{"A.BBS", "--files-from", "-q", "B.BBS"},
+       Request::kConvert,
+       Telling::kScreen,
+       "-q",
+       '\n',
+       {"A.BBS", "B.BBS"}},
+      {{"--files0", "--", "A.BBS"}, Request::kConvert, Telling::kScreen, "--", '\0', {"A.BBS"}},
   };
   for (const RunCase& c : cases) {
-    SCOPED_TRACE(c.arguments.empty() ? "" : c.arguments.front());
+    std::string shown;
+    for (const char* argument : c.arguments) {
+      shown += std::string("[") + argument + "]";
+    }
+    SCOPED_TRACE(shown);
     std::vector<const char*> arguments = c.arguments;
     const CommandLine command = ReadCommandLine(arguments);
     EXPECT_EQ(command.request, c.request);
-    EXPECT_EQ(command.quiet, c.quiet);
+    EXPECT_EQ(command.telling, c.telling);
     EXPECT_EQ(command.filesFrom, c.filesFrom);
-    EXPECT_EQ(command.namesEnd,
-              c.arguments.front() == std::string("--files0-from=AREAS") ? '\0' : '\n');
+    EXPECT_EQ(command.namesEnd, c.namesEnd);
     EXPECT_EQ(std::vector<std::string>(command.lists.begin(), command.lists.end()), c.lists);
+  }
+}
+
+TEST(CommandLineTest, TakesKeepDateInEachForm) {
+  const std::vector<std::pair<std::vector<const char*>, bool>> cases = {
+      {{"A.BBS"}, false},       {{"-k", "A.BBS"}, true},  {{"A.BBS", "--keep-date"}, true},
+      {{"--k", "A.BBS"}, true}, {{"-qk", "A.BBS"}, true}, {{"--", "-k", "A.BBS"}, false},
+  };
+  for (const auto& [given, keepDate] : cases) {
+    std::vector<const char*> arguments = given;
+    const CommandLine command = ReadCommandLine(arguments);
+    EXPECT_EQ(command.request, Request::kConvert) << given.front();
+    EXPECT_EQ(command.keepDate, keepDate) << given.front();
   }
 }
 

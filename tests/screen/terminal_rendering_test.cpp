@@ -17,8 +17,8 @@ class TerminalRenderingTest : public ::testing::Test {
       ++column;
     }
   }
-  std::string Rows(std::bitset<TextScreen::kRows> rows) {
-    return {out_.data(), RenderRows(screen_, rows, out_.data())};
+  std::string Rows(std::bitset<TextScreen::kRows> rows, Colours colours = Colours::kShown) {
+    return {out_.data(), RenderRows(screen_, rows, out_.data(), colours)};
   }
   std::string Plain() { return {out_.data(), RenderPlainText(screen_, out_.data())}; }
 
@@ -60,6 +60,17 @@ TEST_F(TerminalRenderingTest, MapsPcColoursToTerminalColours) {
   const std::string drawn = Rows(std::bitset<TextScreen::kRows>().set(0));
   EXPECT_NE(drawn.find("\x1b[0;34;41ma"), std::string::npos);
   EXPECT_NE(drawn.find("\x1b[0;96;104mb"), std::string::npos);
+}
+
+// Without colours the row is drawn in the terminal's own, and no sequence but the cursor's is sent.
+TEST_F(TerminalRenderingTest, DrawsARowWithoutColoursWhereNoneAreAsked) {
+  Put(1, 2, "Hi", 0x41);
+  EXPECT_EQ(Rows(std::bitset<TextScreen::kRows>().set(1), Colours::kNone),
+            "\x1b"
+            "7\x1b[2;1HHi" +
+                std::string(78, ' ') +
+                "\x1b"
+                "8");
 }
 
 TEST_F(TerminalRenderingTest, ShowsControlAndUpperCodesAsTheAdapterDraws) {

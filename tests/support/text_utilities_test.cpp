@@ -129,6 +129,16 @@ TEST(FindTest, GivesTheFirstFromThePlaceAskedOrTheSize) {
   EXPECT_FALSE(Holds(Slice(chars, 0, 1), '\r'));
 }
 
+TEST(BeginsWithTest, TakesTheWholeStartAndNoMore) {
+  EXPECT_TRUE(BeginsWith("--files-from", "--files"));
+  EXPECT_TRUE(BeginsWith("--check", "--check"));
+  EXPECT_TRUE(BeginsWith("x", ""));
+  EXPECT_FALSE(BeginsWith("--check", "--checks"));
+  EXPECT_FALSE(BeginsWith("--check", "--chk"));
+  EXPECT_FALSE(BeginsWith(std::string_view("a\0b", 3), std::string_view("a\0c", 3)));
+  EXPECT_FALSE(BeginsWith("", "-"));
+}
+
 TEST(UpperTextTest, ChangesOnlyTheLettersAToZ) {
   EXPECT_EQ(Chars(UpperText(Text("abc-XYZ 123"))), "ABC-XYZ 123");
   EXPECT_EQ(Chars(UpperText(Text("az`{@["))), "AZ`{@[");

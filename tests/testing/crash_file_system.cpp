@@ -89,12 +89,17 @@ int CrashFileSystem::Duplicate(int handle, Access, int& copy) {
 }
 
 int CrashFileSystem::RewriteInPlace(int handle, int& rewritten) {
-  const std::uint64_t node = handles_.at(handle).node;
-  Node& file = nodes_.at(node);
-  file.bytes.clear();
-  ++file.modified;
-  rewritten = NewHandle(node);
+  rewritten = NewHandle(handles_.at(handle).node);
+  handles_.at(rewritten).rewriting = true;
   return Done(0);
+}
+
+void CrashFileSystem::CutAtWrittenEnd(const Handle& open) {
+  Node& file = nodes_.at(open.node);
+  if (open.rewriting && file.bytes.size() > open.position) {
+    file.bytes.resize(open.position);
+    ++file.modified;
+  }
 }
 
 int CrashFileSystem::Create(const char* path, const Creation& creation, int& handle) {
@@ -158,8 +163,14 @@ int CrashFileSystem::Extend(int handle, std::uint64_t size) {
 }
 
 int CrashFileSystem::Sync(int handle) {
+  CutAtWrittenEnd(handles_.at(handle));
   Node& file = nodes_.at(handles_.at(handle).node);
   file.synced = file.bytes;
+  return Done(0);
+}
+
+int CrashFileSystem::SetModified(int handle, std::int64_t modified) {
+  nodes_.at(handles_.at(handle).node).modified = modified;
   return Done(0);
 }
 
@@ -176,6 +187,10 @@ int CrashFileSystem::SyncDirectory(const char* path) {
 }
 
 int CrashFileSystem::Close(int handle) {
+  // A directory's lock has no file behind it.
+  if (const auto open = handles_.find(handle); open != handles_.end()) {
+    CutAtWrittenEnd(open->second);
+  }
   handles_.erase(handle);
   return Done(0);
 }

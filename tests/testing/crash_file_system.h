@@ -39,6 +39,7 @@ class CrashFileSystem final : public system::FileSystem {
   int Seek(int handle, std::uint64_t offset) override;
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
+  int SetModified(int handle, std::int64_t modified) override;
   int SyncDirectory(const char* path) override;
   int Close(int handle) override;
   int Remove(const char* path, int handle) override;
@@ -64,7 +65,11 @@ class CrashFileSystem final : public system::FileSystem {
   struct Handle {
     std::uint64_t node;
     std::size_t position;
+    // A handle that rewrites its file where it stands: the file is cut where its writes end
+    // once it is synced or closed, and keeps what lies past them until then, as the system's is.
+    bool rewriting = false;
   };
+  void CutAtWrittenEnd(const Handle& open);
 
   // Counts the call that has just taken effect, and crashes after the chosen one.
   int Done(int result);

@@ -42,7 +42,7 @@ std::string ExpectedScreen(const RunScreen& screen) {
     }
     text += line + "\n";
   }
-  return text;
+  return screen.below.empty() ? text : text + screen.below + "\n";
 }
 
 }  // namespace descfix::testing

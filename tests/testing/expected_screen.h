@@ -31,12 +31,16 @@ struct RunScreen {
   std::string lineCount{};
   // Row 11: the closing notice, or what ended the run there.
   std::string notice{};
+  // Below the screen, for a single list that was refused or a run that was: the line that tells
+  // it with its reason, as -q writes it, without its line end.
+  std::string below{};
 };
 
 // The rows of `screen` by number, row 3 the title.
 std::map<int, std::string> ExpectedRows(const RunScreen& screen);
 
-// The plain screen: row r is line r, and the rows after the last one shown are left out.
+// The plain screen: row r is line r, and the rows after the last one shown are left out; then the
+// line below it, where there is one.
 std::string ExpectedScreen(const RunScreen& screen);
 
 }  // namespace descfix::testing

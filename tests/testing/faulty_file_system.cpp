@@ -241,6 +241,13 @@ int FaultyFileSystem::Inspect(const char* path, Links links, Status& status) {
   return real_.Inspect(path, links, status);
 }
 
+int FaultyFileSystem::SetModified(int handle, std::int64_t modified) {
+  if (const int error = ArriveOnHandle(Call::kSetModified, handle)) {
+    return error;
+  }
+  return real_.SetModified(handle, modified);
+}
+
 int FaultyFileSystem::InspectOpen(int handle, Status& status) {
   if (const int error = ArriveOnHandle(Call::kInspectOpen, handle)) {
     return error;

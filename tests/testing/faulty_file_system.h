@@ -20,6 +20,7 @@ enum class Call {
   kWrite,
   kSync,
   kSyncDirectory,
+  kSetModified,
   kClose,
   kRemove,
   kInspect,
@@ -36,7 +37,9 @@ enum class Call {
   kCopyRange,
   kInspectHolder,
   kFindHole,
-  kRoomOn
+  kRoomOn,
+  // The number of the calls above, for a count of each.
+  kCalls
 };
 
 // The real file system with chosen calls made to fail; it also counts the calls and the handles
@@ -77,6 +80,7 @@ class FaultyFileSystem final : public system::FileSystem {
   int Seek(int handle, std::uint64_t offset) override;
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
+  int SetModified(int handle, std::int64_t modified) override;
   int SyncDirectory(const char* path) override;
   int Close(int handle) override;
   int Remove(const char* path, int handle) override;
@@ -124,7 +128,7 @@ class FaultyFileSystem final : public system::FileSystem {
   std::optional<std::pair<int, std::size_t>> shortWrite_;
   bool copyRangeThrough_ = false;
   std::optional<std::pair<int, std::uint64_t>> shortCopyRange_;
-  std::array<int, static_cast<std::size_t>(Call::kRoomOn) + 1> counts_{};
+  std::array<int, static_cast<std::size_t>(Call::kCalls)> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
   int openHandles_ = 0;

@@ -78,6 +78,8 @@ std::string Reason(int error) {
         return "File not found";
       case EACCES:
         return "Access denied";
+      case ENOSPC:
+        return "Disk full";
       default:
         break;
     }

@@ -79,6 +79,11 @@ int MemoryFileSystem::Sync(int) {
   return 0;
 }
 
+// Its files keep no times.
+int MemoryFileSystem::SetModified(int, std::int64_t) {
+  return 0;
+}
+
 int MemoryFileSystem::SyncDirectory(const char*) {
   return 0;
 }
