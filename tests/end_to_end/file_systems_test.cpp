@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "testing/expected_screen.h"
+#include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -517,6 +519,44 @@ TEST_P(FileSystemTest, AListRestoredFromItsBackupSharesItsBlocksAndAWriteStaysIt
                         "NEW.ZIP  the sysop's own\r\n" +
                             list.substr(std::string("NEW.ZIP  the sysop's own\r\n").size())));
   EXPECT_EQ(volume.Entries(), (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "UPLOAD.ZIP"}));
+}
+
+// A kill before any call of a run, on a list written just before it, as a board's upload script
+// that adds a file and then starts the run leaves it: the same command again finishes the job,
+// with the list converted, its backup its own text, and nothing else beside them. The list is
+// long enough to be rewritten in several writes, so that a kill can come between them.
+TEST_P(FileSystemTest, AKillBeforeAnyCallOfARunOnAFreshListLeavesAJobTheNextRunFinishes) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  const Volume& volume = *volume_;
+  std::string list;
+  for (int entry = 0; entry < 60; ++entry) {
+    list += "F" + std::to_string(10000 + entry) +
+            ".ZIP  1000  An upload\r\n"
+            "             - and its description, carried on\r\n";
+  }
+  for (int killBefore = 1;; ++killBefore) {
+    SCOPED_TRACE("killed before call " + std::to_string(killBefore));
+    const std::string area = "area" + std::to_string(killBefore);
+    ASSERT_TRUE(fs::create_directory(volume.Path(area)));
+    WriteBytes(volume.Path(area + "/FILES.BBS"), list);
+    testing::FaultyFileSystem files;
+    files.KillBeforeCall(killBefore);
+    const ProgramResult killed = testing::RunInProcess({area + "/FILES.BBS"}, volume.Root(), files);
+    if (killed.signal != SIGKILL) {
+      // The run made fewer calls than that, and ended as it should.
+      EXPECT_EQ(killed.status, 0) << killed.standardError;
+      EXPECT_GT(killBefore, 10);
+      break;
+    }
+    const ProgramResult again = RunOnTheVolume({area + "/FILES.BBS"});
+    EXPECT_EQ(again.status, 0) << again.standardError;
+    EXPECT_EQ(again.standardOutput, "");
+    EXPECT_TRUE(SameBytes(volume.Read(area + "/FILES.BBS"), testing::Converted(list)));
+    EXPECT_TRUE(SameBytes(volume.Read(area + "/FILES.BAK"), list));
+    EXPECT_EQ(testing::DirectoryEntries(volume.Path(area)),
+              (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+    EXPECT_FALSE(testing::Exists(volume.Path(kTemporary)));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, FileSystemTest, ::testing::ValuesIn(kVolumes),
