@@ -648,6 +648,65 @@ TEST(CaseKeptTest, ConvertsListsWhoseNamesDifferInCaseAlone) {
 
 // The board's lists are on a CD or a drive mounted read-only: each one that needs converting is
 // refused, and nothing anywhere is written. The run is in a writable directory elsewhere.
+// The disk of a run killed as its copy back began to write, as the machine finds it when it starts
+// again: the same files, but on a device of another number, as a USB drive, a loop image or a
+// volume of a device mapper can be after a reboot. The same command again finishes the job from the
+// journal and the backup, which are what they were.
+TEST(ReattachedDiskTest, ARunKilledInItsCopyBackIsFinishedOnTheDiskAtAnotherDevice) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  if (geteuid() != 0 || Shell("command -v mkfs.ext4 && command -v losetup") != 0) {
+    GTEST_SKIP() << "only root attaches loop devices, with mkfs.ext4 (e2fsprogs) and losetup";
+  }
+  testing::ScratchDirectory scratch;
+  const std::string image = scratch.Path("vol.img");
+  const std::string holder = scratch.Path("holder.img");
+  const std::string mountPoint = scratch.Path("vol");
+  fs::create_directory(mountPoint);
+  // Attaches the file to the first free loop device.
+  const auto attach = [&](const std::string& file) { return Shell("losetup -f " + Quoted(file)); };
+  const auto deviceOf = [&](const std::string& file) {
+    return "$(losetup -j " + Quoted(file) + " -O NAME -n)";
+  };
+  ASSERT_EQ(Shell("truncate -s 16M " + Quoted(image) + " " + Quoted(holder) +
+                  " && mkfs.ext4 -F -q -m 0 " + Quoted(image)),
+            0);
+  ASSERT_EQ(attach(image), 0);
+  ASSERT_EQ(Shell("mount " + deviceOf(image) + " " + Quoted(mountPoint)), 0);
+  const std::string listPath = mountPoint + "/FILES.BBS";
+  WriteBytes(listPath, kList);
+  struct stat before {};
+  ASSERT_EQ(stat(listPath.c_str(), &before), 0);
+
+  testing::FaultyFileSystem files;
+  files.BeforeCall(testing::Call::kWrite, 1, "FILES.BBS", [] { raise(SIGKILL); });
+  const ProgramResult killed = testing::RunInProcess({"FILES.BBS"}, mountPoint, files);
+  EXPECT_EQ(killed.signal, SIGKILL);
+  EXPECT_TRUE(testing::Exists(listPath + ".descfix-unfinished"));
+
+  // The machine starts again: another device takes the number the image had.
+  EXPECT_EQ(Shell("umount " + Quoted(mountPoint) + " && losetup -d " + deviceOf(image)), 0);
+  EXPECT_EQ(attach(holder), 0);
+  EXPECT_EQ(attach(image), 0);
+  EXPECT_EQ(Shell("mount " + deviceOf(image) + " " + Quoted(mountPoint)), 0);
+  struct stat after {};
+  EXPECT_EQ(stat(listPath.c_str(), &after), 0);
+  EXPECT_NE(after.st_dev, before.st_dev);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  const ProgramResult again = testing::RunDescfix({"FILES.BBS"}, mountPoint);
+  EXPECT_EQ(again.status, 0) << again.standardError;
+  EXPECT_EQ(again.standardOutput, "");
+  EXPECT_EQ(ReadBytes(listPath), kConverted);
+  EXPECT_EQ(ReadBytes(mountPoint + "/FILES.BAK"), kList);
+  std::vector<std::string> entries = testing::DirectoryEntries(mountPoint);
+  std::erase(entries, "lost+found");
+  EXPECT_EQ(entries, (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+
+  Shell("umount " + Quoted(mountPoint));
+  Shell("losetup -d " + deviceOf(image));
+  Shell("losetup -d " + deviceOf(holder));
+}
+
 TEST(ReadOnlyVolumeTest, RefusesEveryListAndWritesNothing) {
   SKIP_FOR_WINDOWS_PROGRAM("descfix.exe sees a mounted volume as wine's drive Z:");
   testing::ScratchDirectory scratch;
