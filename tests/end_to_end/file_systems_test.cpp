@@ -524,7 +524,9 @@ TEST_P(FileSystemTest, AListRestoredFromItsBackupSharesItsBlocksAndAWriteStaysIt
 // A kill before any call of a run, on a list written just before it, as a board's upload script
 // that adds a file and then starts the run leaves it: the same command again finishes the job,
 // with the list converted, its backup its own text, and nothing else beside them. The list is
-// long enough to be rewritten in several writes, so that a kill can come between them.
+// long enough to be rewritten in several writes, so that a kill can come between them. fusefat
+// gives a file no new times for a write, and FAT counts them in whole seconds besides: a list
+// written in part keeps the times it was found with.
 TEST_P(FileSystemTest, AKillBeforeAnyCallOfARunOnAFreshListLeavesAJobTheNextRunFinishes) {
   SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
   const Volume& volume = *volume_;
