@@ -2,7 +2,9 @@
 // its backup; once the run has said that it finished, the converted list is on the disk. The same
 // command run again afterwards, as a nightly batch or a sysop would, finishes the job itself.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -99,6 +101,38 @@ TEST_P(PowerCutTest, AfterAnyCallOfARunLeavesAJobTheNextRunFinishes) {
     EXPECT_EQ(OnDisk(disk, "FILES.BBS"), testing::Converted(c.list)) << writes;
     EXPECT_EQ(OnDisk(disk, "FILES.BAK"), c.list) << writes;
   }
+}
+
+// A kill while the backup of a list of the board's account is copied, in root's nightly run over
+// the area: the copy in the making takes the list's owner as it is made, and the same command
+// again removes it all the same, leaving only the list, converted, and its backup.
+TEST(BoardAccountKillTest, WhileTheBackupIsCopiedLeavesNoCopyBehind) {
+  SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess);
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "only root runs over a list of another account";
+  }
+  constexpr uid_t kBoardAccount = 65534;
+  testing::ScratchDirectory work;
+  for (const char* directory : {"area", "cron"}) {
+    std::filesystem::create_directory(work.Path(directory));
+  }
+  testing::WriteBytes(work.Path("area/FILES.BBS"), kList);
+  ASSERT_EQ(chown(work.Path("area").c_str(), kBoardAccount, kBoardAccount), 0);
+  ASSERT_EQ(chown(work.Path("area/FILES.BBS").c_str(), kBoardAccount, kBoardAccount), 0);
+  testing::FaultyFileSystem files;
+  files.BeforeCall(testing::Call::kWrite, 1, "../area/FILES.BAK.descfix-*", [] { raise(SIGKILL); });
+  const testing::ProgramResult killed =
+      testing::RunInProcess({"../area/FILES.BBS"}, work.Path("cron"), files);
+  EXPECT_EQ(killed.signal, SIGKILL);
+  EXPECT_EQ(testing::DirectoryEntries(work.Path("area")).size(), 3u);
+
+  const testing::ProgramResult finished =
+      testing::RunDescfix({"../area/FILES.BBS"}, work.Path("cron"));
+  EXPECT_EQ(finished.status, 0) << finished.standardError;
+  EXPECT_EQ(ReadBytes(work.Path("area/FILES.BBS")), testing::Converted(kList));
+  EXPECT_EQ(ReadBytes(work.Path("area/FILES.BAK")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(work.Path("area")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 
 class KillTest : public ::testing::TestWithParam<CutList> {
