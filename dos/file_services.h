@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "support/short_copy.h"
 #include "system/file_system.h"
@@ -180,6 +181,23 @@ void CloseBlockFile(BlockFile& file);
 // The next read or write starts `offset` bytes into the file; call it once everything written
 // has been flushed.
 void SeekBlockFile(BlockFile& file, std::uint64_t offset);
+
+// Reads the whole of the open file, from its start and through a handle of its own, a buffer at
+// a time, each handed to `take` as it lies in the buffer; a failure is recorded like any other.
+template <typename Take>
+void ReadEveryBuffer(const File& file, Take take) {
+  BlockFile reader;
+  ReopenBlockFile(reader, file, system::FileSystem::Access::kRead);
+  while (RefillBlocks(reader)) {
+    const std::string_view bytes = reader.Unread().View();
+    if (bytes.empty()) {
+      break;
+    }
+    take(bytes);
+    reader.Consume(bytes.size());
+  }
+  CloseBlockFile(reader);
+}
 
 // For a file rewritten in place whose rewrite failed: drops what it gathered and did not hand
 // over, and moves it to its end, so that its close cuts nothing and it is left as it stands.

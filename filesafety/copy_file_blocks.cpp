@@ -149,17 +149,7 @@ bool SystemCopied(BlockFile& from, BlockFile& to, bool& rest, const Checks& chec
 // the copy holds. Through an open file of its own, as a FUSE volume such as fusefat gives back
 // what was written only to another open file than the one that wrote it.
 void WatchTheCopy(const BlockFile& to, CopyWatch& watch) {
-  BlockFile copy;
-  dos::ReopenBlockFile(copy, to.Underlying(), FileSystem::Access::kRead);
-  while (dos::RefillBlocks(copy)) {
-    const std::string_view bytes = copy.Unread().View();
-    if (bytes.empty()) {
-      break;
-    }
-    watch.See(bytes);
-    copy.Consume(bytes.size());
-  }
-  dos::CloseBlockFile(copy);
+  dos::ReadEveryBuffer(to.Underlying(), [&](std::string_view bytes) { watch.See(bytes); });
   StopOnIoError(kAfterReadToWatch);
 }
 

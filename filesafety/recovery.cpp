@@ -75,18 +75,8 @@ ListStands HowTheListStands(const dos::File& list, const dos::File& original,
 }
 
 std::uint64_t ChecksumOf(const dos::File& file) {
-  dos::BlockFile reader;
-  dos::ReopenBlockFile(reader, file, FileSystem::Access::kRead);
   Checksum sum;
-  while (dos::RefillBlocks(reader)) {
-    const std::string_view bytes = reader.Unread().View();
-    if (bytes.empty()) {
-      break;
-    }
-    sum.Add(bytes);
-    reader.Consume(bytes.size());
-  }
-  dos::CloseBlockFile(reader);
+  dos::ReadEveryBuffer(file, [&](std::string_view bytes) { sum.Add(bytes); });
   return sum.Value();
 }
 
