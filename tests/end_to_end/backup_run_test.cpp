@@ -266,10 +266,10 @@ TEST_P(NoRoomTest, RefusesTheListWithNothingWritten) {
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(
       result.standardError,
-      testing::ExpectedScreen(
-          {.message = " " + testing::Shown(GetParam().list) +
-                      " needs more room than its disk has.. list not changed!",
-           .below = GetParam().list + " needs more room than its disk has.. list not changed!"}));
+      testing::ExpectedScreen({.message = " " + testing::Shown(GetParam().list) +
+                                          " needs more room than its disk has.. list not changed!",
+                               .below = testing::Shown(GetParam().list) +
+                                        " needs more room than its disk has.. list not changed!"}));
   EXPECT_TRUE(ReadBytes(listPath) == list);
   EXPECT_EQ(ReadBytes(backupPath), before);
   EXPECT_EQ(testing::DirectoryEntries(disk.Path("")), diskBefore);
