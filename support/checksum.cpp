@@ -34,10 +34,21 @@ constexpr std::uint64_t Mix(std::uint64_t sum) {
 
 }  // namespace
 
-void Checksum::AddStripe(const char* stripe) {
-  for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
-    lanes_[lane] = Round(lanes_[lane], Word(stripe + 8 * lane));
+// The lanes are summed in locals, which the bytes cannot alias, so that they stay in registers.
+void Checksum::AddStripes(std::string_view& bytes) {
+  std::array<std::uint64_t, kLanes> sums = sums_;
+  std::array<std::uint64_t, kLanes> sumsOfSums = sumsOfSums_;
+  const char* stripe = bytes.data();
+  const char* const end = stripe + bytes.size() / kStripe * kStripe;
+  for (; stripe != end; stripe += kStripe) {
+    for (std::size_t lane = 0; lane < kLanes; ++lane) {
+      sums[lane] += Word(stripe + 8 * lane);
+      sumsOfSums[lane] += sums[lane];
+    }
   }
+  sums_ = sums;
+  sumsOfSums_ = sumsOfSums;
+  bytes.remove_prefix(static_cast<std::size_t>(end - bytes.data()));
 }
 
 void Checksum::Add(std::string_view bytes) {
@@ -50,21 +61,19 @@ void Checksum::Add(std::string_view bytes) {
     if (pendingSize_ < kStripe) {
       return;
     }
-    AddStripe(pending_.data());
+    std::string_view whole(pending_.data(), kStripe);
+    AddStripes(whole);
     pendingSize_ = 0;
   }
-  while (bytes.size() >= kStripe) {
-    AddStripe(bytes.data());
-    bytes.remove_prefix(kStripe);
-  }
+  AddStripes(bytes);
   std::memcpy(pending_.data(), bytes.data(), bytes.size());
   pendingSize_ = bytes.size();
 }
 
 std::uint64_t Checksum::Value() const {
   std::uint64_t sum = total_;
-  for (const std::uint64_t lane : lanes_) {
-    sum = Round(sum, lane);
+  for (std::size_t lane = 0; lane < kLanes; ++lane) {
+    sum = Round(Round(sum, sums_[lane]), sumsOfSums_[lane]);
   }
   for (std::size_t at = 0; at < pendingSize_; ++at) {
     sum = Round(sum, static_cast<unsigned char>(pending_[at]));

@@ -9,9 +9,11 @@
 
 namespace descfix {
 
-// Four lanes of 64-bit multiply and rotate over 32-byte stripes, so that a list of megabytes costs
-// a few instructions a stripe; any change of bytes, order or length changes the sum but by chance
-// (one in 2^64). Not a guard against a forger: only the run's own account writes the journal.
+// Four lanes of 64-bit words over 32-byte stripes, each lane a running sum and a sum of those
+// sums, as Fletcher's checksum keeps them, so that the stripes are summed with adds alone, which
+// the compiler does several at once; the lanes, the length and the bytes after the last stripe
+// are mixed at the end. A byte changed, added, dropped or moved changes the sum but by chance.
+// Not a guard against a forger: only the run's own account writes the journal.
 class Checksum {
  public:
   void Add(std::string_view bytes);
@@ -19,10 +21,12 @@ class Checksum {
 
  private:
   static constexpr std::size_t kStripe = 32;
-  void AddStripe(const char* stripe);
+  static constexpr std::size_t kLanes = 4;
+  // Sums the whole stripes that `bytes` begins with, and leaves the rest in it.
+  void AddStripes(std::string_view& bytes);
 
-  std::array<std::uint64_t, 4> lanes_{0x9E3779B185EBCA87u, 0xC2B2AE3D27D4EB4Fu, 0x165667B19E3779F9u,
-                                      0x85EBCA77C2B2AE63u};
+  std::array<std::uint64_t, kLanes> sums_{};
+  std::array<std::uint64_t, kLanes> sumsOfSums_{};
   std::array<char, kStripe> pending_{};
   std::size_t pendingSize_ = 0;
   std::uint64_t total_ = 0;
