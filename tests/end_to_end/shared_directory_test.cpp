@@ -49,7 +49,6 @@ struct FileState {
   std::string bytes;
   uid_t owner;
   mode_t mode;
-  friend bool operator==(const FileState&, const FileState&) = default;
 };
 
 FileState StateOf(const std::string& path) {
