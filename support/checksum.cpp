@@ -52,6 +52,10 @@ void Checksum::AddStripes(std::string_view& bytes) {
 }
 
 void Checksum::Add(std::string_view bytes) {
+  // An empty view may point nowhere, which memcpy may not be given even for no bytes.
+  if (bytes.empty()) {
+    return;
+  }
   total_ += bytes.size();
   if (pendingSize_ != 0) {
     const std::size_t taken = std::min(kStripe - pendingSize_, bytes.size());
