@@ -1,10 +1,12 @@
 // The journal beside a list: its lines written and synced in order, and read back strictly.
 #include "filesafety/journal.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
 #include "dos/io_error.h"
+#include "support/text_utilities.h"
 
 namespace descfix {
 namespace {
@@ -58,7 +60,7 @@ class Reader {
     if (end == std::string_view::npos) {
       return false;
     }
-    line = rest_.substr(0, end);
+    line = Slice(rest_, 0, end);
     consumed_ += end + 1;
     rest_.remove_prefix(end + 1);
     return true;
@@ -79,7 +81,7 @@ struct Fields {
 
 bool Split(std::string_view line, Fields& fields, int base) {
   const std::size_t blank = line.find(' ');
-  fields.word = line.substr(0, blank);
+  fields.word = Slice(line, 0, blank);
   if (blank == std::string_view::npos) {
     return true;
   }
@@ -120,19 +122,19 @@ system::PathName JournalPathOf(std::string_view listPath) {
 JournalRecord ParseJournal(std::string_view bytes) {
   using State = JournalRecord::State;
   JournalRecord record;
-  if (bytes.substr(0, kHeader.size()) != kHeader) {
+  if (!BeginsWith(bytes, kHeader)) {
     // A header cut short is a journal cut short.
-    record.state = kHeader.substr(0, bytes.size()) == bytes ? State::kPartial : State::kDamaged;
+    record.state = BeginsWith(kHeader, bytes) ? State::kPartial : State::kDamaged;
     return record;
   }
-  Reader reader(bytes.substr(kHeader.size()));
+  Reader reader(Slice(bytes, kHeader.size()));
   Checksum sum;
   sum.Add(kHeader);
   record.state = State::kDamaged;
   std::string_view line;
   while (reader.NextLine(line)) {
     Fields fields;
-    const bool staging = line.substr(0, 8) == "staging ";
+    const bool staging = BeginsWith(line, "staging ");
     if (!Split(line, fields, staging ? 16 : 10)) {
       return record;
     }
@@ -185,8 +187,9 @@ dos::Made Journal::Begin(std::string_view listPath, const FileSystem::Status& fo
 
 void Journal::Making(std::uint32_t randomPart) {
   std::array<char, 32> line{};
-  std::string_view word = "staging ";
-  std::size_t length = word.copy(line.data(), word.size());
+  constexpr std::string_view kWord = "staging ";
+  std::copy(kWord.begin(), kWord.end(), line.begin());
+  std::size_t length = kWord.size();
   length = static_cast<std::size_t>(
       std::to_chars(line.data() + length, line.data() + line.size(), randomPart, 16).ptr -
       line.data());

@@ -1,6 +1,7 @@
 // The run's end: the last writes and the files given up, whatever ends the run, then the exit.
 #include "run_end/run_end.h"
 
+#include <algorithm>
 #include <array>
 
 #include "dos/file_services.h"
@@ -119,7 +120,8 @@ void TellIoErrorAndGoOn() {
   if (toldCount < told.size() && cause.error != 0) {
     Told& next = told[toldCount++];
     next.error = cause.error;
-    next.length = cause.file.copy(next.file.data(), next.file.size());
+    next.length = std::min(cause.file.size(), next.file.size());
+    std::copy_n(cause.file.begin(), next.length, next.file.begin());
   }
 }
 

@@ -648,8 +648,6 @@ TEST(CaseKeptTest, ConvertsListsWhoseNamesDifferInCaseAlone) {
   EXPECT_EQ(volume.Read("files.BAK"), " - b\r\n");
 }
 
-// The board's lists are on a CD or a drive mounted read-only: each one that needs converting is
-// refused, and nothing anywhere is written. The run is in a writable directory elsewhere.
 // The disk of a run killed as its copy back began to write, as the machine finds it when it starts
 // again: the same files, but on a device of another number, as a USB drive, a loop image or a
 // volume of a device mapper can be after a reboot. The same command again finishes the job from the
@@ -661,19 +659,19 @@ TEST(ReattachedDiskTest, ARunKilledInItsCopyBackIsFinishedOnTheDiskAtAnotherDevi
   }
   testing::ScratchDirectory scratch;
   const std::string image = scratch.Path("vol.img");
-  const std::string holder = scratch.Path("holder.img");
   const std::string mountPoint = scratch.Path("vol");
   fs::create_directory(mountPoint);
-  // Attaches the file to the first free loop device.
-  const auto attach = [&](const std::string& file) { return Shell("losetup -f " + Quoted(file)); };
-  const auto deviceOf = [&](const std::string& file) {
-    return "$(losetup -j " + Quoted(file) + " -O NAME -n)";
+  // Attaches the image to a free loop device, whose name is kept in `named`.
+  const auto attach = [&](const std::string& named) {
+    return Shell("losetup -f --show " + Quoted(image) + " >" + Quoted(scratch.Path(named)));
   };
-  ASSERT_EQ(Shell("truncate -s 16M " + Quoted(image) + " " + Quoted(holder) +
-                  " && mkfs.ext4 -F -q -m 0 " + Quoted(image)),
+  const auto device = [&](const std::string& named) {
+    return "$(cat " + Quoted(scratch.Path(named)) + ")";
+  };
+  ASSERT_EQ(Shell("truncate -s 16M " + Quoted(image) + " && mkfs.ext4 -F -q -m 0 " + Quoted(image)),
             0);
-  ASSERT_EQ(attach(image), 0);
-  ASSERT_EQ(Shell("mount " + deviceOf(image) + " " + Quoted(mountPoint)), 0);
+  ASSERT_EQ(attach("first"), 0);
+  ASSERT_EQ(Shell("mount " + device("first") + " " + Quoted(mountPoint)), 0);
   const std::string listPath = mountPoint + "/FILES.BBS";
   WriteBytes(listPath, kList);
   struct stat before {};
@@ -685,11 +683,13 @@ TEST(ReattachedDiskTest, ARunKilledInItsCopyBackIsFinishedOnTheDiskAtAnotherDevi
   EXPECT_EQ(killed.signal, SIGKILL);
   EXPECT_TRUE(testing::Exists(listPath + ".descfix-unfinished"));
 
-  // The machine starts again: another device takes the number the image had.
-  EXPECT_EQ(Shell("umount " + Quoted(mountPoint) + " && losetup -d " + deviceOf(image)), 0);
-  EXPECT_EQ(attach(holder), 0);
-  EXPECT_EQ(attach(image), 0);
-  EXPECT_EQ(Shell("mount " + deviceOf(image) + " " + Quoted(mountPoint)), 0);
+  // The machine starts again with the disk on another device: attached a second time while the
+  // first still holds its number, then mounted from there, and the first let go.
+  EXPECT_EQ(Shell("umount " + Quoted(mountPoint)), 0);
+  EXPECT_EQ(attach("second"), 0);
+  EXPECT_EQ(Shell("mount " + device("second") + " " + Quoted(mountPoint) + " && losetup -d " +
+                  device("first")),
+            0);
   struct stat after {};
   EXPECT_EQ(stat(listPath.c_str(), &after), 0);
   EXPECT_NE(after.st_dev, before.st_dev);
@@ -705,10 +705,11 @@ TEST(ReattachedDiskTest, ARunKilledInItsCopyBackIsFinishedOnTheDiskAtAnotherDevi
   EXPECT_EQ(entries, (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 
   Shell("umount " + Quoted(mountPoint));
-  Shell("losetup -d " + deviceOf(image));
-  Shell("losetup -d " + deviceOf(holder));
+  Shell("losetup -d " + device("second"));
 }
 
+// The board's lists are on a CD or a drive mounted read-only: each one that needs converting is
+// refused, and nothing anywhere is written. The run is in a writable directory elsewhere.
 TEST(ReadOnlyVolumeTest, RefusesEveryListAndWritesNothing) {
   SKIP_FOR_WINDOWS_PROGRAM("descfix.exe sees a mounted volume as wine's drive Z:");
   testing::ScratchDirectory scratch;
