@@ -125,6 +125,24 @@ Refusal ConvertLines(Conversion& run) {
                   });
 }
 
+// Converts the list open as `from` line by line into a new temporary file, with its rows on the
+// screen; the temporary file is finished where the line model carried the list over whole, else
+// the message that refuses it is returned and the temporary file is the caller's to remove.
+Refusal ConvertInto(Conversion& run, const dos::File& from, std::string_view listName) {
+  dos::ReopenTextInput(run.list, from);
+  StopOnIoError(kAfterOpenList);
+  CreateTemporary(run);
+  ShowProcessingRows(listName);
+  const Refusal refusal = ConvertLines(run);
+  dos::CloseTextInput(run.list);
+  StopOnIoError(kAfterCloseList);
+  if (refusal.IsEmpty()) {
+    dos::FinishTextOutput(run.temporary);
+    StopOnIoError(kAfterCloseTemporary);
+  }
+  return refusal;
+}
+
 // The message that refuses a list beside which an unfinished run left a journal that this run may
 // not finish: the list, its backup or the journal changed since, or the journal is not one a run
 // of this account or of the list's owner wrote. Nothing is touched.
@@ -327,16 +345,15 @@ void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& 
 
 // Opens the backup the journal recorded, as it recorded it: its size and the checksum of its
 // bytes, which hold where device and inode numbers do not (a disk attached again elsewhere, FAT
-// through FUSE); false, with the backup closed, where it is not there or not that backup. A
-// failed read ends the run with its report.
+// through FUSE); false, with the backup closed, where it is not there or not that backup. `made`
+// is what it is. A failed open or read ends the run with its report.
 bool OpenRecordedBackup(const JournalRecord& record, dos::File& original,
-                        const system::PathName& path) {
+                        const system::PathName& path, system::FileSystem::Status& made) {
   if (dos::OpenNamedFile(original, path.CString(), system::FileSystem::Access::kRead,
                          system::FileSystem::Links::kRefuse) == dos::Found::kGone) {
     return false;
   }
-  StopOnIoError(kAfterReadRecordedBackup);
-  system::FileSystem::Status made;
+  // Nothing is done while a failure of the open is pending: one check covers the three.
   dos::InspectOpenFile(original, made);
   const bool same = made.kind == system::FileSystem::Kind::kRegular &&
                     made.size == record.backupSize && ChecksumOf(original) == record.backupChecksum;
@@ -362,36 +379,28 @@ bool HoldsItsOwnText(const ListFile& list, const JournalRecord& record,
 // backup: converted again into the temporary file, which then goes over the list where the list
 // is not that already. The message that refuses it where it changed since; empty once it is done.
 Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos::File& original,
+                           const system::FileSystem::Status& made,
                            const system::PathName& backupPath, dos::File& journal,
                            const system::FileSystem::Status& now, Recovery& recovery) {
   Conversion run;
-  dos::ReopenTextInput(run.list, original);
-  StopOnIoError(kAfterOpenList);
-  CreateTemporary(run);
-  ShowProcessingRows(listName);
-  Refusal refusal = ConvertLines(run);
-  dos::CloseTextInput(run.list);
-  StopOnIoError(kAfterCloseList);
+  const Refusal refusal = ConvertInto(run, original, listName);
   recovery.lines = run.LineCount.Value();
   recovery.rewritten = run.RewrittenCount;
   if (!refusal.IsEmpty()) {
     RemoveTemporary(run);
     return ChangedAfterAnUnfinishedRun();
   }
-  dos::FinishTextOutput(run.temporary);
-  StopOnIoError(kAfterCloseTemporary);
+  // The backup as a copy back restores from it, should it have to.
+  Backup backup{backupPath, made, made.identity, {}};
+  dos::ReopenBlockFile(backup.file, original, system::FileSystem::Access::kRead);
   const ListStands stands =
       HowTheListStands(list.file, original, dos::WrittenFile(run.temporary).Underlying());
   StopOnIoError(kAfterCompareWithTheBackup);
   if (stands != ListStands::kHalfWritten) {
+    CloseBackup(backup);
     RemoveTemporary(run);
     return stands == ListStands::kConverted ? Refusal() : ChangedAfterAnUnfinishedRun();
   }
-  Backup backup{backupPath, {}, {}, {}};
-  dos::InspectOpenFile(original, backup.list);
-  backup.copy = backup.list.identity;
-  dos::ReopenBlockFile(backup.file, original, system::FileSystem::Access::kRead);
-  StopOnIoError(kAfterCompareWithTheBackup);
   const CopyBackEnd end = CopyBackConverted(run, list, backup, now, journal);
   CloseBackup(backup);
   RemoveTemporary(run);
@@ -440,18 +449,18 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   }
   const system::PathName backupPath = BackupName(list.path.View());
   dos::File original;
-  if (!OpenRecordedBackup(record, original, backupPath)) {
+  system::FileSystem::Status made;
+  if (!OpenRecordedBackup(record, original, backupPath, made)) {
     dos::CloseFile(journal);
     TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
   }
   Recovery recovery{Unfinished::kCompleted, {}};
+  recovery.originalModified = made.modified;
   const Refusal refusal =
-      CompleteFromBackup(list, listName, original, backupPath, journal, now, recovery);
-  dos::InspectOpenFile(original, now);
-  recovery.originalModified = now.modified;
+      CompleteFromBackup(list, listName, original, made, backupPath, journal, now, recovery);
   dos::CloseFile(original);
-  StopOnIoError(kAfterCloseList);
+  TellIoErrorAndGoOn();
   if (!refusal.IsEmpty()) {
     dos::CloseFile(journal);
     TellIoErrorAndGoOn();
@@ -549,19 +558,35 @@ void ShowProcessingRows(std::string_view ListName) {
   screen::ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
 }
 
+namespace {
+
+// The current directory's lock, for a look at what stands at the temporary file's name: false, and
+// no lock, where a run at work holds it, whose file that is.
+bool LockForTheLeftover(dos::File& lock) {
+  if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
+    return false;
+  }
+  StopOnIoError(kAfterLockForTheLeftover);
+  return true;
+}
+
+void ReleaseLockForTheLeftover(dos::File& lock) {
+  dos::CloseFile(lock);
+  StopOnIoError(kAfterReleaseLookAtTheLeftover);
+}
+
+}  // namespace
+
 Leftover LeftTemporaryFile() {
   system::FileSystem::Status left;
   if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left)) {
     return Leftover::kNone;
   }
-  // The temporary file of a run at work is that run's, and its list is refused in its turn.
   dos::File lock;
-  if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
+  if (!LockForTheLeftover(lock)) {
     return Leftover::kNone;
   }
-  StopOnIoError(kAfterLockForTheLeftover);
-  dos::CloseFile(lock);
-  StopOnIoError(kAfterReleaseLookAtTheLeftover);
+  ReleaseLockForTheLeftover(lock);
   return left.kind == system::FileSystem::Kind::kDirectory ? Leftover::kDirectory
                                                            : Leftover::kReplaceable;
 }
@@ -578,10 +603,9 @@ void ClearLeftTemporaryFile(std::span<const char* const> lists) {
     }
   }
   dos::File lock;
-  if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
+  if (!LockForTheLeftover(lock)) {
     return;
   }
-  StopOnIoError(kAfterLockForTheLeftover);
   if (left.kind == system::FileSystem::Kind::kDirectory) {
     ShowTitle();
     EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
@@ -593,8 +617,7 @@ void ClearLeftTemporaryFile(std::span<const char* const> lists) {
   dos::DeleteFile(leftover, kTemporaryFileName);
   dos::CloseFile(leftover);
   StopOnIoError(kAfterClearLeftTemporary);
-  dos::CloseFile(lock);
-  StopOnIoError(kAfterReleaseLookAtTheLeftover);
+  ReleaseLockForTheLeftover(lock);
 }
 
 Refusal TemporaryFileFault() {
@@ -707,16 +730,8 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
   }
 
   Conversion run;
-  dos::ReopenTextInput(run.list, list.file);
-  StopOnIoError(kAfterOpenList);
-  CreateTemporary(run);
-  ShowProcessingRows(listName);
-  refusal = ConvertLines(run);
-  dos::CloseTextInput(run.list);
-  StopOnIoError(kAfterCloseList);
+  refusal = ConvertInto(run, list.file, listName);
   if (refusal.IsEmpty()) {
-    dos::FinishTextOutput(run.temporary);
-    StopOnIoError(kAfterCloseTemporary);
     refusal = AfterTheCopyBack(CopyBackConverted(run, list, backup, backup.list, journal.File()),
                                list, journal, run);
   } else {

@@ -140,10 +140,6 @@ bool HoldsWhatWasWritten(const ListFile& opened, const BlockFile& converted) {
   return same;
 }
 
-}  // namespace
-
-namespace {
-
 // A file operation of the copy back failed: the list is given its own text back from the backup
 // before the failure is reported.
 CopiedBack StoppedBy(const RunTimeError& failure, RunTimeError& reported, BlockFile& out,
