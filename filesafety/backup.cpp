@@ -179,8 +179,8 @@ void ListConflicts::Find(std::span<const char* const> lists) {
 Refusal ListConflicts::Of(std::span<const char* const> lists, std::size_t place) const {
   for (const Pair& pair : pairs_) {
     if (pair.place == place) {
-      const std::size_t first = std::min(pair.place, pair.other);
-      return Conflict(lists[first], lists[pair.place + pair.other - first]);
+      return Conflict(lists[std::min(pair.place, pair.other)],
+                      lists[std::max(pair.place, pair.other)]);
     }
   }
   return {};

@@ -1,7 +1,6 @@
 // The journal beside a list: its lines written and synced in order, and read back strictly.
 #include "filesafety/journal.h"
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -27,10 +26,10 @@ class Line {
     }
     return *this;
   }
-  Line& Number(std::uint64_t value) {
+  Line& Number(std::uint64_t value, int base = 10) {
     chars_[length_++] = ' ';
     length_ = static_cast<std::size_t>(
-        std::to_chars(chars_.data() + length_, chars_.data() + chars_.size(), value).ptr -
+        std::to_chars(chars_.data() + length_, chars_.data() + chars_.size(), value, base).ptr -
         chars_.data());
     return *this;
   }
@@ -186,15 +185,8 @@ dos::Made Journal::Begin(std::string_view listPath, const FileSystem::Status& fo
 }
 
 void Journal::Making(std::uint32_t randomPart) {
-  std::array<char, 32> line{};
-  constexpr std::string_view kWord = "staging ";
-  std::copy(kWord.begin(), kWord.end(), line.begin());
-  std::size_t length = kWord.size();
-  length = static_cast<std::size_t>(
-      std::to_chars(line.data() + length, line.data() + line.size(), randomPart, 16).ptr -
-      line.data());
-  line[length++] = '\n';
-  Put({line.data(), length});
+  Line staging("staging");
+  Put(staging.Number(randomPart, 16).Ended());
   // Handed to the file system before the copy is made, so that a kill keeps it.
   dos::FlushBlocks(file_);
 }
