@@ -32,10 +32,11 @@ namespace descfix::system {
 // so that a lease can keep writers out: Linux grants one only to the one open file there is.
 class PosixFileSystem final : public FileSystem {
  public:
-  int Open(const char* path, Access access, Links links, int& handle) override;
+  int Open(Name path, Access access, Links links, int& handle) override;
+  int OpenDirectory(Name path, int& directory) override;
   int Duplicate(int handle, Access access, int& copy) override;
   int RewriteInPlace(int handle, int& rewritten) override;
-  int Create(const char* path, const Creation& creation, int& handle) override;
+  int Create(Name path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
   int CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) override;
@@ -43,20 +44,20 @@ class PosixFileSystem final : public FileSystem {
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
   int SetModified(int handle, std::int64_t modified) override;
-  int SyncDirectory(const char* path) override;
+  int SyncDirectory(Name path) override;
   int Close(int handle) override;
-  int Remove(const char* path, int handle) override;
-  int Rename(int handle, const char* from, const char* to) override;
+  int Remove(Name path, int handle) override;
+  int Rename(int handle, Name from, Name to) override;
   int KeepOutWriters(int handle) override;
   int WritersKeptOut(int handle) override;
-  int Inspect(const char* path, Links links, Status& status) override;
+  int Inspect(Name path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
-  int InspectHolder(const char* path, Links links, Status& status) override;
+  int InspectHolder(Name path, Links links, Status& status) override;
   int FindHole(int handle, std::uint64_t& offset) override;
-  int RoomOn(const char* directory, Room& room) override;
-  int Lock(const char* path, Links links, int& handle) override;
-  int MayCreateIn(const char* directory) override;
-  bool FoldsCase(const char* path) override;
+  int RoomOn(Name directory, Room& room) override;
+  int Lock(Name path, Links links, int& handle) override;
+  int MayCreateIn(Name directory) override;
+  bool FoldsCase(Name path) override;
   void PrepareForExit() override;
 
  private:
@@ -64,13 +65,16 @@ class PosixFileSystem final : public FileSystem {
   int ExistingFile(const Place& place, int& handle);
   int RewriteFromStart(int fd, int& handle);
   void RemoveUnnamedCopy(int handle);
+  void ForgetCopyInTheMaking();
 
   // The handles of the files being rewritten, -1 where there is none. The program has at most
   // two files open at a time.
   std::array<int, 4> filesBeingRewritten_ = {-1, -1, -1, -1};
-  // The copy in the making that has no name of its own yet, -1 when there is none, and its path.
+  // The copy in the making that has no name of its own yet, -1 when there is none, and where it
+  // was made: its directory, open as a handle of its own, and its name there.
   int copyInTheMaking_ = -1;
-  PathName copyPath_{""};
+  int copyDirectory_ = -1;
+  std::array<char, NAME_MAX + 1> copyName_{};
   // The program holds two locks at a time: a list's and its directory's.
   std::array<int, 4> locks_ = {-1, -1, -1, -1};
   // The file that a lease keeps writers out of, -1 when there is none; when the lease was taken,
@@ -89,6 +93,15 @@ constexpr mode_t kPermissionBits = 0777;
 
 int LastError() {
   return errno;
+}
+
+// Where the walk of a Name's path starts.
+int StartOf(const FileSystem::Name& name) {
+  return name.directory == FileSystem::kWorkingDirectory ? AT_FDCWD : name.directory;
+}
+
+int Resolve(const FileSystem::Name& name, bool followLast, Place& place) {
+  return system::Resolve(StartOf(name), name.path, followLast, place);
 }
 
 FileSystem::Kind KindOf(mode_t mode) {
@@ -349,14 +362,44 @@ int PosixFileSystem::RewriteFromStart(int fd, int& handle) {
 void PosixFileSystem::RemoveUnnamedCopy(int handle) {
   if (copyInTheMaking_ >= 0 && copyInTheMaking_ == handle) {
     Place place;
-    if (Resolve(copyPath_.CString(), false, place) == 0 && NamesTheFile(place, handle) == 0) {
+    if (Resolve(copyDirectory_, copyName_.data(), false, place) == 0 &&
+        NamesTheFile(place, handle) == 0) {
       unlinkat(place.directory, place.name.data(), 0);
     }
-    copyInTheMaking_ = -1;
+    ForgetCopyInTheMaking();
   }
 }
 
-int PosixFileSystem::Open(const char* path, Access access, Links links, int& handle) {
+void PosixFileSystem::ForgetCopyInTheMaking() {
+  if (copyDirectory_ >= 0) {
+    close(copyDirectory_);
+  }
+  copyInTheMaking_ = -1;
+  copyDirectory_ = -1;
+}
+
+// O_PATH: the handle finds names in the directory for the *at calls, and reads nothing.
+int PosixFileSystem::OpenDirectory(Name path, int& directory) {
+  Place place;
+  if (const int error = Resolve(path, true, place); error != 0) {
+    return error;
+  }
+  struct stat status {};
+  const int looked = LookAt(place, status);
+  if (looked < 0) {
+    return LastError();
+  }
+  if (S_ISLNK(status.st_mode)) {
+    return Refused(looked, ELOOP);
+  }
+  if (!S_ISDIR(status.st_mode)) {
+    return Refused(looked, ENOTDIR);
+  }
+  directory = looked;
+  return 0;
+}
+
+int PosixFileSystem::Open(Name path, Access access, Links links, int& handle) {
   Place place;
   if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
     return error;
@@ -447,7 +490,7 @@ int PosixFileSystem::RewriteInPlace(int handle, int& rewritten) {
   return RewriteFromStart(fd, rewritten);
 }
 
-int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+int PosixFileSystem::Create(Name path, const Creation& creation, int& handle) {
   Place place;
   if (const int error = Resolve(path, creation.kind == Creation::Kind::kInPlace, place);
       error != 0) {
@@ -470,7 +513,8 @@ int PosixFileSystem::Create(const char* path, const Creation& creation, int& han
     if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
       RemoveUnnamedCopy(copyInTheMaking_);
       copyInTheMaking_ = handle;
-      copyPath_ = PathName(path);
+      copyDirectory_ = fcntl(place.directory, F_DUPFD_CLOEXEC, 0);
+      copyName_ = place.name;
     }
     return created;
   }
@@ -579,9 +623,10 @@ int PosixFileSystem::SetModified(int handle, std::int64_t modified) {
   return futimens(handle, times) == 0 ? 0 : LastError();
 }
 
-int PosixFileSystem::SyncDirectory(const char* path) {
+int PosixFileSystem::SyncDirectory(Name path) {
   Place place;
-  if (const int error = Resolve(DirectoryOf(path).CString(), true, place); error != 0) {
+  const PathName directory = DirectoryOf(path.path);
+  if (const int error = Resolve({path.directory, directory.CString()}, true, place); error != 0) {
     return error;
   }
   const int fd = Retrying([&] {
@@ -661,8 +706,8 @@ int PosixFileSystem::Close(int handle) {
 // The name with its letters' case swapped leads to a file too, and the directory does not list
 // both names: the volume folds case, and lists the name as it was made, in whichever case. Two
 // names listed are two files.
-bool PosixFileSystem::FoldsCase(const char* path) {
-  const std::string_view whole(path);
+bool PosixFileSystem::FoldsCase(Name path) {
+  const std::string_view whole(path.path);
   // A path that long leads nowhere: the system refuses it as too long.
   if (whole.size() >= PathName::kLimit) {
     return false;
@@ -677,14 +722,25 @@ bool PosixFileSystem::FoldsCase(const char* path) {
                                            : ch;
   }
   struct stat status {};
-  if (StatAt(path, true, status) != 0 || StatAt(swapped.data(), true, status) != 0) {
+  const int start = StartOf(path);
+  if (StatAt(start, path.path, true, status) != 0 ||
+      StatAt(start, swapped.data(), true, status) != 0) {
     return false;
   }
-  DIR* const directory = opendir(DirectoryOf(whole).CString());
+  Place place;
+  if (Resolve(start, DirectoryOf(whole).CString(), true, place) != 0) {
+    return false;
+  }
+  const int listed = openat(place.directory, place.name.data(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  DIR* const directory = listed < 0 ? nullptr : fdopendir(listed);
   if (directory == nullptr) {
+    if (listed >= 0) {
+      close(listed);
+    }
     return false;
   }
-  const std::string_view name(path + nameStart);
+  const std::string_view name(path.path + nameStart);
   const std::string_view swappedName(swapped.data() + nameStart);
   bool nameListed = false;
   bool swappedListed = false;
@@ -698,7 +754,7 @@ bool PosixFileSystem::FoldsCase(const char* path) {
 
 // Asked with the effective ids, as a create is made with them; a read-only file system answers
 // as such for a directory that its permission bits let the process write.
-int PosixFileSystem::MayCreateIn(const char* directory) {
+int PosixFileSystem::MayCreateIn(Name directory) {
   Place place;
   if (const int error = Resolve(directory, true, place); error != 0) {
     return error;
@@ -717,7 +773,7 @@ void PosixFileSystem::PrepareForExit() {
   RemoveUnnamedCopy(copyInTheMaking_);
 }
 
-int PosixFileSystem::Remove(const char* path, int handle) {
+int PosixFileSystem::Remove(Name path, int handle) {
   Place place;
   if (const int error = Resolve(path, false, place); error != 0) {
     return error;
@@ -733,7 +789,7 @@ int PosixFileSystem::Remove(const char* path, int handle) {
 
 // The name is checked again after the rename, so that a file another put in the copy's place in
 // the moment between is not taken for the copy.
-int PosixFileSystem::Rename(int handle, const char* from, const char* to) {
+int PosixFileSystem::Rename(int handle, Name from, Name to) {
   Place source;
   Place target;
   if (const int error = Resolve(from, false, source); error != 0) {
@@ -749,7 +805,7 @@ int PosixFileSystem::Rename(int handle, const char* from, const char* to) {
     return LastError();
   }
   if (handle == copyInTheMaking_) {
-    copyInTheMaking_ = -1;
+    ForgetCopyInTheMaking();
   }
   return NamesTheFile(target, handle);
 }
@@ -772,16 +828,17 @@ void Describe(const struct stat& entry, FileSystem::Status& status) {
 
 }  // namespace
 
-int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
+int PosixFileSystem::Inspect(Name path, Links links, Status& status) {
   struct stat entry {};
-  if (const int error = StatAt(path, links == Links::kFollow, entry); error != 0) {
+  if (const int error = StatAt(StartOf(path), path.path, links == Links::kFollow, entry);
+      error != 0) {
     return error;
   }
   Describe(entry, status);
   return 0;
 }
 
-int PosixFileSystem::InspectHolder(const char* path, Links links, Status& status) {
+int PosixFileSystem::InspectHolder(Name path, Links links, Status& status) {
   Place place;
   if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
     return error;
@@ -811,7 +868,7 @@ int PosixFileSystem::FindHole(int handle, std::uint64_t& offset) {
 
 // What an account without privilege may take (f_bavail), not what root may: the blocks the file
 // system keeps back are the other accounts' last room.
-int PosixFileSystem::RoomOn(const char* directory, Room& room) {
+int PosixFileSystem::RoomOn(Name directory, Room& room) {
   Place place;
   if (const int error = Resolve(directory, true, place); error != 0) {
     return error;
@@ -842,7 +899,7 @@ int PosixFileSystem::InspectOpen(int handle, Status& status) {
 
 // A file is locked through the open file that may write it, where the process may, so that it is
 // read and rewritten through that same open file. A directory cannot be opened to write.
-int PosixFileSystem::Lock(const char* path, Links links, int& handle) {
+int PosixFileSystem::Lock(Name path, Links links, int& handle) {
   int* const free = std::find(locks_.begin(), locks_.end(), -1);
   if (free == locks_.end()) {
     return EMFILE;

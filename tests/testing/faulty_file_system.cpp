@@ -96,7 +96,29 @@ void FaultyFileSystem::Opened(int error, int handle, const char* path) {
   }
 }
 
-int FaultyFileSystem::Open(const char* path, Access access, Links links, int& handle) {
+int FaultyFileSystem::Arrive(Call call, const Name& name) {
+  return Arrive(call, directories_.PathOf(name));
+}
+
+void FaultyFileSystem::Opened(int error, int handle, const Name& name) {
+  Opened(error, handle, directories_.PathOf(name).c_str());
+}
+
+// A directory's handle counts as any open handle; names found through it are known by their
+// whole paths.
+int FaultyFileSystem::OpenDirectory(Name path, int& directory) {
+  if (const int error = Arrive(Call::kOpenDirectory, path)) {
+    return error;
+  }
+  const int error = real_.OpenDirectory(path, directory);
+  if (error == 0) {
+    directories_.Opened(directory, directories_.PathOf(path));
+  }
+  Opened(error, directory, path);
+  return error;
+}
+
+int FaultyFileSystem::Open(Name path, Access access, Links links, int& handle) {
   if (const int error = Arrive(Call::kOpen, path)) {
     return error;
   }
@@ -125,7 +147,7 @@ int FaultyFileSystem::RewriteInPlace(int handle, int& rewritten) {
   return error;
 }
 
-int FaultyFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+int FaultyFileSystem::Create(Name path, const Creation& creation, int& handle) {
   if (const int error = Arrive(Call::kCreate, path)) {
     return error;
   }
@@ -186,7 +208,7 @@ int FaultyFileSystem::Sync(int handle) {
   return real_.Sync(handle);
 }
 
-int FaultyFileSystem::SyncDirectory(const char* path) {
+int FaultyFileSystem::SyncDirectory(Name path) {
   if (const int error = Arrive(Call::kSyncDirectory, path)) {
     return error;
   }
@@ -198,24 +220,25 @@ int FaultyFileSystem::Close(int handle) {
   // A failed close still releases the handle, as on Linux.
   --openHandles_;
   handlePaths_.erase(handle);
+  directories_.Closed(handle);
   const int closed = real_.Close(handle);
   return error != 0 ? error : closed;
 }
 
-int FaultyFileSystem::Remove(const char* path, int handle) {
+int FaultyFileSystem::Remove(Name path, int handle) {
   if (const int error = Arrive(Call::kRemove, path)) {
     return error;
   }
   return real_.Remove(path, handle);
 }
 
-int FaultyFileSystem::Rename(int handle, const char* from, const char* to) {
+int FaultyFileSystem::Rename(int handle, Name from, Name to) {
   if (const int error = Arrive(Call::kRename, to)) {
     return error;
   }
   const int error = real_.Rename(handle, from, to);
   if (error == 0) {
-    handlePaths_[handle] = to;
+    handlePaths_[handle] = directories_.PathOf(to);
   }
   return error;
 }
@@ -234,7 +257,7 @@ int FaultyFileSystem::WritersKeptOut(int handle) {
   return real_.WritersKeptOut(handle);
 }
 
-int FaultyFileSystem::Inspect(const char* path, Links links, Status& status) {
+int FaultyFileSystem::Inspect(Name path, Links links, Status& status) {
   if (const int error = Arrive(Call::kInspect, path)) {
     return error;
   }
@@ -255,7 +278,7 @@ int FaultyFileSystem::InspectOpen(int handle, Status& status) {
   return real_.InspectOpen(handle, status);
 }
 
-int FaultyFileSystem::InspectHolder(const char* path, Links links, Status& status) {
+int FaultyFileSystem::InspectHolder(Name path, Links links, Status& status) {
   if (const int error = Arrive(Call::kInspectHolder, path)) {
     return error;
   }
@@ -269,21 +292,21 @@ int FaultyFileSystem::FindHole(int handle, std::uint64_t& offset) {
   return real_.FindHole(handle, offset);
 }
 
-int FaultyFileSystem::RoomOn(const char* directory, Room& room) {
+int FaultyFileSystem::RoomOn(Name directory, Room& room) {
   if (const int error = Arrive(Call::kRoomOn, directory)) {
     return error;
   }
   return real_.RoomOn(directory, room);
 }
 
-int FaultyFileSystem::MayCreateIn(const char* directory) {
+int FaultyFileSystem::MayCreateIn(Name directory) {
   if (const int error = Arrive(Call::kMayCreateIn, directory)) {
     return error;
   }
   return real_.MayCreateIn(directory);
 }
 
-bool FaultyFileSystem::FoldsCase(const char* path) {
+bool FaultyFileSystem::FoldsCase(Name path) {
   return real_.FoldsCase(path);
 }
 
@@ -291,7 +314,7 @@ void FaultyFileSystem::PrepareForExit() {
   real_.PrepareForExit();
 }
 
-int FaultyFileSystem::Lock(const char* path, Links links, int& handle) {
+int FaultyFileSystem::Lock(Name path, Links links, int& handle) {
   if (const int error = Arrive(Call::kLock, path)) {
     return error;
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "system/file_system.h"
+#include "testing/directory_names.h"
 
 namespace descfix::testing {
 
@@ -38,6 +39,7 @@ enum class Call {
   kInspectHolder,
   kFindHole,
   kRoomOn,
+  kOpenDirectory,
   // The number of the calls above, for a count of each.
   kCalls
 };
@@ -70,10 +72,11 @@ class FaultyFileSystem final : public system::FileSystem {
   int OpenHandles() const { return openHandles_; }
   const std::vector<std::size_t>& WriteSizes() const { return writeSizes_; }
 
-  int Open(const char* path, Access access, Links links, int& handle) override;
+  int Open(Name path, Access access, Links links, int& handle) override;
+  int OpenDirectory(Name path, int& directory) override;
   int Duplicate(int handle, Access access, int& copy) override;
   int RewriteInPlace(int handle, int& rewritten) override;
-  int Create(const char* path, const Creation& creation, int& handle) override;
+  int Create(Name path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
   int CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) override;
@@ -81,20 +84,20 @@ class FaultyFileSystem final : public system::FileSystem {
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
   int SetModified(int handle, std::int64_t modified) override;
-  int SyncDirectory(const char* path) override;
+  int SyncDirectory(Name path) override;
   int Close(int handle) override;
-  int Remove(const char* path, int handle) override;
-  int Rename(int handle, const char* from, const char* to) override;
+  int Remove(Name path, int handle) override;
+  int Rename(int handle, Name from, Name to) override;
   int KeepOutWriters(int handle) override;
   int WritersKeptOut(int handle) override;
-  int Inspect(const char* path, Links links, Status& status) override;
+  int Inspect(Name path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
-  int InspectHolder(const char* path, Links links, Status& status) override;
+  int InspectHolder(Name path, Links links, Status& status) override;
   int FindHole(int handle, std::uint64_t& offset) override;
-  int RoomOn(const char* directory, Room& room) override;
-  int Lock(const char* path, Links links, int& handle) override;
-  int MayCreateIn(const char* directory) override;
-  bool FoldsCase(const char* path) override;
+  int RoomOn(Name directory, Room& room) override;
+  int Lock(Name path, Links links, int& handle) override;
+  int MayCreateIn(Name directory) override;
+  bool FoldsCase(Name path) override;
   void PrepareForExit() override;
 
  private:
@@ -120,6 +123,8 @@ class FaultyFileSystem final : public system::FileSystem {
   // The paths of the faults and hooks, so that a pattern's calls are counted as they come.
   std::set<std::string> Patterns() const;
   void Opened(int error, int handle, const char* path);
+  int Arrive(Call call, const Name& name);
+  void Opened(int error, int handle, const Name& name);
 
   // The system's own file system, which the calls reach when they do not fail.
   system::FileSystem& real_ = system::Installed<system::FileSystem>();
@@ -131,6 +136,7 @@ class FaultyFileSystem final : public system::FileSystem {
   std::array<int, static_cast<std::size_t>(Call::kCalls)> counts_{};
   std::map<std::pair<Call, std::string>, int> pathCounts_;
   std::map<int, std::string> handlePaths_;
+  DirectoryNames directories_;
   int openHandles_ = 0;
   int calls_ = 0;
   int killBefore_ = 0;
