@@ -90,8 +90,11 @@ Refusal OpenForTheCheck(ListFile& list) {
     return fault;
   }
   list.links = HowTheListIsNamed(list.path);
-  if (dos::OpenNamedFile(list.file, list.path.CString(), system::FileSystem::Access::kRead,
-                         list.links) == dos::Found::kGone) {
+  if (!OpenListDirectory(list)) {
+    return ListRefusal(kCannotBeLookedAt, dos::LastFailure());
+  }
+  if (dos::OpenNamedFile(list.file, list.Own(), system::FileSystem::Access::kRead, list.links) ==
+      dos::Found::kGone) {
     return ListRefusal(kChangedDuringTheRun);
   }
   StopOnIoError(kAfterOpenListOnce);
@@ -117,7 +120,7 @@ ListChecked CheckList(std::string_view argument, const Refusal& runFault, DiffOu
     RefuseList(kRefusalRow, ListName, runFault);
     return {runFault};
   }
-  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
+  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}, {}};
   if (const Refusal fault = OpenForTheCheck(list); !fault.IsEmpty()) {
     CloseForTheCheck(list);
     RefuseList(kRefusalRow, ListName, fault);

@@ -45,7 +45,7 @@ using namespace check_point::conversion;
 // holds one of them, or when its name no longer leads to the file it led to at the first look;
 // empty once both are held.
 Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName) {
-  switch (dos::TakeLock(list.file, list.path.CString(), list.links)) {
+  switch (dos::TakeLock(list.file, list.Own(), list.links)) {
     case dos::Locked::kByAnother:
       return ListRefusal(kInUseByAnotherRun);
     case dos::Locked::kGone:
@@ -155,13 +155,13 @@ Refusal ChangedAfterAnUnfinishedRun(int reason = 0) {
 // that refuses the list when it cannot be made; empty once it is.
 Refusal BeginJournal(Journal& journal, const ListFile& list,
                      const system::FileSystem::Status& found) {
-  if (journal.Begin(list.path.View(), found) == dos::Made::kNameTaken) {
+  if (journal.Begin(list, found) == dos::Made::kNameTaken) {
     return ChangedAfterAnUnfinishedRun();
   }
   if (dos::TakeIoError() != 0) {
     return WholeRefusal(Text(kErrorMakingBackup), dos::IoErrorCause().error);
   }
-  DiscardAtTheEnd(journal.File(), journal.Path().CString());
+  DiscardAtTheEnd(journal.File(), journal.Name());
   return {};
 }
 
@@ -192,7 +192,7 @@ void RemoveJournal(Journal& journal, bool sync) {
   journal.Close();
   TellIoErrorAndGoOn();
   if (sync) {
-    dos::PutEntryOnDisk(journal.Path().CString());
+    dos::PutEntryOnDisk(journal.Name());
     TellIoErrorAndGoOn();
   }
 }
@@ -313,7 +313,7 @@ void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record,
   for (std::size_t at = 0; at < record.stagingCount; ++at) {
     const system::PathName copy = CopyInTheMaking(backup.View(), record.staging[at]);
     dos::File left;
-    if (dos::OpenNamedFile(left, copy.CString(), system::FileSystem::Access::kRead,
+    if (dos::OpenNamedFile(left, list.Beside(copy), system::FileSystem::Access::kRead,
                            system::FileSystem::Links::kRefuse) == dos::Found::kGone ||
         dos::TakeIoError() != 0) {
       continue;
@@ -322,7 +322,7 @@ void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record,
     // A copy takes the list's owner as it is made.
     if (dos::LookAtOpenFile(left, status) && (status.ofThisAccount || status.owner == listOwner) &&
         status.names == 1) {
-      dos::DeleteFile(left, copy.CString());
+      dos::DeleteFile(left, list.Beside(copy));
     }
     dos::CloseFile(left);
     dos::TakeIoError();
@@ -335,11 +335,11 @@ void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& 
                   const system::PathName& path, std::uint32_t listOwner) {
   RemoveCopiesInTheMaking(list, record, listOwner);
   KeepAtTheEnd(journal);
-  dos::DeleteFile(journal, path.CString());
+  dos::DeleteFile(journal, list.Beside(path));
   StopOnIoError(kAfterRemoveMark);
   dos::CloseFile(journal);
   TellIoErrorAndGoOn();
-  dos::PutEntryOnDisk(path.CString());
+  dos::PutEntryOnDisk(list.Beside(path));
   TellIoErrorAndGoOn();
 }
 
@@ -347,9 +347,9 @@ void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& 
 // bytes, which hold where device and inode numbers do not (a disk attached again elsewhere, FAT
 // through FUSE); false, with the backup closed, where it is not there or not that backup. `made`
 // is what it is. A failed open or read ends the run with its report.
-bool OpenRecordedBackup(const JournalRecord& record, dos::File& original,
+bool OpenRecordedBackup(const ListFile& list, const JournalRecord& record, dos::File& original,
                         const system::PathName& path, system::FileSystem::Status& made) {
-  if (dos::OpenNamedFile(original, path.CString(), system::FileSystem::Access::kRead,
+  if (dos::OpenNamedFile(original, list.Beside(path), system::FileSystem::Access::kRead,
                          system::FileSystem::Links::kRefuse) == dos::Found::kGone) {
     return false;
   }
@@ -416,7 +416,7 @@ Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos:
 Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   const system::PathName path = JournalPathOf(list.path.View());
   dos::File journal;
-  if (dos::OpenNamedFile(journal, path.CString(), system::FileSystem::Access::kRead,
+  if (dos::OpenNamedFile(journal, list.Beside(path), system::FileSystem::Access::kRead,
                          system::FileSystem::Links::kRefuse) == dos::Found::kGone) {
     return {};
   }
@@ -450,7 +450,7 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   const system::PathName backupPath = BackupName(list.path.View());
   dos::File original;
   system::FileSystem::Status made;
-  if (!OpenRecordedBackup(record, original, backupPath, made)) {
+  if (!OpenRecordedBackup(list, record, original, backupPath, made)) {
     dos::CloseFile(journal);
     TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
@@ -473,7 +473,7 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
 // The message that refuses, in a check, a list beside which an unfinished run left its journal:
 // a conversion finishes that run first. Empty when none is there.
 Refusal JournalFault(const ListFile& list) {
-  return dos::EntryExists(JournalPathOf(list.path.View()).CString())
+  return dos::EntryExists(list.Beside(JournalPathOf(list.path.View())))
              ? ListRefusal(kLeftByAnUnfinishedRun)
              : Refusal();
 }
@@ -669,7 +669,7 @@ Refusal BackUp(const ListFile& list, std::string_view listName, Backup& backup, 
 
 ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
   ShowTitle();
-  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
+  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}, {}};
   const std::string_view listName = argument;
   if (dos::SameFile(list.path.CString(), kTemporaryFileName)) {
     return Refused(kRefusalRow, listName, ListRefusal(kIsTheTemporaryFile));
@@ -678,6 +678,9 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
     return Refused(kRefusalRow, listName, fault);
   }
   list.links = HowTheListIsNamed(list.path);
+  if (!OpenListDirectory(list)) {
+    return Refused(kRefusalRow, listName, ListRefusal(kCannotBeLookedAt, dos::LastFailure()));
+  }
   dos::File temporaryName;
   Refusal refusal = HoldTheRunsLocks(list, temporaryName);
   if (refusal.IsEmpty()) {

@@ -50,6 +50,16 @@ EntryName NameInDirectory(const char* path) {
 
 }  // namespace
 
+Directory::~Directory() {
+  if (handle != FileSystem::kWorkingDirectory) {
+    Installed<FileSystem>().Close(handle);
+  }
+}
+
+bool OpenDirectory(Directory& directory, Name path) {
+  return Succeeded(Installed<FileSystem>().OpenDirectory(path, directory.handle));
+}
+
 void OpenFile(File& file, Name path, FileSystem::Access access, FileSystem::Links links) {
   if (!Ready()) {
     return;

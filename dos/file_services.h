@@ -24,6 +24,27 @@ struct File {
   const char* name = "";
 };
 
+// A directory opened once, through which the files in it are reached from then on, whatever is
+// renamed or swapped above it; closed with it. Until it is opened, names are paths.
+struct Directory {
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  ~Directory();
+
+  // The name `name`, a file name alone, in the directory; the path itself while the directory
+  // is not open.
+  Name Holding(const char* name, const char* path) const {
+    return handle == system::FileSystem::kWorkingDirectory ? Name(path) : Name(handle, name);
+  }
+
+  int handle = system::FileSystem::kWorkingDirectory;
+};
+
+// Opens the directory at the path, by the rule for links of FileSystem::Open; false where it
+// cannot be, for the caller to refuse what it holds with LastFailure. It records nothing.
+bool OpenDirectory(Directory& directory, Name path);
+
 // Each service does nothing while an I/O error is pending; a failure records its code as the
 // pending I/O error (see io_error.h) and is never returned to the caller directly.
 void OpenFile(File& file, Name path, system::FileSystem::Access access,

@@ -26,7 +26,7 @@ bool Succeeded() {
 
 // A name that another took meanwhile, by chance or on purpose, is left, and another drawn. The
 // copy takes the source's access list with its permission bits.
-bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const char* destination,
+bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, dos::Name destination,
                            const FileSystem::Status& like, const dos::File& source,
                            CopyJournal* journal) {
   constexpr int kAttempts = 16;
@@ -36,8 +36,9 @@ bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const c
     if (journal != nullptr) {
       journal->Making(randomPart);
     }
-    making = CopyInTheMaking(destination, randomPart);
-    if (dos::CreateNewBlockFile(to, making.CString(), creation) == dos::Made::kYes) {
+    making = CopyInTheMaking(destination.path, randomPart);
+    if (dos::CreateNewBlockFile(to, {destination.directory, making.CString()}, creation) ==
+        dos::Made::kYes) {
       return Succeeded();
     }
   }
@@ -46,11 +47,11 @@ bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const c
 
 // A copy in the making takes the destination's name only once it is whole on the disk, and that
 // name is then on the disk too.
-CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, const char* destination) {
+CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, dos::Name destination) {
   if (const CopyResult synced = Kept(dos::SyncContents(to)); synced != CopyDone) {
     return synced;
   }
-  if (!dos::NameCopy(to, making.CString(), destination)) {
+  if (!dos::NameCopy(to, {destination.directory, making.CString()}, destination)) {
     return CopyTargetNotCreated;
   }
   return Kept(dos::SyncEntry(destination));
@@ -177,7 +178,7 @@ bool CopyBlocks(BlockFile& from, BlockFile& to, CodeLocation& failedAt) {
 }
 
 CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAccess,
-                          const char* destination, const FileSystem::Status& like, BlockFile& copy,
+                          dos::Name destination, const FileSystem::Status& like, BlockFile& copy,
                           CopyWatch* watch, CopyJournal* journal) {
   BlockFile from;
   dos::ReopenBlockFile(from, source, sourceAccess);
