@@ -199,11 +199,13 @@ class FileSystem {
   virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until
   // it closes the handle or ends; the error of a lock that another holds at once when another
-  // holds one. The lock binds only those that ask for it. The handle is the file's one open file:
-  // opened for reading and writing where the process may write it, else for reading, and with
-  // kRefuse never through a symbolic link at the path's last part (refused as too many links).
-  // Anything but a regular file or a directory is not opened to read or write, as with Open: its
-  // handle can only be inspected, and it holds no lock.
+  // holds one. The lock binds only those that ask for it, and is the account's own: only a
+  // process of the same account (on Windows, any that asks) can hold it, so that an account that
+  // may only read the file, or the directory, never keeps the process out. The handle is the file's
+  // one open file: opened for reading and writing where the process may write it, else for reading,
+  // and with kRefuse never through a symbolic link at the path's last part (refused as too many
+  // links). Anything but a regular file or a directory is not opened to read or write, as with
+  // Open: its handle can only be inspected, and it holds no lock.
   virtual int Lock(Name path, Links links, int& handle) = 0;
 
  protected:

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "system/error_numbers.h"
@@ -75,8 +77,19 @@ class PosixFileSystem final : public FileSystem {
   int copyInTheMaking_ = -1;
   int copyDirectory_ = -1;
   std::array<char, NAME_MAX + 1> copyName_{};
+  // A lock held: the handle of the file it guards, and the lock file, in the account's own lock
+  // directory, named after the guarded file's identity.
+  struct HeldLock {
+    int handle = -1;
+    int lockFile = -1;
+    std::array<char, 40> name{};
+  };
+  int TakeLockOf(const struct stat& guarded, HeldLock& held);
+  void ReleaseLock(HeldLock& held);
   // The program holds two locks at a time: a list's and its directory's.
-  std::array<int, 4> locks_ = {-1, -1, -1, -1};
+  std::array<HeldLock, 4> locks_{};
+  // The account's own lock directory, open once it is first needed; -1 until then.
+  int lockDirectory_ = -1;
   // The file that a lease keeps writers out of, -1 when there is none; when the lease was taken,
   // in seconds of the monotonic clock, and how long the system lets a lease keep a writer waiting.
   int leased_ = -1;
@@ -690,9 +703,9 @@ int PosixFileSystem::Close(int handle) {
     fcntl(handle, F_SETLEASE, F_UNLCK);
     leased_ = -1;
   }
-  for (int& lock : locks_) {
-    if (lock == handle) {
-      lock = -1;
+  for (HeldLock& lock : locks_) {
+    if (lock.handle == handle) {
+      ReleaseLock(lock);
     }
   }
   RemoveUnnamedCopy(handle);
@@ -771,6 +784,9 @@ void PosixFileSystem::PrepareForExit() {
     }
   }
   RemoveUnnamedCopy(copyInTheMaking_);
+  for (HeldLock& lock : locks_) {
+    ReleaseLock(lock);
+  }
 }
 
 int PosixFileSystem::Remove(Name path, int handle) {
@@ -897,10 +913,89 @@ int PosixFileSystem::InspectOpen(int handle, Status& status) {
   return 0;
 }
 
+namespace {
+
+// Where an account keeps its locks: a directory that only it may write, so that no other account
+// can take one of its locks, or put a file at a lock's name. Root's is in /run; another account's
+// in its own run-time directory, or in /tmp under its number.
+int OpenLockDirectory() {
+  char path[PATH_MAX];
+  const uid_t self = geteuid();
+  const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (self == 0) {
+    std::snprintf(path, sizeof path, "/run/descfix");
+  } else if (runtime != nullptr && runtime[0] == '/') {
+    std::snprintf(path, sizeof path, "%s/descfix", runtime);
+  } else {
+    std::snprintf(path, sizeof path, "/tmp/descfix-%u", static_cast<unsigned>(self));
+  }
+  if (mkdir(path, 0700) != 0 && errno != EEXIST) {
+    return -1;
+  }
+  const int directory = OpenRetrying(path, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat status {};
+  if (directory < 0 || fstat(directory, &status) != 0) {
+    return -1;
+  }
+  if (status.st_uid != self || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    close(directory);
+    errno = EACCES;
+    return -1;
+  }
+  return directory;
+}
+
+}  // namespace
+
+// The lock file is made when it is missing and removed when the lock is given up: one that the
+// holder removed as this process opened it is not the lock any longer, and is opened again.
+int PosixFileSystem::TakeLockOf(const struct stat& guarded, HeldLock& held) {
+  if (lockDirectory_ < 0 && (lockDirectory_ = OpenLockDirectory()) < 0) {
+    return LastError();
+  }
+  std::snprintf(held.name.data(), held.name.size(), "%016llx-%016llx",
+                static_cast<unsigned long long>(guarded.st_dev),
+                static_cast<unsigned long long>(guarded.st_ino));
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = Retrying([&] {
+      return openat(lockDirectory_, held.name.data(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+    });
+    if (fd < 0) {
+      return LastError();
+    }
+    if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+      return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
+    }
+    struct stat locked {};
+    struct stat named {};
+    if (fstat(fd, &locked) == 0 &&
+        fstatat(lockDirectory_, held.name.data(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        locked.st_ino == named.st_ino && locked.st_dev == named.st_dev) {
+      held.lockFile = fd;
+      return 0;
+    }
+    close(fd);
+  }
+  return EWOULDBLOCK;
+}
+
+// Removed while it is held, so that whoever opened it meanwhile finds it gone once it has it.
+void PosixFileSystem::ReleaseLock(HeldLock& held) {
+  if (held.lockFile >= 0) {
+    unlinkat(lockDirectory_, held.name.data(), 0);
+    close(held.lockFile);
+  }
+  held = HeldLock{};
+}
+
 // A file is locked through the open file that may write it, where the process may, so that it is
-// read and rewritten through that same open file. A directory cannot be opened to write.
+// read and rewritten through that same open file. A directory cannot be opened to write. The lock
+// itself is the account's own (TakeLockOf): an account that may only read the file or the
+// directory can take no lock that keeps the run out.
 int PosixFileSystem::Lock(Name path, Links links, int& handle) {
-  int* const free = std::find(locks_.begin(), locks_.end(), -1);
+  HeldLock* const free = std::find_if(locks_.begin(), locks_.end(),
+                                      [](const HeldLock& held) { return held.handle == -1; });
   if (free == locks_.end()) {
     return EMFILE;
   }
@@ -918,7 +1013,7 @@ int PosixFileSystem::Lock(Name path, Links links, int& handle) {
   }
   // Never opened, and refused by what looks at it.
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-    *free = looked;
+    free->handle = looked;
     handle = looked;
     return 0;
   }
@@ -932,11 +1027,11 @@ int PosixFileSystem::Lock(Name path, Links links, int& handle) {
   if (error != 0) {
     return error;
   }
-  // Held by the open descriptor, until it is closed.
-  if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-    return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
+  if (const int locked = TakeLockOf(status, *free); locked != 0) {
+    *free = HeldLock{};
+    return Refused(fd, locked);
   }
-  *free = fd;
+  free->handle = fd;
   handle = fd;
   return 0;
 }

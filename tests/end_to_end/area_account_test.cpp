@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -265,6 +266,121 @@ TEST_F(AreaTest, ADirectorySwappedWithALinkLeadsNowhereTheAccountMayNotGo) {
     tally += "\n  " + std::to_string(runs) + " " + end;
   }
   EXPECT_EQ(lost, 0) << lost << " of " << kSwapRuns << " runs lost; the runs ended:" << tally;
+}
+
+// The account exchanges its directory x, which holds its list, with its empty directory y: the
+// run makes, renames and removes every file of its own in the directory it found the list in,
+// whatever name that directory has by then, and leaves nothing in the other.
+TEST_F(AreaTest, ADirectoryExchangedWithAnotherKeepsTheRunsFilesBesideTheList) {
+  int lost = 0;
+  std::map<std::string, int> ends;
+  for (int run = 0; run < kSwapRuns; ++run) {
+    testing::ScratchDirectory work;
+    fs::permissions(work.Root(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string root = work.Root();
+    ASSERT_EQ(mkdir((root + "/area").c_str(), 0755), 0);
+    ASSERT_EQ(chown((root + "/area").c_str(), kAccount, kAccountGroup), 0);
+    ASSERT_TRUE(AsTheAccount([&] {
+      if (mkdir((root + "/area/x").c_str(), 0755) != 0 ||
+          mkdir((root + "/area/y").c_str(), 0755) != 0) {
+        return false;
+      }
+      WriteBytes(root + "/area/x/FILES.BBS", testing::LargeList());
+      return testing::Exists(root + "/area/x/FILES.BBS");
+    }));
+    struct stat found {};
+    ASSERT_EQ(stat((root + "/area/x").c_str(), &found), 0);
+    Exchanger exchanger(root + "/area", "x", "y");
+    ASSERT_TRUE(exchanger.Swapping()) << "the account could not exchange its directories";
+    const ProgramResult result = testing::RunDescfix({"area/x/FILES.BBS"}, root);
+    exchanger.Stop();
+    struct stat x {};
+    ASSERT_EQ(stat((root + "/area/x").c_str(), &x), 0);
+    const bool stayed = x.st_ino == found.st_ino;
+    const std::vector<std::string> beside =
+        testing::DirectoryEntries(root + (stayed ? "/area/x" : "/area/y"));
+    const std::vector<std::string> expected =
+        result.status == 0 ? std::vector<std::string>{"FILES.BAK", "FILES.BBS"}
+                           : std::vector<std::string>{"FILES.BBS"};
+    std::string wrong;
+    if (beside != expected) {
+      wrong += " the list's directory holds";
+      for (const std::string& name : beside) {
+        wrong += " " + name;
+      }
+      wrong += ";";
+    }
+    for (const std::string& name :
+         testing::DirectoryEntries(root + (stayed ? "/area/y" : "/area/x"))) {
+      wrong += " the other directory holds " + name + ";";
+    }
+    if (testing::Exists(root + "/DESCFIX.$$$")) {
+      wrong += " DESCFIX.$$$ is left;";
+    }
+    if (result.status > 1) {
+      wrong += " the run ended with status " + std::to_string(result.status) + ": " +
+               result.standardOutput;
+    }
+    lost += !wrong.empty();
+    ++ends[result.status == 0 ? "converted" : "refused"];
+    EXPECT_EQ(wrong, "") << "run " << run + 1;
+  }
+  std::string tally;
+  for (const auto& [end, runs] : ends) {
+    tally += "\n  " + std::to_string(runs) + " " + end;
+  }
+  EXPECT_EQ(lost, 0) << lost << " of " << kSwapRuns << " runs lost; the runs ended:" << tally;
+}
+
+// --- Locks that a reading account takes ---------------------------------------------------------
+
+// The account may read root's list and root's current directory, and holds an advisory lock
+// (flock) on each for as long as it likes: the run converts the list all the same.
+TEST_F(AreaTest, LocksAReadingAccountHoldsKeepNoRunOut) {
+  MakeDirectory("area", 0755);
+  WriteBytes(Path("area/FILES.BBS"), kList);
+  ASSERT_EQ(chmod(Path("area/FILES.BBS").c_str(), 0644), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(ready[0]);
+    const int list = open(Path("area/FILES.BBS").c_str(), O_RDONLY | O_CLOEXEC);
+    const int here = open(work_.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool became = setgroups(0, nullptr) == 0 &&
+                        setresgid(kAccountGroup, kAccountGroup, kAccountGroup) == 0 &&
+                        setresuid(kAccount, kAccount, kAccount) == 0;
+    // Opened again as the account, so that the locks are the account's own opens.
+    const int listAgain = open(Path("area/FILES.BBS").c_str(), O_RDONLY | O_CLOEXEC);
+    const int hereAgain = open(work_.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(list);
+    close(here);
+    const char held = became && listAgain >= 0 && hereAgain >= 0 &&
+                              flock(listAgain, LOCK_EX | LOCK_NB) == 0 &&
+                              flock(hereAgain, LOCK_EX | LOCK_NB) == 0
+                          ? 1
+                          : 0;
+    if (write(ready[1], &held, 1) != 1) {
+      _exit(1);
+    }
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  const ProgramResult result = testing::RunDescfix({"area/FILES.BBS"}, work_.Root());
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ASSERT_EQ(held, 1) << "the account could not lock the list and the directory";
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(ReadBytes(Path("area/FILES.BBS")), testing::Converted(kList));
+  EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(Path("area")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 
 // --- Links on the way, in a chain ---------------------------------------------------------------

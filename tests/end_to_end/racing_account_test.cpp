@@ -111,14 +111,12 @@ std::map<std::string, Entry> EntriesOf(const std::string& directory) {
 
 // --- Another account swaps the list's name ----------------------------------------------------
 
-// The other account makes its link LINK to TARGET (or to `linkTarget`; none where that is empty,
-// and LINK is there already), then exchanges the names FILES.BBS (or `name`) and LINK with each
-// other as fast as it can, until it is stopped: at any moment either name may be the list, or
-// the directory that holds it, or the link.
+// The other account makes its link LINK to TARGET, then exchanges the names FILES.BBS and LINK
+// with each other as fast as it can, until it is stopped: at any moment either name may be the
+// list or the link.
 class NameSwapper {
  public:
-  explicit NameSwapper(const std::string& directory, const std::string& name = "FILES.BBS",
-                       const std::string& linkTarget = "TARGET") {
+  explicit NameSwapper(const std::string& directory) {
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
       return;
@@ -133,8 +131,7 @@ class NameSwapper {
           setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
           setresuid(kOtherAccount, kOtherAccount, kOtherAccount) != 0 ||
           prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test ||
-          (!linkTarget.empty() && symlink(linkTarget.c_str(), "LINK") != 0) ||
-          Exchange(AT_FDCWD, name) != 0) {
+          symlink("TARGET", "LINK") != 0 || Exchange(AT_FDCWD) != 0) {
         _exit(1);
       }
       const char swapping = 1;
@@ -142,7 +139,7 @@ class NameSwapper {
         _exit(1);
       }
       for (;;) {
-        Exchange(AT_FDCWD, name);
+        Exchange(AT_FDCWD);
       }
     }
     close(ready[1]);
@@ -165,8 +162,8 @@ class NameSwapper {
   }
 
   // Exchanges the two names in `directory`, an open directory or AT_FDCWD.
-  static int Exchange(int directory, const std::string& name = "FILES.BBS") {
-    return renameat2(directory, name.c_str(), directory, "LINK", RENAME_EXCHANGE);
+  static int Exchange(int directory) {
+    return renameat2(directory, "FILES.BBS", directory, "LINK", RENAME_EXCHANGE);
   }
 
  private:
@@ -371,137 +368,6 @@ INSTANTIATE_TEST_SUITE_P(
                                                     fs::perms::group_read | fs::perms::others_read},
                       RaceCase{"RootsAlone", fs::perms::owner_read | fs::perms::owner_write}),
     [](const auto& info) { return info.param.name; });
-
-// --- Another account swaps a directory on the way to the list ----------------------------------
-
-// Every file in the tree at `root` that holds the secret, by its path below `root`.
-std::vector<std::string> HoldersOfTheSecret(const std::string& root) {
-  std::vector<std::string> holders;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file() && !entry.is_symlink() &&
-        ReadBytes(entry.path().string()).find(kSecret) != std::string::npos) {
-      holders.push_back(fs::relative(entry.path(), root).string());
-    }
-  }
-  return holders;
-}
-
-// The other account's area holds its directories x, with the list that root converts, and LINK,
-// empty; it exchanges their names. Whenever the exchange comes, root's run makes its files in the
-// directory it found the list in, and leaves nothing in the other.
-TEST(DirectorySwapTest, MakesEveryFileInTheDirectoryItFoundTheListIn) {
-  SKIP_FOR_WINDOWS_PROGRAM("Windows keeps a directory that a run holds open from being renamed");
-  if (!RunsAsRoot()) {
-    GTEST_SKIP() << "only root may run the other account";
-  }
-  int lost = 0;
-  std::map<std::string, int> ends;
-  for (int run = 0; run < kRuns; ++run) {
-    testing::ScratchDirectory work;
-    fs::create_directories(work.Path("area/x"));
-    fs::create_directories(work.Path("area/LINK"));
-    WriteBytes(work.Path("area/x/FILES.BBS"), kList);
-    for (const char* path : {"area", "area/x", "area/LINK", "area/x/FILES.BBS"}) {
-      ASSERT_EQ(chown(work.Path(path).c_str(), kOtherAccount, kOtherGroup), 0) << path;
-    }
-    struct stat found {};
-    ASSERT_EQ(stat(work.Path("area/x").c_str(), &found), 0);
-    NameSwapper swapper(work.Path("area"), "x", "");
-    ASSERT_TRUE(swapper.Swapping()) << "the other account could not exchange the directories";
-    const ProgramResult result = testing::RunDescfix({"area/x/FILES.BBS"}, work.Root());
-    swapper.Stop();
-    struct stat now {};
-    ASSERT_EQ(stat(work.Path("area/x").c_str(), &now), 0);
-    const std::string listDirectory = now.st_ino == found.st_ino ? "area/x" : "area/LINK";
-    const std::string otherDirectory = now.st_ino == found.st_ino ? "area/LINK" : "area/x";
-    const std::vector<std::string> beside = DirectoryEntries(work.Path(listDirectory));
-    const std::string end = EndOf(result);
-    const std::vector<std::string> expected =
-        end == "converted" ? std::vector<std::string>{"FILES.BAK", "FILES.BBS"}
-                           : std::vector<std::string>{"FILES.BBS"};
-    std::string wrong;
-    if (beside != expected) {
-      wrong += "\n  the list's directory holds";
-      for (const std::string& name : beside) {
-        wrong += " " + name;
-      }
-    }
-    for (const std::string& name : DirectoryEntries(work.Path(otherDirectory))) {
-      wrong += "\n  the other directory holds " + name;
-    }
-    if (fs::exists(fs::symlink_status(work.Path("DESCFIX.$$$")))) {
-      wrong += "\n  DESCFIX.$$$ is left";
-    }
-    if (!result.standardOutput.empty() || result.signal != 0) {
-      wrong += "\n  a run-time error or a signal:\n" + result.standardOutput;
-    }
-    lost += !wrong.empty();
-    ++ends[end];
-    EXPECT_EQ(wrong, "") << "run " << run + 1 << " ended " << end;
-  }
-  std::string tally;
-  for (const auto& [end, runs] : ends) {
-    tally += "\n  " + std::to_string(runs) + " " + end;
-  }
-  EXPECT_EQ(lost, 0) << lost << " of " << kRuns << " runs lost the race; the runs ended:" << tally;
-}
-
-// The other account's area holds its directory x, and in it the list that root converts; it
-// swaps x with its own link to a directory of root's alone, which holds root's list. Whenever the
-// swap comes, root's run makes, renames and removes its files in the directory it found the list
-// in: nothing in root's directory is made or changed, and nothing of root's list reaches the area.
-TEST(DirectorySwapTest, NeverMakesOrReadsAnythingWhereTheDirectoryCameToLead) {
-  SKIP_FOR_WINDOWS_PROGRAM("the race is with a Unix link of another account, which wine follows");
-  if (!RunsAsRoot()) {
-    GTEST_SKIP() << "only root may run the other account and own the directory its link leads to";
-  }
-  int lost = 0;
-  std::map<std::string, int> ends;
-  for (int run = 0; run < kRuns; ++run) {
-    testing::ScratchDirectory work;
-    fs::create_directories(work.Path("area/x"));
-    fs::create_directories(work.Path("vault"));
-    fs::permissions(work.Path("vault"), fs::perms::owner_all);
-    WriteBytes(work.Path("vault/FILES.BBS"), kTarget);
-    fs::permissions(work.Path("vault/FILES.BBS"), fs::perms::owner_read | fs::perms::owner_write);
-    WriteBytes(work.Path("area/x/FILES.BBS"), kList);
-    for (const char* path : {"area", "area/x", "area/x/FILES.BBS"}) {
-      ASSERT_EQ(chown(work.Path(path).c_str(), kOtherAccount, kOtherGroup), 0) << path;
-    }
-    const std::map<std::string, Entry> vaultBefore = EntriesOf(work.Path("vault"));
-    NameSwapper swapper(work.Path("area"), "x", work.Path("vault"));
-    ASSERT_TRUE(swapper.Swapping()) << "the other account could not swap the directory";
-    const ProgramResult result = testing::RunDescfix({"area/x/FILES.BBS"}, work.Root());
-    swapper.Stop();
-    const std::map<std::string, Entry> vaultAfter = EntriesOf(work.Path("vault"));
-    const Entry& listAfter =
-        vaultAfter.count("FILES.BBS") == 1 ? vaultAfter.at("FILES.BBS") : Entry{};
-    const Entry& listBefore = vaultBefore.at("FILES.BBS");
-    std::string wrong;
-    if (vaultAfter.size() != 1 || listAfter.bytes != listBefore.bytes ||
-        listAfter.inode != listBefore.inode ||
-        listAfter.modified.tv_nsec != listBefore.modified.tv_nsec) {
-      wrong += "\n  root's directory was written";
-    }
-    for (const std::string& holder : HoldersOfTheSecret(work.Path("area"))) {
-      wrong += "\n  area/" + holder + " holds root's list";
-    }
-    if (fs::exists(fs::symlink_status(work.Path("DESCFIX.$$$")))) {
-      wrong += "\n  DESCFIX.$$$ is left";
-    }
-    if (!result.standardOutput.empty() || result.signal != 0) {
-      wrong += "\n  a run-time error or a signal:\n" + result.standardOutput;
-    }
-    lost += !wrong.empty();
-    ++ends[EndOf(result)];
-    EXPECT_EQ(wrong, "") << "run " << run + 1;
-  }
-  std::string tally;
-  for (const auto& [end, runs] : ends) {
-    tally += "\n  " + std::to_string(runs) + " " + end;
-  }
-  EXPECT_EQ(lost, 0) << lost << " of " << kRuns << " runs lost the race; the runs ended:" << tally;
-}
 
 // --- A process id that comes round again ------------------------------------------------------
 
