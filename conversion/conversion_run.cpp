@@ -441,6 +441,12 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
     TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
   }
+  // The journal of a run at work, this account's or the list's owner's, is that run's.
+  if (dos::LockOpenFile(journal) == dos::Locked::kByAnother) {
+    dos::CloseFile(journal);
+    TellIoErrorAndGoOn();
+    return {Unfinished::kRefused, ListRefusal(kInUseByAnotherRun)};
+  }
   // The record is synced before the list's first write: without it whole, or with the list's
   // own text, the list was never written, or holds what it held.
   if (record.state == JournalRecord::State::kPartial || HoldsItsOwnText(list, record, now)) {

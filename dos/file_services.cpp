@@ -440,6 +440,11 @@ Locked TakeLock(File& lock, Name path, FileSystem::Links links) {
   return Locked::kYes;
 }
 
+Locked LockOpenFile(const File& file) {
+  return IsHeldByAnother(Installed<FileSystem>().LockOpen(file.handle)) ? Locked::kByAnother
+                                                                        : Locked::kYes;
+}
+
 bool InspectEntry(Name path, FileSystem::Links links, FileSystem::Status& status) {
   return Succeeded(Installed<FileSystem>().Inspect(path, links, status));
 }

@@ -297,6 +297,10 @@ bool StillNamed(Name path, system::FileSystem::Links links, const File& file);
 Locked TakeLock(File& lock, Name path,
                 system::FileSystem::Links links = system::FileSystem::Links::kFollow);
 
+// Takes an exclusive lock on the open file itself (FileSystem::LockOpen): kByAnother where another
+// run holds it. It records nothing: a file system that takes no such lock keeps none.
+Locked LockOpenFile(const File& file);
+
 // True when the process may make a file in the directory at the path, as far as the system tells
 // without making one. It records nothing.
 bool MayCreateIn(Name directory);

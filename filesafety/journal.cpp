@@ -178,6 +178,11 @@ dos::Made Journal::Begin(const ListFile& list, const FileSystem::Status& found) 
   if (made != dos::Made::kYes || dos::PendingIoError() != 0) {
     return made;
   }
+  // Locked before a byte is in it: a run that finds it, of any account that may open it, leaves
+  // it to this run. Only a run of this account, or root's, can have locked it first.
+  if (dos::LockOpenFile(file_.Underlying()) == dos::Locked::kByAnother) {
+    return dos::Made::kNameTaken;
+  }
   Put(kHeader);
   Line listLine("list");
   Identity(listLine, found.identity)

@@ -207,6 +207,11 @@ class FileSystem {
   // links). Anything but a regular file or a directory is not opened to read or write, as with
   // Open: its handle can only be inspected, and it holds no lock.
   virtual int Lock(Name path, Links links, int& handle) = 0;
+  // Takes an exclusive lock on the file open through the handle, a file of the process's own
+  // that no other account may open (a journal), so that any run that can open it tells one at
+  // work from one that ended; held until the handle is closed or the process ends. The error of a
+  // lock that another holds at once when another holds it.
+  virtual int LockOpen(int handle) = 0;
 
  protected:
   // Never destroyed through the interface: each instance is a static object or a test's own.

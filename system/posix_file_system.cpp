@@ -58,6 +58,7 @@ class PosixFileSystem final : public FileSystem {
   int FindHole(int handle, std::uint64_t& offset) override;
   int RoomOn(Name directory, Room& room) override;
   int Lock(Name path, Links links, int& handle) override;
+  int LockOpen(int handle) override;
   int MayCreateIn(Name directory) override;
   bool FoldsCase(Name path) override;
   void PrepareForExit() override;
@@ -1033,6 +1034,14 @@ int PosixFileSystem::Lock(Name path, Links links, int& handle) {
   }
   free->handle = fd;
   handle = fd;
+  return 0;
+}
+
+// Held by the open file description, until its last handle is closed.
+int PosixFileSystem::LockOpen(int handle) {
+  if (Retrying([&] { return flock(handle, LOCK_EX | LOCK_NB); }) != 0) {
+    return errno == EAGAIN ? EWOULDBLOCK : LastError();
+  }
   return 0;
 }
 

@@ -716,6 +716,24 @@ int WindowsFileSystem::Lock(Name path, Links links, int& handle) {
   return 0;
 }
 
+// The lock of the file's identity, as Lock takes it, held with the handle.
+int WindowsFileSystem::LockOpen(int handle) {
+  HeldLock* const free = LockSlot(-1);
+  if (free == nullptr) {
+    return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  Status status;
+  if (const int described = Describe(HandleOf(handle), true, status); described != 0) {
+    return described;
+  }
+  int mutex = -1;
+  if (const int held = HoldMutexOf(status.identity, mutex); held != 0) {
+    return held;
+  }
+  *free = {handle, mutex};
+  return 0;
+}
+
 // Windows finds a name in either case on every volume.
 bool WindowsFileSystem::FoldsCase(Name) {
   return true;

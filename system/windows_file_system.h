@@ -38,6 +38,7 @@ class WindowsFileSystem final : public FileSystem {
   int FindHole(int handle, std::uint64_t& offset) override;
   int RoomOn(Name directory, Room& room) override;
   int Lock(Name path, Links links, int& handle) override;
+  int LockOpen(int handle) override;
   int MayCreateIn(Name directory) override;
   bool FoldsCase(Name path) override;
   void PrepareForExit() override;

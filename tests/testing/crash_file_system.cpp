@@ -283,6 +283,11 @@ void CrashFileSystem::PrepareForExit() {
   }
 }
 
+// One process works on the files: no lock is held by another.
+int CrashFileSystem::LockOpen(int) {
+  return Done(0);
+}
+
 // A file's lock is an open file of it; a directory's, a handle of its own.
 int CrashFileSystem::Lock(Name path, Links, int& handle) {
   const auto found = entries_.find(directories_.PathOf(path));

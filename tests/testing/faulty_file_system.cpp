@@ -314,6 +314,13 @@ void FaultyFileSystem::PrepareForExit() {
   real_.PrepareForExit();
 }
 
+int FaultyFileSystem::LockOpen(int handle) {
+  if (const int error = ArriveOnHandle(Call::kLockOpen, handle)) {
+    return error;
+  }
+  return real_.LockOpen(handle);
+}
+
 int FaultyFileSystem::Lock(Name path, Links links, int& handle) {
   if (const int error = Arrive(Call::kLock, path)) {
     return error;

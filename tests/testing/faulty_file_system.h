@@ -40,6 +40,7 @@ enum class Call {
   kFindHole,
   kRoomOn,
   kOpenDirectory,
+  kLockOpen,
   // The number of the calls above, for a count of each.
   kCalls
 };
@@ -96,6 +97,7 @@ class FaultyFileSystem final : public system::FileSystem {
   int FindHole(int handle, std::uint64_t& offset) override;
   int RoomOn(Name directory, Room& room) override;
   int Lock(Name path, Links links, int& handle) override;
+  int LockOpen(int handle) override;
   int MayCreateIn(Name directory) override;
   bool FoldsCase(Name path) override;
   void PrepareForExit() override;

@@ -163,6 +163,10 @@ bool MemoryFileSystem::FoldsCase(Name) {
 
 void MemoryFileSystem::PrepareForExit() {}
 
+int MemoryFileSystem::LockOpen(int) {
+  return 0;
+}
+
 int MemoryFileSystem::Lock(Name path, Links, int& handle) {
   handle = files.contains(path.path) ? Handle(path.path) : nextHandle_++;
   return 0;

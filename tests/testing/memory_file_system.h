@@ -37,6 +37,7 @@ class MemoryFileSystem final : public system::FileSystem {
   int FindHole(int handle, std::uint64_t& offset) override;
   int RoomOn(Name directory, Room& room) override;
   int Lock(Name path, Links links, int& handle) override;
+  int LockOpen(int handle) override;
   int MayCreateIn(Name directory) override;
   bool FoldsCase(Name path) override;
   void PrepareForExit() override;
