@@ -333,6 +333,122 @@ TEST_F(AreaTest, ADirectoryExchangedWithAnotherKeepsTheRunsFilesBesideTheList) {
   EXPECT_EQ(lost, 0) << lost << " of " << kSwapRuns << " runs lost; the runs ended:" << tally;
 }
 
+// --- What the account does to its own area during the run ----------------------------------------
+
+// The account acts in its area at a moment of root's run over two areas: the first area's list
+// may be refused, with its reason, but the run goes on and converts the second, and leaves no
+// DESCFIX.$$$ behind.
+struct AreaActionCase {
+  std::string name;
+  // The entry in the area whose event (inotify's mask) is the moment.
+  std::string entry;
+  std::uint32_t moment;
+  std::function<bool(const std::string& area)> act;
+  friend std::ostream& operator<<(std::ostream& out, const AreaActionCase& c) {
+    return out << c.name;
+  }
+};
+
+class AreaActionTest : public AreaTest, public ::testing::WithParamInterface<AreaActionCase> {};
+
+// Forks the account, which waits for the moment in `area` and acts then; its status says whether
+// it acted.
+pid_t ActAtTheMoment(const std::string& area, const AreaActionCase& c, int ready) {
+  const pid_t child = fork();
+  if (child != 0) {
+    return child;
+  }
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const bool became = setgroups(0, nullptr) == 0 &&
+                      setresgid(kAccountGroup, kAccountGroup, kAccountGroup) == 0 &&
+                      setresuid(kAccount, kAccount, kAccount) == 0;
+  const int watch = inotify_init1(IN_CLOEXEC);
+  const char watching =
+      became && watch >= 0 && inotify_add_watch(watch, area.c_str(), c.moment) >= 0 ? 1 : 0;
+  if (write(ready, &watching, 1) != 1 || watching == 0) {
+    _exit(2);
+  }
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t count = read(watch, events, sizeof events);
+    if (count <= 0) {
+      _exit(2);
+    }
+    for (ssize_t at = 0; at < count;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && c.entry == event->name) {
+        _exit(c.act(area) ? 0 : 2);
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+TEST_P(AreaActionTest, RefusesThatListAloneAndGoesOn) {
+  const AreaActionCase& c = GetParam();
+  int acted = 0;
+  for (int run = 0; run < 20 && acted < 3; ++run) {
+    testing::ScratchDirectory work;
+    fs::permissions(work.Root(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string root = work.Root();
+    for (const char* area : {"/area1", "/area2"}) {
+      ASSERT_EQ(mkdir((root + area).c_str(), 0755), 0);
+      WriteBytes(root + area + "/FILES.BBS", testing::LargeList());
+      for (const std::string& path : {root + area, root + area + "/FILES.BBS"}) {
+        ASSERT_EQ(chown(path.c_str(), kAccount, kAccountGroup), 0);
+      }
+    }
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t account = ActAtTheMoment(root + "/area1", c, ready[1]);
+    close(ready[1]);
+    char watching = 0;
+    ASSERT_EQ(read(ready[0], &watching, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(watching, 1) << "the account could not watch its area";
+    const ProgramResult result =
+        testing::RunDescfix({"-q", "area1/FILES.BBS", "area2/FILES.BBS"}, root);
+    // Whatever has not come by the end of the run will not come.
+    kill(account, SIGKILL);
+    int status = 0;
+    waitpid(account, &status, 0);
+    acted += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(result.status == 0 || result.status == 1)
+        << "run " << run + 1 << " ended with " << result.status << ": " << result.standardOutput
+        << result.standardError;
+    EXPECT_EQ(result.standardOutput, "") << "run " << run + 1;
+    EXPECT_EQ(ReadBytes(root + "/area2/FILES.BBS"), testing::Converted(testing::LargeList()))
+        << "run " << run + 1 << ": " << result.standardError;
+    EXPECT_EQ(ReadBytes(root + "/area2/FILES.BAK"), testing::LargeList());
+    EXPECT_FALSE(testing::Exists(root + "/DESCFIX.$$$")) << "run " << run + 1;
+    const std::string list = ReadBytes(root + "/area1/FILES.BBS");
+    EXPECT_TRUE(list == testing::LargeList() || list == testing::Converted(testing::LargeList()) ||
+                list == "the account's own\r\n")
+        << "run " << run + 1 << ": the first list is neither its text nor converted";
+  }
+  EXPECT_GT(acted, 0) << "the account never acted during a run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, AreaActionTest,
+    ::testing::Values(
+        AreaActionCase{"RemovesTheJournal", "FILES.BAK", IN_MOVED_TO,
+                       [](const std::string& area) {
+                         return unlink((area + "/FILES.BBS.descfix-unfinished").c_str()) == 0;
+                       }},
+        AreaActionCase{"MakesTheListReadOnly", "FILES.BAK", IN_MOVED_TO,
+                       [](const std::string& area) {
+                         return chmod((area + "/FILES.BBS").c_str(), 0444) == 0;
+                       }},
+        AreaActionCase{"RenamesAFileOverTheList", "FILES.BBS", IN_MODIFY,
+                       [](const std::string& area) {
+                         WriteBytes(area + "/OWN.BBS", "the account's own\r\n");
+                         return rename((area + "/OWN.BBS").c_str(),
+                                       (area + "/FILES.BBS").c_str()) == 0;
+                       }}),
+    [](const auto& info) { return info.param.name; });
+
 // --- Locks that a reading account takes ---------------------------------------------------------
 
 // The account may read root's list and root's current directory, and holds an advisory lock
