@@ -30,19 +30,30 @@ void CrashFileSystem::Put(const std::string& path, const std::string& bytes) {
 
 int CrashFileSystem::Done(int result) {
   if (++calls_ == crashAfter_) {
-    WriteOut(dumpDirectory_ + "/lost", false);
-    WriteOut(dumpDirectory_ + "/kept", true);
+    WriteOut(dumpDirectory_ + "/lost", [](std::uint64_t) { return false; });
+    WriteOut(dumpDirectory_ + "/kept", [](std::uint64_t) { return true; });
+    for (const auto& [node, file] : nodes_) {
+      if (file.bytes != file.synced) {
+        const std::string number = std::to_string(node);
+        WriteOut(dumpDirectory_ + "/lost-" + number,
+                 [&](std::uint64_t other) { return other != node; });
+        WriteOut(dumpDirectory_ + "/kept-" + number,
+                 [&](std::uint64_t other) { return other == node; });
+      }
+    }
     std::_Exit(kCrashStatus);
   }
   return result;
 }
 
-void CrashFileSystem::WriteOut(const std::string& directory, bool writesKept, bool standing) const {
+void CrashFileSystem::WriteOut(const std::string& directory,
+                               const std::function<bool(std::uint64_t)>& writesKept,
+                               bool standing) const {
   std::filesystem::create_directories(directory);
   std::string entries;
   for (const auto& [path, node] : standing ? entries_ : syncedEntries_) {
     const Node& file = nodes_.at(node);
-    WriteBytes(directory + "/" + path, writesKept ? file.bytes : file.synced);
+    WriteBytes(directory + "/" + path, writesKept(node) ? file.bytes : file.synced);
     entries += std::to_string(node) + "\t" + std::to_string(file.modified) + "\t" + path + "\n";
   }
   WriteBytes(directory + ".entries", entries);
@@ -279,7 +290,8 @@ bool CrashFileSystem::FoldsCase(Name) {
 
 void CrashFileSystem::PrepareForExit() {
   if (restarted_) {
-    WriteOut(dumpDirectory_, true, true);
+    WriteOut(
+        dumpDirectory_, [](std::uint64_t) { return true; }, true);
   }
 }
 

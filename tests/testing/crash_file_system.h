@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -13,9 +14,11 @@ namespace descfix::testing {
 // them, a directory's entries as its last sync left them. After its `crashAfter`-th call it
 // crashes, as a machine that loses its power does: it writes out what the disk may hold then and
 // ends the process with kCrashStatus. What the disk holds of a file that was written since its
-// last sync is not known, so both ends of that are written out: `lost/` with every such write
-// lost, `kept/` with every write kept; in both, an entry holds only if its directory was synced
-// with it. Names are taken whole, one directory each for the part before their last slash.
+// last sync is not known, so the ends of that are written out: `lost/` with every such write
+// lost, `kept/` with every write kept, and for each file written since its last sync
+// `lost-N/` with that file's writes lost and every other's kept, and `kept-N/` the other way
+// round; in each, an entry holds only if its directory was synced with it. Names are taken whole,
+// one directory each for the part before their last slash.
 class CrashFileSystem final : public system::FileSystem {
  public:
   static constexpr int kCrashStatus = 77;
@@ -78,7 +81,8 @@ class CrashFileSystem final : public system::FileSystem {
   int Done(int result);
   // The files whose entries are on the disk, or with `standing` those that stand now, with a
   // list of their entries beside the directory for AfterTheCrash.
-  void WriteOut(const std::string& directory, bool writesKept, bool standing = false) const;
+  void WriteOut(const std::string& directory, const std::function<bool(std::uint64_t)>& writesKept,
+                bool standing = false) const;
   int NewHandle(std::uint64_t node);
   void Describe(std::uint64_t node, Status& status) const;
 
