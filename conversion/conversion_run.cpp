@@ -179,10 +179,10 @@ Refusal SealJournal(Journal& journal, const Backup& backup, const TextEndWatch& 
   return {};
 }
 
-// Gone, through its open file, and gone from the disk with `sync`: a journal that came back
-// after a power cut beside a list that has changed since would refuse the list. One that another
-// removed meanwhile is gone already.
-void RemoveJournal(Journal& journal, bool sync) {
+// Gone, through its open file; one that another removed meanwhile is gone already. Its removal
+// is not synced: a journal that a power cut brings back beside a whole list is finished again by
+// the next run, from the backup it records, at the cost of one more conversion.
+void RemoveJournal(Journal& journal) {
   if (!journal.IsOpen()) {
     return;
   }
@@ -191,10 +191,6 @@ void RemoveJournal(Journal& journal, bool sync) {
   StopOnIoError(kAfterRemoveMark);
   journal.Close();
   TellIoErrorAndGoOn();
-  if (sync) {
-    dos::PutEntryOnDisk(journal.Name());
-    TellIoErrorAndGoOn();
-  }
 }
 
 // A list that changed since its backup was made holds text that neither the backup nor the
@@ -241,12 +237,11 @@ CopyBackEnd EndOf(CopiedBack copied, const RunTimeError& failure) {
 
 // The converted text in the temporary file over the list, whose text was `before` when the
 // conversion read it. A stop that comes meanwhile waits until the list is whole or left to its
-// journal, which with the backup makes the converted text again.
+// journal, which with the backup makes the converted text again: so the temporary file is never
+// synced, as a power cut that takes it takes nothing that cannot be made again.
 CopyBackEnd CopyBackConverted(Conversion& run, const ListFile& list, Backup& backup,
                               const system::FileSystem::Status& before, const dos::File& journal) {
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
-  dos::PutOnDisk(temporary, kTemporaryFileName);
-  StopOnIoError(kAfterSyncTemporary);
   if (Refusal changed = ChangeSince(list, before); !changed.IsEmpty()) {
     return {changed, true, {}};
   }
@@ -258,22 +253,16 @@ CopyBackEnd CopyBackConverted(Conversion& run, const ListFile& list, Backup& bac
 }
 
 // Once the copy back is over: the journal goes where the list is whole, and stays for the next
-// run where it may not be; then the temporary file, which either leaves nothing the run needs,
-// and its removal is synced with the journal's where they share a directory. A failed file
-// operation then ends the run.
-Refusal AfterTheCopyBack(const CopyBackEnd& end, const ListFile& list, Journal& journal,
-                         Conversion& run) {
+// run where it may not be; then the temporary file, which leaves nothing the run needs (one that
+// a power cut brings back is cleared by the next run before any list). A failed file operation
+// then ends the run.
+Refusal AfterTheCopyBack(const CopyBackEnd& end, Journal& journal, Conversion& run) {
   if (end.listWhole) {
-    const system::PathName listDirectory = system::DirectoryOf(list.path.View());
-    RemoveJournal(journal, !dos::SameFile(listDirectory.CString(), kTemporaryFileDirectory));
+    RemoveJournal(journal);
   } else {
     KeepAtTheEnd(journal.File());
   }
   DeleteTemporary(run);
-  // Gone from the disk, so that a power cut cannot bring it back; its blocks are freed only
-  // then, out of the way of what the disk must hold.
-  dos::PutEntryOnDisk(kTemporaryFileName);
-  TellIoErrorAndGoOn();
   CloseRemovedTemporary(run);
   if (end.failure.code != 0) {
     EndRun(end.failure);
@@ -329,8 +318,8 @@ void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record,
   }
 }
 
-// The journal that a run left, removed through its open file, with the copies it names; gone
-// from the disk before the list is handled further.
+// The journal that a run left, removed through its open file, with the copies it names. One that
+// a power cut brings back is found, and finished or cleared, by the next run again.
 void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& journal,
                   const system::PathName& path, std::uint32_t listOwner) {
   RemoveCopiesInTheMaking(list, record, listOwner);
@@ -338,8 +327,6 @@ void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& 
   dos::DeleteFile(journal, list.Beside(path));
   StopOnIoError(kAfterRemoveMark);
   dos::CloseFile(journal);
-  TellIoErrorAndGoOn();
-  dos::PutEntryOnDisk(list.Beside(path));
   TellIoErrorAndGoOn();
 }
 
@@ -733,7 +720,7 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
     refusal = BackUp(list, listName, backup, journal);
   }
   if (!refusal.IsEmpty()) {
-    RemoveJournal(journal, true);
+    RemoveJournal(journal);
     ReleaseTheRunsLocks(list, temporaryName);
     return Refused(kRefusalRow, listName, refusal);
   }
@@ -742,10 +729,10 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
   refusal = ConvertInto(run, list.file, listName);
   if (refusal.IsEmpty()) {
     refusal = AfterTheCopyBack(CopyBackConverted(run, list, backup, backup.list, journal.File()),
-                               list, journal, run);
+                               journal, run);
   } else {
     RemoveTemporary(run);
-    RemoveJournal(journal, true);
+    RemoveJournal(journal);
   }
   if (refusal.IsEmpty()) {
     if (keepDate) {

@@ -213,8 +213,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SeamCase{.name = "CloseOfTheRemovedTemporary",
                  .fails = {.call = Call::kClose, .nth = 2, .path = kTemporary}},
-        SeamCase{.name = "SyncOfTheTemporarysRemoval",
-                 .fails = {.call = Call::kSyncDirectory, .nth = 2, .path = kTemporary}},
         SeamCase{.name = "CloseOfTheJournal",
                  .fails = {.call = Call::kClose, .nth = 1, .path = kList + ".descfix-unfinished"}},
         SeamCase{.name = "CloseOfTheBackup",
@@ -386,8 +384,9 @@ TEST_P(ChangedListTest, IsNotRewritten) {
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  // Once the converted text is written out, before it is put on the disk.
-  files.BeforeCall(Call::kSync, 1, kTemporary, [&] { GetParam().change(Path(kList)); });
+  // As the converted text's last block is written out, the list read to its end, before the
+  // copy back.
+  files.BeforeCall(Call::kWrite, 2, kTemporary, [&] { GetParam().change(Path(kList)); });
   const std::string changed = [&] {
     testing::ScratchDirectory other;
     WriteBytes(other.Path(kList), list);
@@ -678,10 +677,10 @@ INSTANTIATE_TEST_SUITE_P(
                             .list = kList,
                             .processing = false,
                             .below = kChanged.substr(1)}},
-        // Once the converted text is on the disk, before the copy back.
+        // As the converted text's last block is written out, before the copy back.
         SwapCase{.name = "BeforeTheCopyBack",
-                 .call = Call::kSync,
-                 .nth = 1,
+                 .call = Call::kWrite,
+                 .nth = 2,
                  .path = kTemporary,
                  .swapped = kList,
                  .screen = Below(Processed(kEveryLine, kChanged), kChanged.substr(1))},
