@@ -52,20 +52,25 @@ const std::map<std::string, std::string> kNotRunHere = {
 };
 
 // A command as the README gives it, and the shell that runs it: bash at a sysop's prompt, sh for
-// a line of a crontab, as cron runs it.
+// a line of a crontab, as cron runs it, with the PATH that cron gives it.
 struct ReadmeCommand {
   std::string shell;
   std::string command;
+  // Empty for the PATH the test was given.
+  std::string path{};
 };
 
 // The commands of the README's code blocks, in order. A block says what it holds: "sh" a command
-// a line, "crontab" a crontab's lines (the five time fields, then the command), "text" no command.
+// a line, "crontab" a crontab's lines (the five time fields, then the command; or a setting of
+// PATH for the lines after it), "text" no command.
 std::vector<ReadmeCommand> ReadmeCommands() {
   std::istringstream readme(ReadBytes(kSource + "/README.md"));
   std::vector<ReadmeCommand> commands;
   std::string line;
   std::string kind;
   bool inBlock = false;
+  // Cron's own PATH, until a crontab sets another.
+  std::string cronPath = "/usr/bin:/bin";
   while (std::getline(readme, line)) {
     const std::size_t indent = line.find_first_not_of(' ');
     const std::string text = indent == std::string::npos ? "" : line.substr(indent);
@@ -77,6 +82,8 @@ std::vector<ReadmeCommand> ReadmeCommands() {
     } else if (inBlock && !text.empty() && !text.starts_with("#")) {
       if (kind == "sh") {
         commands.push_back({"bash", text});
+      } else if (kind == "crontab" && text.starts_with("PATH=")) {
+        cronPath = text.substr(5);
       } else if (kind == "crontab") {
         std::istringstream fields(text);
         std::string field;
@@ -85,7 +92,7 @@ std::vector<ReadmeCommand> ReadmeCommands() {
         }
         std::string command;
         std::getline(fields >> std::ws, command);
-        commands.push_back({"sh", command});
+        commands.push_back({"sh", command, cronPath});
       }
     }
   }
@@ -108,10 +115,9 @@ ShellResult RunShell(const ReadmeCommand& command, const std::string& directory,
   const std::string bin = streams.Path("bin");
   fs::create_directory(bin);
   fs::create_symlink(DESCFIX_BINARY, bin + "/descfix");
-  // Cron's PATH is /usr/bin:/bin; an interactive shell keeps what it was given.
   const char* inherited = std::getenv("PATH");
   const std::string path = bin + ":" +
-                           (command.shell == "sh"  ? "/usr/bin:/bin"
+                           (!command.path.empty()  ? command.path
                             : inherited == nullptr ? ""
                                                    : inherited);
   std::vector<std::string> arguments = {command.shell, "-c", command.command};
@@ -168,9 +174,15 @@ Files FilesUnder(const std::string& root) {
   return files;
 }
 
+// The README's command of that text, or null.
+const ReadmeCommand* Find(const std::vector<ReadmeCommand>& commands, const std::string& command) {
+  const auto found = std::find_if(commands.begin(), commands.end(),
+                                  [&](const ReadmeCommand& c) { return c.command == command; });
+  return found == commands.end() ? nullptr : &*found;
+}
+
 bool Names(const std::vector<ReadmeCommand>& commands, const std::string& command) {
-  return std::any_of(commands.begin(), commands.end(),
-                     [&](const ReadmeCommand& c) { return c.command == command; });
+  return Find(commands, command) != nullptr;
 }
 
 const std::string& Example() {
@@ -200,7 +212,7 @@ const std::string kOneOfEach = "descfix: 1 converted, 1 left as it was, 0 refuse
 
 struct BoardCase {
   std::string name;
-  // As the README writes it, and the shell that runs it.
+  // As the README writes it, and the shell that runs it; the PATH is the README's.
   ReadmeCommand command;
   int status;
   std::string standardOutput;
@@ -309,8 +321,11 @@ class ReadmeBoardTest : public ::testing::TestWithParam<BoardCase> {
 TEST_P(ReadmeBoardTest, RunsAsTheReadmeSays) {
   const BoardCase& c = GetParam();
   ASSERT_FALSE(Example().empty());
-  ASSERT_TRUE(Names(ReadmeCommands(), c.command.command)) << "the README no longer says it";
-  const ShellResult result = RunShell(c.command, "/", board_.Path("srv"));
+  const std::vector<ReadmeCommand> commands = ReadmeCommands();
+  const ReadmeCommand* command = Find(commands, c.command.command);
+  ASSERT_NE(command, nullptr) << "the README no longer says it";
+  EXPECT_EQ(command->shell, c.command.shell);
+  const ShellResult result = RunShell(*command, "/", board_.Path("srv"));
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.standardOutput, c.standardOutput);
   EXPECT_EQ(result.standardError, c.standardError);
@@ -321,7 +336,7 @@ TEST_P(ReadmeBoardTest, RunsAsTheReadmeSays) {
   }
   EXPECT_EQ(after, c.after);
   if (c.runAgain) {
-    const ShellResult again = RunShell(c.command, "/", board_.Path("srv"));
+    const ShellResult again = RunShell(*command, "/", board_.Path("srv"));
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.standardOutput, "");
     EXPECT_EQ(again.standardError, c.standardErrorAgain);
