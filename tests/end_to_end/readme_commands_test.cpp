@@ -1,8 +1,9 @@
 // Every command of the README, run as it is written there with the built program: the sysop's
 // on a board at /srv/bbs (a scratch directory put there in a mount namespace of the command's
 // own, so that nothing of the machine's /srv is touched), the quick start in a scratch copy of
-// the source tree. The few that need root's rights over the machine, the network, or would run
-// this very suite are named below with their reasons, and nothing else is left out.
+// the source tree. The few that need root's rights over the machine or the network, or that build
+// the whole tree and run this very suite, are named below with their reasons, and nothing else is
+// left out.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -69,14 +70,15 @@ std::vector<ReadmeCommand> ReadmeCommands() {
   std::string line;
   std::string kind;
   bool inBlock = false;
-  // Cron's own PATH, until a crontab sets another.
-  std::string cronPath = "/usr/bin:/bin";
+  // Cron's own PATH, until the crontab sets another.
+  std::string cronPath;
   while (std::getline(readme, line)) {
     const std::size_t indent = line.find_first_not_of(' ');
     const std::string text = indent == std::string::npos ? "" : line.substr(indent);
     if (text.starts_with("```")) {
       inBlock = !inBlock;
       kind = text.substr(3);
+      cronPath = "/usr/bin:/bin";
       EXPECT_TRUE(!inBlock || kind == "sh" || kind == "crontab" || kind == "text")
           << "a README block of unknown kind \"" << kind << "\": " << line;
     } else if (inBlock && !text.empty() && !text.starts_with("#")) {
