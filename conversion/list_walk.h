@@ -32,9 +32,6 @@ inline void CountLine(DecimalCounter& count) {
   count.Increment();
 }
 
-// "N lines read, " for the closing notice, or "1 line read, ".
-Text LinesRead(std::uint32_t count);
-
 // The check points of a walk through a list: after the look for the text's end, and after a
 // line is read.
 struct WalkPoints {

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "conversion/list_walk.h"
 #include "screen/console.h"
 #include "screen/row_text.h"
 #include "support/text_utilities.h"
