@@ -10,6 +10,7 @@
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
 #include "conversion/rewrite_line.h"
+#include "conversion/run_files.h"
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
 #include "dos/text_file.h"

@@ -8,6 +8,7 @@
 #include "conversion/list_faults.h"
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
+#include "conversion/run_files.h"
 #include "conversion/text_lines.h"
 #include "dos/file_services.h"
 #include "dos/io_error.h"
@@ -39,39 +40,6 @@ namespace {
 
 using namespace check_point::conversion;
 
-// Two runs must never interleave: one on the same list, from any directory, or one that would
-// share the temporary file's name in this directory. The list's lock is taken on its one open
-// file, which the run uses from then on. The message that refuses the list when another run
-// holds one of them, or when its name no longer leads to the file it led to at the first look;
-// empty once both are held.
-Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName) {
-  switch (dos::TakeLock(list.file, list.Own(), list.links)) {
-    case dos::Locked::kByAnother:
-      return ListRefusal(kInUseByAnotherRun);
-    case dos::Locked::kGone:
-      return ListRefusal(kChangedDuringTheRun);
-    case dos::Locked::kYes:
-      break;
-  }
-  StopOnIoError(kAfterLockList);
-  if (dos::TakeLock(temporaryName, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
-    return WholeRefusal(Text(kTemporaryFileName) + Text(kInUseByAnotherRun));
-  }
-  StopOnIoError(kAfterLockTemporaryName);
-  return {};
-}
-
-void ReleaseTheRunsLocks(ListFile& list, dos::File& temporaryName) {
-  if (temporaryName.handle != dos::File::kClosed) {
-    dos::CloseFile(temporaryName);
-    TellIoErrorAndGoOn();
-  }
-  if (list.file.handle != dos::File::kClosed) {
-    dos::CloseFile(list.file);
-    TellIoErrorAndGoOn();
-  }
-}
-
 // The list is refused, and the run goes on with the next.
 Refusal Refused(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
   RefuseList(row, ListName, refusal);
@@ -84,34 +52,6 @@ struct Conversion {
   DecimalCounter LineCount;
   std::uint32_t RewrittenCount = 0;
 };
-
-// The temporary file holds nothing of use while the list is whole: it goes at every end until
-// the copy back begins.
-void CreateTemporary(Conversion& run) {
-  dos::CreateTextOutput(run.temporary, kTemporaryFileName);
-  StopOnIoError(kAfterCreateTemporary);
-  DiscardAtTheEnd(dos::WrittenFile(run.temporary).Underlying(), kTemporaryFileName);
-}
-
-// Removed through the file the run wrote, whatever another has put at its name meanwhile.
-void DeleteTemporary(Conversion& run) {
-  dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
-  KeepAtTheEnd(temporary.Underlying());
-  dos::DeleteBlockFile(temporary, kTemporaryFileName);
-  StopOnIoError(kAfterDeleteTemporary);
-}
-
-// The last close of the removed file is where the file system frees its blocks, as many as the
-// converted list has.
-void CloseRemovedTemporary(Conversion& run) {
-  dos::CloseBlockFile(dos::WrittenFile(run.temporary));
-  TellIoErrorAndGoOn();
-}
-
-void RemoveTemporary(Conversion& run) {
-  DeleteTemporary(run);
-  CloseRemovedTemporary(run);
-}
 
 // The message that refuses a list that the line model cannot carry over whole, which is left as
 // it is; empty once every line is converted.
@@ -131,7 +71,7 @@ Refusal ConvertLines(Conversion& run) {
 Refusal ConvertInto(Conversion& run, const dos::File& from, std::string_view listName) {
   dos::ReopenTextInput(run.list, from);
   StopOnIoError(kAfterOpenList);
-  CreateTemporary(run);
+  CreateTemporary(run.temporary);
   ShowProcessingRows(listName);
   const Refusal refusal = ConvertLines(run);
   dos::CloseTextInput(run.list);
@@ -141,56 +81,6 @@ Refusal ConvertInto(Conversion& run, const dos::File& from, std::string_view lis
     StopOnIoError(kAfterCloseTemporary);
   }
   return refusal;
-}
-
-// The message that refuses a list beside which an unfinished run left a journal that this run may
-// not finish: the list, its backup or the journal changed since, or the journal is not one a run
-// of this account or of the list's owner wrote. Nothing is touched.
-Refusal ChangedAfterAnUnfinishedRun(int reason = 0) {
-  return ListRefusal(kChangedAfterAnUnfinishedRun, reason);
-}
-
-// The journal as this run begins it, before the list's backup: the list as found. Made private,
-// at a name that must be free, and removed at every end until the copy back begins. The message
-// that refuses the list when it cannot be made; empty once it is.
-Refusal BeginJournal(Journal& journal, const ListFile& list,
-                     const system::FileSystem::Status& found) {
-  if (journal.Begin(list, found) == dos::Made::kNameTaken) {
-    return ChangedAfterAnUnfinishedRun();
-  }
-  if (dos::TakeIoError() != 0) {
-    return WholeRefusal(Text(kErrorMakingBackup), dos::IoErrorCause().error);
-  }
-  DiscardAtTheEnd(journal.File(), journal.Name());
-  return {};
-}
-
-// The backup, whole and on the disk, recorded in the journal, which is synced: only then may the
-// list be written. The message that refuses the list when that fails; empty once it is done.
-Refusal SealJournal(Journal& journal, const Backup& backup, const TextEndWatch& watch) {
-  system::FileSystem::Status made;
-  if (!dos::LookAtOpenFile(backup.file.Underlying(), made) ||
-      !journal.Seal(backup.copy, made.size, watch.Sum())) {
-    const int reason =
-        dos::IoErrorCause().error != 0 ? dos::IoErrorCause().error : dos::LastFailure();
-    dos::TakeIoError();
-    return WholeRefusal(Text(kErrorMakingBackup), reason);
-  }
-  return {};
-}
-
-// Gone, through its open file; one that another removed meanwhile is gone already. Its removal
-// is not synced: a journal that a power cut brings back beside a whole list is finished again by
-// the next run, from the backup it records, at the cost of one more conversion.
-void RemoveJournal(Journal& journal) {
-  if (!journal.IsOpen()) {
-    return;
-  }
-  KeepAtTheEnd(journal.File());
-  journal.Delete();
-  StopOnIoError(kAfterRemoveMark);
-  journal.Close();
-  TellIoErrorAndGoOn();
 }
 
 // A list that changed since its backup was made holds text that neither the backup nor the
@@ -262,8 +152,8 @@ Refusal AfterTheCopyBack(const CopyBackEnd& end, Journal& journal, Conversion& r
   } else {
     KeepAtTheEnd(journal.File());
   }
-  DeleteTemporary(run);
-  CloseRemovedTemporary(run);
+  DeleteTemporary(run.temporary);
+  CloseRemovedTemporary(run.temporary);
   if (end.failure.code != 0) {
     EndRun(end.failure);
   }
@@ -294,41 +184,6 @@ struct Recovery {
   std::uint32_t rewritten = 0;
   std::int64_t originalModified = 0;
 };
-
-// The copies in the making that the journal names, where they are still files of this account.
-void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record,
-                             std::uint32_t listOwner) {
-  const system::PathName backup = BackupName(list.path.View());
-  for (std::size_t at = 0; at < record.stagingCount; ++at) {
-    const system::PathName copy = CopyInTheMaking(backup.View(), record.staging[at]);
-    dos::File left;
-    if (dos::OpenNamedFile(left, list.Beside(copy), system::FileSystem::Access::kRead,
-                           system::FileSystem::Links::kRefuse) == dos::Found::kGone ||
-        dos::TakeIoError() != 0) {
-      continue;
-    }
-    system::FileSystem::Status status;
-    // A copy takes the list's owner as it is made.
-    if (dos::LookAtOpenFile(left, status) && (status.ofThisAccount || status.owner == listOwner) &&
-        status.names == 1) {
-      dos::DeleteFile(left, list.Beside(copy));
-    }
-    dos::CloseFile(left);
-    dos::TakeIoError();
-  }
-}
-
-// The journal that a run left, removed through its open file, with the copies it names. One that
-// a power cut brings back is found, and finished or cleared, by the next run again.
-void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& journal,
-                  const system::PathName& path, std::uint32_t listOwner) {
-  RemoveCopiesInTheMaking(list, record, listOwner);
-  KeepAtTheEnd(journal);
-  dos::DeleteFile(journal, list.Beside(path));
-  StopOnIoError(kAfterRemoveMark);
-  dos::CloseFile(journal);
-  TellIoErrorAndGoOn();
-}
 
 // Opens the backup the journal recorded, as it recorded it: its size and the checksum of its
 // bytes, which hold where device and inode numbers do not (a disk attached again elsewhere, FAT
@@ -374,7 +229,7 @@ Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos:
   recovery.lines = run.LineCount.Value();
   recovery.rewritten = run.RewrittenCount;
   if (!refusal.IsEmpty()) {
-    RemoveTemporary(run);
+    RemoveTemporary(run.temporary);
     return ChangedAfterAnUnfinishedRun();
   }
   // The backup as a copy back restores from it, should it have to.
@@ -385,12 +240,12 @@ Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos:
   StopOnIoError(kAfterCompareWithTheBackup);
   if (stands != ListStands::kHalfWritten) {
     CloseBackup(backup);
-    RemoveTemporary(run);
+    RemoveTemporary(run.temporary);
     return stands == ListStands::kConverted ? Refusal() : ChangedAfterAnUnfinishedRun();
   }
   const CopyBackEnd end = CopyBackConverted(run, list, backup, now, journal);
   CloseBackup(backup);
-  RemoveTemporary(run);
+  RemoveTemporary(run.temporary);
   if (end.failure.code != 0) {
     EndRun(end.failure);
   }
@@ -461,22 +316,6 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   }
   ClearJournal(list, record, journal, path, now.owner);
   return recovery;
-}
-
-// The message that refuses, in a check, a list beside which an unfinished run left its journal:
-// a conversion finishes that run first. Empty when none is there.
-Refusal JournalFault(const ListFile& list) {
-  return dos::EntryExists(list.Beside(JournalPathOf(list.path.View())))
-             ? ListRefusal(kLeftByAnUnfinishedRun)
-             : Refusal();
-}
-
-// The message that refuses the run where the current directory cannot take the temporary file;
-// empty when it can.
-Refusal RoomFault() {
-  return dos::MayCreateIn(kTemporaryFileDirectory)
-             ? Refusal()
-             : WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere), dos::LastFailure());
 }
 
 // " FILES.BBS is completed from its backup FILES.BAK." in place of the closing notice.
@@ -551,75 +390,6 @@ void ShowProcessingRows(std::string_view ListName) {
   screen::ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
 }
 
-namespace {
-
-// The current directory's lock, for a look at what stands at the temporary file's name: false, and
-// no lock, where a run at work holds it, whose file that is.
-bool LockForTheLeftover(dos::File& lock) {
-  if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
-    return false;
-  }
-  StopOnIoError(kAfterLockForTheLeftover);
-  return true;
-}
-
-void ReleaseLockForTheLeftover(dos::File& lock) {
-  dos::CloseFile(lock);
-  StopOnIoError(kAfterReleaseLookAtTheLeftover);
-}
-
-}  // namespace
-
-Leftover LeftTemporaryFile() {
-  system::FileSystem::Status left;
-  if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left)) {
-    return Leftover::kNone;
-  }
-  dos::File lock;
-  if (!LockForTheLeftover(lock)) {
-    return Leftover::kNone;
-  }
-  ReleaseLockForTheLeftover(lock);
-  return left.kind == system::FileSystem::Kind::kDirectory ? Leftover::kDirectory
-                                                           : Leftover::kReplaceable;
-}
-
-void ClearLeftTemporaryFile(std::span<const char* const> lists) {
-  system::FileSystem::Status left;
-  if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left)) {
-    return;
-  }
-  // One that is named as a list is that list, refused in its turn as the temporary file.
-  for (const char* list : lists) {
-    if (*list != '\0' && dos::SameFile(list, kTemporaryFileName)) {
-      return;
-    }
-  }
-  dos::File lock;
-  if (!LockForTheLeftover(lock)) {
-    return;
-  }
-  if (left.kind == system::FileSystem::Kind::kDirectory) {
-    ShowTitle();
-    EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
-  }
-  // Made anew over whatever is there, never followed, and removed through the file made.
-  dos::File leftover;
-  dos::CreateFile(leftover, kTemporaryFileName,
-                  {system::FileSystem::Creation::Kind::kReplacing, {}});
-  dos::DeleteFile(leftover, kTemporaryFileName);
-  dos::CloseFile(leftover);
-  StopOnIoError(kAfterClearLeftTemporary);
-  ReleaseLockForTheLeftover(lock);
-}
-
-Refusal TemporaryFileFault() {
-  if (LeftTemporaryFile() == Leftover::kDirectory) {
-    return WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere));
-  }
-  return RoomFault();
-}
-
 Refusal ForeseenRefusal(const ListFile& list) {
   if (Refusal fault = JournalFault(list); !fault.IsEmpty()) {
     return fault;
@@ -628,13 +398,6 @@ Refusal ForeseenRefusal(const ListFile& list) {
     return fault;
   }
   return BackupWouldBeRefused(list);
-}
-
-void RefuseCurrentDirectoryWithoutRoom() {
-  if (const Refusal fault = RoomFault(); !fault.IsEmpty()) {
-    ShowTitle();
-    RefuseRun(kRefusalRow, {}, fault);
-  }
 }
 
 // Makes the list's backup, with the journal told of its copies in the making and then sealed: the
@@ -731,7 +494,7 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
     refusal = AfterTheCopyBack(CopyBackConverted(run, list, backup, backup.list, journal.File()),
                                journal, run);
   } else {
-    RemoveTemporary(run);
+    RemoveTemporary(run.temporary);
     RemoveJournal(journal);
   }
   if (refusal.IsEmpty()) {
