@@ -134,16 +134,6 @@ bool CopyThroughTheBuffer(BlockFile& from, BlockFile& to, CopyWatch* watch, cons
   return checks.Passed(kAfterFlush) && complete;
 }
 
-// Whether the system's copy left any of it for the buffer; false when it could not all fit.
-bool SystemCopied(BlockFile& from, BlockFile& to, bool& rest, const Checks& checks) {
-  const dos::Copied copied = dos::CopyWithinTheSystem(from, to);
-  if (!checks.Passed(kAfterCopyWithinTheSystem)) {
-    return false;
-  }
-  rest = copied == dos::Copied::kNotAvailable;
-  return copied != dos::Copied::kShort;
-}
-
 // The bytes the system copied never went past the watch: it reads the whole copy, from its
 // start, while its blocks are still at hand in the system's cache. The copy rather than the
 // source, which another writer may have changed since the system copied it: the watch judges what
@@ -155,14 +145,16 @@ void WatchTheCopy(const BlockFile& to, CopyWatch& watch) {
 }
 
 // The source is copied as CopyBlocks copies it, and a watch sees every byte: as it goes through
-// the buffer where the system copies none, else from a read of the copy once it is whole.
+// the buffer where the system copies none, else from a read of the copy once it is whole. What
+// the system's copy leaves goes through the buffer; a copy that could not all fit is false.
 bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch, const Checks& checks) {
-  bool rest = false;
-  if (!SystemCopied(from, to, rest, checks)) {
+  const dos::Copied copied = dos::CopyWithinTheSystem(from, to);
+  if (!checks.Passed(kAfterCopyWithinTheSystem) || copied == dos::Copied::kShort) {
     return false;
   }
   const bool noneCopied = to.HandedOver() == 0;
-  if (rest && !CopyThroughTheBuffer(from, to, noneCopied ? watch : nullptr, checks)) {
+  if (copied == dos::Copied::kNotAvailable &&
+      !CopyThroughTheBuffer(from, to, noneCopied ? watch : nullptr, checks)) {
     return false;
   }
   if (watch != nullptr && !noneCopied) {
