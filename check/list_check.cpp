@@ -59,11 +59,11 @@ bool WouldChange(const ListChecked& checked, const dos::File& list) {
 
 // Reads the whole list once: it must be one that converts whole. The count of lines read is on
 // the screen.
-ListChecked CountLines(const ListFile& opened, std::string_view ListName) {
+ListChecked CountLines(const ListFile& opened, std::string_view listName) {
   dos::TextInput list;
   dos::ReopenTextInput(list, opened.file);
   StopOnIoError(kAfterOpenList);
-  ShowProcessingRows(ListName);
+  ShowProcessingRows(listName);
   DecimalCounter lineCount;
   ListChecked checked;
   checked.refusal =
@@ -75,7 +75,7 @@ ListChecked CountLines(const ListFile& opened, std::string_view ListName) {
   StopOnIoError(kAfterCloseList);
   checked.lines = lineCount.Value();
   if (!checked.refusal.IsEmpty()) {
-    RefuseList(kNoticeRow, ListName, checked.refusal);
+    RefuseList(kNoticeRow, listName, checked.refusal);
     return checked;
   }
   screen::ShowMessage(kMessageColumn, kNoticeRow,
@@ -115,19 +115,19 @@ void CloseForTheCheck(ListFile& list) {
 // A list that cannot be checked, or that a conversion would refuse before writing anything for it
 // (`runFault` refuses every list), is refused, and the check goes on with the next.
 ListChecked CheckList(std::string_view argument, const Refusal& runFault, DiffOutput& out) {
-  const std::string_view ListName = argument;
+  const std::string_view listName = argument;
   ShowTitle();
   if (!runFault.IsEmpty()) {
-    RefuseList(kRefusalRow, ListName, runFault);
+    RefuseList(kRefusalRow, listName, runFault);
     return {runFault};
   }
   ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}, {}};
   if (const Refusal fault = OpenForTheCheck(list); !fault.IsEmpty()) {
     CloseForTheCheck(list);
-    RefuseList(kRefusalRow, ListName, fault);
+    RefuseList(kRefusalRow, listName, fault);
     return {fault};
   }
-  ListChecked checked = CountLines(list, ListName);
+  ListChecked checked = CountLines(list, listName);
   if (checked.refusal.IsEmpty() && WouldChange(checked, list.file)) {
     checked.changed = PutListDiff(list.file, argument, out);
     out.Flush();

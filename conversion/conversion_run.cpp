@@ -41,25 +41,25 @@ namespace {
 using namespace check_point::conversion;
 
 // The list is refused, and the run goes on with the next.
-Refusal Refused(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
-  RefuseList(row, ListName, refusal);
+Refusal Refused(std::uint8_t row, std::string_view listName, const Refusal& refusal) {
+  RefuseList(row, listName, refusal);
   return refusal;
 }
 
 struct Conversion {
   dos::TextInput list;
   dos::TextOutput temporary;
-  DecimalCounter LineCount;
-  std::uint32_t RewrittenCount = 0;
+  DecimalCounter lineCount;
+  std::uint32_t rewrittenCount = 0;
 };
 
 // The message that refuses a list that the line model cannot carry over whole, which is left as
 // it is; empty once every line is converted.
 Refusal ConvertLines(Conversion& run) {
-  return WalkList(run.list, run.LineCount, {kAfterAtTextEnd, kAfterReadLine},
+  return WalkList(run.list, run.lineCount, {kAfterAtTextEnd, kAfterReadLine},
                   [&](const LineRead& line) {
                     if (ConvertLine(line, run.list, run.temporary)) {
-                      ++run.RewrittenCount;
+                      ++run.rewrittenCount;
                     }
                     StopOnIoError(kAfterWriteLine);
                   });
@@ -226,8 +226,8 @@ Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos:
                            const system::FileSystem::Status& now, Recovery& recovery) {
   Conversion run;
   const Refusal refusal = ConvertInto(run, original, listName);
-  recovery.lines = run.LineCount.Value();
-  recovery.rewritten = run.RewrittenCount;
+  recovery.lines = run.lineCount.Value();
+  recovery.rewritten = run.rewrittenCount;
   if (!refusal.IsEmpty()) {
     RemoveTemporary(run.temporary);
     return ChangedAfterAnUnfinishedRun();
@@ -333,8 +333,8 @@ void ShowCompleted(const ListFile& list, std::string_view listName) {
 // bytes, times and backup stay as they were, and it counts as converted.
 ListEnd LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines,
                    const char* argument, FilesOfTheRun& files) {
-  const std::string_view ListName = argument;
-  ShowProcessingRows(ListName);
+  const std::string_view listName = argument;
+  ShowProcessingRows(listName);
   if (lines != 0) {
     screen::ShowMessage(kCountColumn, kLineRow, IntToText(lines));
   }
@@ -350,7 +350,7 @@ ListEnd LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines
 }
 
 Text ClosingNotice(const Conversion& run) {
-  return Text(kFinished) + LinesRead(run.LineCount.Value()) + IntToText(run.RewrittenCount) +
+  return Text(kFinished) + LinesRead(run.lineCount.Value()) + IntToText(run.rewrittenCount) +
          Text(kRewritten);
 }
 
@@ -384,9 +384,9 @@ void ShowTitle() {
   screen::ShowMessage(kMessageColumn, kTitleRow, Text(kTitleText));
 }
 
-void ShowProcessingRows(std::string_view ListName) {
+void ShowProcessingRows(std::string_view listName) {
   screen::ShowMessage(kMessageColumn, kFileRow,
-                      screen::RowText(kMessageColumn, {{kProcessingFile}, screen::Name(ListName)}));
+                      screen::RowText(kMessageColumn, {{kProcessingFile}, screen::Name(listName)}));
   screen::ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
 }
 
@@ -509,7 +509,7 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
     return Refused(kNoticeRow, listName, refusal);
   }
   files.AddConverted(argument, backup);
-  return {ListEnd::Outcome::kChanged, run.LineCount.Value(), run.RewrittenCount};
+  return {ListEnd::Outcome::kChanged, run.lineCount.Value(), run.rewrittenCount};
 }
 
 }  // namespace descfix

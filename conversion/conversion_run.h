@@ -25,7 +25,7 @@ Refusal OpenListFault(const ListFile& list);
 void ShowTitle();
 
 // " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
-void ShowProcessingRows(std::string_view ListName);
+void ShowProcessingRows(std::string_view listName);
 
 // For a check: the message that a conversion would refuse the open list with before writing
 // anything for it, beyond what its first look finds: the mark of an unfinished run beside it, a

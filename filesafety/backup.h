@@ -120,7 +120,7 @@ Refusal ListFileFault(const system::PathName& listPath);
 // the copy runs is a change since the backup.
 void LookBeforeTheBackup(const ListFile& list, Backup& backup);
 
-// Copies the list, through its open file, to its backup name, showing `ListName` on the screen,
+// Copies the list, through its open file, to its backup name, showing `listName` on the screen,
 // into `backup`, whose file is then left open (CloseBackup). kYes once the backup is complete and
 // on the disk; kFailed when it could not be made, with nothing shown for that. The copy is made
 // under a name of the run's own beside the backup and takes the backup's name only once it is

@@ -9,11 +9,11 @@ namespace descfix::screen {
 
 // Set once by InitScreenWriter and only read afterwards.
 struct ScreenWriterState {
-  std::uint16_t VideoSegment = 0;
-  std::uint16_t TargetSegment = 0;
-  std::uint16_t TargetOffset = 0;
+  std::uint16_t videoSegment = 0;
+  std::uint16_t targetSegment = 0;
+  std::uint16_t targetOffset = 0;
   // Every cell store waits for the display's retrace, so that it does not show as snow.
-  std::uint8_t RetraceWait = 0;
+  std::uint8_t retraceWait = 0;
 };
 
 const ScreenWriterState& ScreenWriter();
