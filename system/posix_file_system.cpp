@@ -143,6 +143,21 @@ int Refused(int fd, int error) {
   return error;
 }
 
+// What the path leads to, resolved and opened as a handle that can only look at it (LookAt), with
+// its status. A link there, one put at the name after the walk or one that was not to be
+// followed, is refused as too many links.
+int LookAtPath(const FileSystem::Name& path, bool followLast, Place& place, struct stat& status,
+               int& looked) {
+  if (const int error = Resolve(path, followLast, place); error != 0) {
+    return error;
+  }
+  looked = LookAt(place, status);
+  if (looked < 0) {
+    return LastError();
+  }
+  return S_ISLNK(status.st_mode) ? Refused(looked, ELOOP) : 0;
+}
+
 // The regular file open as `inspected`, a handle that can only look at it, opened to read or
 // write through that same open: through the process's table of open files, or where /proc is not
 // mounted, at its name in its directory, without following a link, waiting for a peer or taking
@@ -395,16 +410,10 @@ void PosixFileSystem::ForgetCopyInTheMaking() {
 // O_PATH: the handle finds names in the directory for the *at calls, and reads nothing.
 int PosixFileSystem::OpenDirectory(Name path, int& directory) {
   Place place;
-  if (const int error = Resolve(path, true, place); error != 0) {
-    return error;
-  }
   struct stat status {};
-  const int looked = LookAt(place, status);
-  if (looked < 0) {
-    return LastError();
-  }
-  if (S_ISLNK(status.st_mode)) {
-    return Refused(looked, ELOOP);
+  int looked = -1;
+  if (const int error = LookAtPath(path, true, place, status, looked); error != 0) {
+    return error;
   }
   if (!S_ISDIR(status.st_mode)) {
     return Refused(looked, ENOTDIR);
@@ -415,17 +424,11 @@ int PosixFileSystem::OpenDirectory(Name path, int& directory) {
 
 int PosixFileSystem::Open(Name path, Access access, Links links, int& handle) {
   Place place;
-  if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
-    return error;
-  }
   struct stat status {};
-  const int looked = LookAt(place, status);
-  if (looked < 0) {
-    return LastError();
-  }
-  // A link here is one put at the name after the walk, or one that was not to be followed.
-  if (S_ISLNK(status.st_mode)) {
-    return Refused(looked, ELOOP);
+  int looked = -1;
+  if (const int error = LookAtPath(path, links == Links::kFollow, place, status, looked);
+      error != 0) {
+    return error;
   }
   if (S_ISDIR(status.st_mode)) {
     return Refused(looked, EISDIR);
@@ -887,13 +890,10 @@ int PosixFileSystem::FindHole(int handle, std::uint64_t& offset) {
 // system keeps back are the other accounts' last room.
 int PosixFileSystem::RoomOn(Name directory, Room& room) {
   Place place;
-  if (const int error = Resolve(directory, true, place); error != 0) {
-    return error;
-  }
   struct stat entry {};
-  const int fd = LookAt(place, entry);
-  if (fd < 0) {
-    return LastError();
+  int fd = -1;
+  if (const int error = LookAtPath(directory, true, place, entry, fd); error != 0) {
+    return error;
   }
   struct statvfs disk {};
   if (fstatvfs(fd, &disk) != 0) {
@@ -1001,16 +1001,11 @@ int PosixFileSystem::Lock(Name path, Links links, int& handle) {
     return EMFILE;
   }
   Place place;
-  if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
-    return error;
-  }
   struct stat status {};
-  const int looked = LookAt(place, status);
-  if (looked < 0) {
-    return LastError();
-  }
-  if (S_ISLNK(status.st_mode)) {
-    return Refused(looked, ELOOP);
+  int looked = -1;
+  if (const int error = LookAtPath(path, links == Links::kFollow, place, status, looked);
+      error != 0) {
+    return error;
   }
   // Never opened, and refused by what looks at it.
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
