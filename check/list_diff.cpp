@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "check/list_window.h"
-#include "conversion/streamed_rewrite.h"
-#include "conversion/text_lines.h"
+#include "conversion/rewrite_line.h"
+#include "dos/line_model.h"
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
 #include "support/text_utilities.h"
@@ -19,6 +19,8 @@ namespace descfix {
 namespace {
 
 using namespace check_point::check;
+using dos::kCarriageReturn;
+using dos::kLineFeed;
 
 // Lines of context around each change, as `diff -u` gives by default; changes with no more than
 // twice as many unchanged lines between them share a hunk.
@@ -56,135 +58,60 @@ std::uint64_t LineFeedsIn(std::string_view bytes) {
   return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), kLineFeed));
 }
 
-// Finds the next byte of one value in the list, going forward: each byte of the list is looked at
-// once, by memchr over as much as the buffer holds, however many times a place is asked for.
-class NextByte {
- public:
-  explicit NextByte(char byte) : byte_(byte) {}
-
-  // The offset of the first such byte in `bytes`, the list's bytes from `offset` on; where they
-  // end when they hold none.
-  std::uint64_t From(std::uint64_t offset, std::string_view bytes) {
-    const std::uint64_t end = offset + bytes.size();
-    if (found_ && offset >= from_ && offset < to_) {
-      return std::min(to_ - 1, end);
-    }
-    if (found_ || offset < from_ || offset > to_) {
-      from_ = to_ = offset;
-      found_ = false;
-    }
-    if (to_ >= end) {
-      return end;
-    }
-    const std::size_t at = Find(bytes, to_ - offset, byte_);
-    if (at == bytes.size()) {
-      to_ = end;
-      return end;
-    }
-    to_ = offset + at + 1;
-    found_ = true;
-    return to_ - 1;
-  }
-
- private:
-  char byte_;
-  // The bytes from `from_` up to `to_` hold none, or, when `found_`, one only: the last.
-  std::uint64_t from_ = 0;
-  std::uint64_t to_ = 0;
-  bool found_ = false;
-};
-
-// Where the list's text ends, at its first 1Ah: looked for once over the whole list, however often
-// and from wherever a reader asks.
-class TextEnd {
- public:
-  // The offset of the end mark in `bytes`, the list's bytes from `offset` on, within the text;
-  // where they end when they hold none.
-  std::uint64_t From(std::uint64_t offset, std::string_view bytes) {
-    const std::uint64_t end = offset + bytes.size();
-    if (!found_ && searchedTo_ < end) {
-      // Every reader starts at or behind the first that reaches a byte, so the bytes here
-      // carry on from the search.
-      const std::size_t searched = searchedTo_ > offset ? searchedTo_ - offset : 0;
-      const std::size_t mark = Find(bytes, searched, dos::kEndOfText);
-      found_ = mark != bytes.size();
-      searchedTo_ = offset + mark;
-    }
-    return std::clamp(searchedTo_, offset, end);
-  }
-
-  void Forget() { *this = TextEnd{}; }
-
- private:
-  // No mark before here; when `found_`, the mark is here.
-  std::uint64_t searchedTo_ = 0;
-  bool found_ = false;
-};
-
-TextEnd theTextEnd;
-
-// How a list line ends, as the conversion reads it: a CR and an LF, a CR alone, or the end of the
-// text (a 1Ah or the end of the file).
-enum class LineEnd { kCrLf, kCr, kTextEnd };
+// The list's text from `offset` on, as much of it as the buffer holds: none at its end.
+std::string_view TextAt(std::uint64_t offset) {
+  const std::string_view text = theList.TextAt(offset);
+  StopOnIoError(kAfterReadForTheDiff);
+  return text;
+}
 
 struct ListLine {
   // The offset after the line end; at the end of the text, where the text ends.
   std::uint64_t end;
-  LineEnd ending;
+  // kNone where the text ends the line, or ends before one begins (`empty`).
+  dos::LineEnd ending;
   bool empty;
   // The LFs in the line's text: diff ends a line at each.
   std::uint64_t lineFeeds;
 };
 
-// Reads the list's lines in order, from any place; each reader finds line ends by its own
-// searches, so that readers going forward side by side never search the same bytes twice.
-class ListLines {
- public:
-  // Reads the list line at `at`, handing its text to `take` a piece at a time.
-  template <typename Take>
-  ListLine Read(std::uint64_t at, Take take) {
-    ListLine line{at, LineEnd::kTextEnd, true, 0};
-    for (;;) {
-      const std::string_view bytes = BytesAt(at);
-      const std::uint64_t end = at + bytes.size();
-      const std::uint64_t stop =
-          std::min(carriageReturns_.From(at, bytes), theTextEnd.From(at, bytes));
-      if (stop != at) {
-        line.lineFeeds += LineFeedsBefore(at, bytes, stop);
-        take(Before(bytes, stop - at));
-        line.empty = false;
-      }
-      if (stop == end && !bytes.empty()) {
-        at = stop;
-        continue;
-      }
-      if (stop == end || bytes[stop - at] == dos::kEndOfText) {
-        line.end = stop;
-        return line;
-      }
-      // Most lines have their LF in the same bytes as their CR.
-      const std::string_view after =
-          stop + 1 < end ? Slice(bytes, stop + 1 - at) : BytesAt(stop + 1);
-      const bool crLf = !after.empty() && after.front() == kLineFeed;
-      line.end = crLf ? stop + 2 : stop + 1;
-      line.ending = crLf ? LineEnd::kCrLf : LineEnd::kCr;
+// Reads the list's line at `at` through the line model, handing its text to `take` a piece at a
+// time.
+template <typename Take>
+ListLine ReadListLine(std::uint64_t at, Take take) {
+  struct OneLine {
+    Take& take;
+    ListLine& line;
+    bool ended = false;
+
+    void LineText(std::string_view piece) {
+      line.lineFeeds += LineFeedsIn(piece);
+      line.empty = false;
+      take(piece);
+    }
+    bool LineEnded(dos::LineEnd end, std::string_view /*bytes*/) {
+      line.ending = end;
+      ended = true;
+      return false;
+    }
+  };
+  ListLine line{at, dos::LineEnd::kNone, true, 0};
+  OneLine one{take, line};
+  dos::LineSplit<OneLine> split(one);
+  for (;;) {
+    const std::string_view text = TextAt(at);
+    if (text.empty()) {
+      split.Finish();
+      line.end = at;
+      return line;
+    }
+    at += split.Take(text);
+    if (one.ended) {
+      line.end = at;
       return line;
     }
   }
-
- private:
-  std::uint64_t LineFeedsBefore(std::uint64_t at, std::string_view bytes, std::uint64_t stop) {
-    std::uint64_t count = 0;
-    for (std::uint64_t lineFeed = lineFeeds_.From(at, bytes); lineFeed < stop;
-         lineFeed = lineFeeds_.From(lineFeed + 1, Slice(bytes, lineFeed + 1 - at))) {
-      ++count;
-    }
-    return count;
-  }
-
-  NextByte carriageReturns_{kCarriageReturn};
-  NextByte lineFeeds_{kLineFeed};
-};
+}
 
 // The list's lines up to one that ends in CR LF, or up to the end of the file: the places where
 // the list and the converted list both end a diff line, so that a diff can be cut there.
@@ -212,7 +139,7 @@ void ReadTail(Block& block, std::uint64_t& lineFeeds, char& last) {
 }
 
 // False at the end of the file.
-bool ReadDiffBlock(ListLines& reader, std::uint64_t at, Block& block) {
+bool ReadDiffBlock(std::uint64_t at, Block& block) {
   block = Block{at, at};
   std::uint64_t textLineFeeds = 0;
   std::uint64_t oldLineFeeds = 0;
@@ -220,14 +147,14 @@ bool ReadDiffBlock(ListLines& reader, std::uint64_t at, Block& block) {
   char last = kLineFeed;
   for (;;) {
     DiscardedText discarded;
-    StreamedRewrite rule(discarded);
-    const ListLine line = reader.Read(block.end, [&](std::string_view text) {
+    RewriteLine rule(discarded);
+    const ListLine line = ReadListLine(block.end, [&](std::string_view text) {
       last = text.back();
       rule.Take(text);
     });
     textLineFeeds += line.lineFeeds;
     block.end = line.end;
-    if (line.ending == LineEnd::kTextEnd) {
+    if (line.ending == dos::LineEnd::kNone) {
       lines += line.empty ? 0 : 1;
       block.changed = block.changed || !line.empty;
       oldLineFeeds += textLineFeeds;
@@ -235,8 +162,8 @@ bool ReadDiffBlock(ListLines& reader, std::uint64_t at, Block& block) {
       break;
     }
     ++lines;
-    block.changed = rule.Finish() || line.ending == LineEnd::kCr || block.changed;
-    if (line.ending == LineEnd::kCrLf) {
+    block.changed = rule.Finish() || line.ending == dos::LineEnd::kCr || block.changed;
+    if (line.ending == dos::LineEnd::kCrLf) {
       oldLineFeeds += textLineFeeds + 1;
       last = kLineFeed;
       block.oneLine = lines == 1;
@@ -317,14 +244,14 @@ std::uint64_t OffsetAfterLines(std::uint64_t at, std::uint64_t count) {
 
 // The converted lines of the list's bytes from `from` to `to`, where blocks begin and end.
 void PutConvertedLines(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
-  ListLines listLines;
+  RewriteLine rewrite(lines);
   while (from < to) {
-    StreamedRewrite rewrite(lines);
-    const ListLine line = listLines.Read(from, [&](std::string_view text) { rewrite.Take(text); });
-    if (line.ending != LineEnd::kTextEnd || !line.empty) {
+    const ListLine line = ReadListLine(from, [&](std::string_view text) { rewrite.Take(text); });
+    if (line.ending != dos::LineEnd::kNone || !line.empty) {
       rewrite.Finish();
+      lines.Put("\r\n");
     }
-    if (line.ending == LineEnd::kTextEnd) {
+    if (line.ending == dos::LineEnd::kNone) {
       return;
     }
     from = line.end;
@@ -337,9 +264,10 @@ void PutConvertedBlock(const Block& block, DiffLines& lines) {
     PutConvertedLines(block.begin, block.end, lines);
     return;
   }
-  StreamedRewrite rewrite(lines);
+  RewriteLine rewrite(lines);
   TakeListBytes(block.begin, block.end - 2, [&](std::string_view text) { rewrite.Take(text); });
   rewrite.Finish();
+  lines.Put("\r\n");
 }
 
 // The blocks that the scout read for a hunk, from the one that holds its first line on, kept for
@@ -391,7 +319,7 @@ class Scout {
   bool FindHunk(Hunk& hunk) {
     Block block;
     for (;;) {
-      if (!ReadDiffBlock(lines_, offset_, block)) {
+      if (!ReadDiffBlock(offset_, block)) {
         return false;
       }
       if (block.changed) {
@@ -420,7 +348,7 @@ class Scout {
         NoteUnchanged(block);
       }
       Pass(block);
-    } while (gap <= 2 * kContext && ReadDiffBlock(lines_, offset_, block));
+    } while (gap <= 2 * kContext && ReadDiffBlock(offset_, block));
     hunk.oldLines += std::min(gap, kContext);
     hunk.newLines += std::min(gap, kContext);
     return true;
@@ -469,7 +397,6 @@ class Scout {
     return kContext - needed;
   }
 
-  ListLines lines_;
   std::uint64_t offset_ = 0;
   std::uint64_t oldLine_ = 0;
   std::uint64_t newLine_ = 0;
@@ -546,10 +473,9 @@ void PutHunk(DiffOutput& out, const Hunk& hunk) {
   std::uint64_t skipped = hunk.skipped;
   std::uint64_t left = hunk.oldLines;
   ChangedRun run;
-  ListLines reader;
   std::size_t index = 0;
   const auto nextBlock = [&](Block& block) {
-    return theHunksBlocks.At(index, block) || ReadDiffBlock(reader, at, block);
+    return theHunksBlocks.At(index, block) || ReadDiffBlock(at, block);
   };
   for (Block block; left != 0 && nextBlock(block); at = block.end, ++index) {
     if (block.changed) {
@@ -664,7 +590,6 @@ void EndWithLostDiff(int error) {
 bool PutListDiff(const dos::File& list, std::string_view name, DiffOutput& out) {
   theList.Open(list);
   StopOnIoError(kAfterOpenForTheDiff);
-  theTextEnd.Forget();
   Scout scout;
   bool changed = false;
   for (Hunk hunk{}; scout.FindHunk(hunk); changed = true) {

@@ -8,7 +8,6 @@
 #include "conversion/list_faults.h"
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
-#include "conversion/text_lines.h"
 #include "dos/file_services.h"
 #include "dos/io_error.h"
 #include "dos/text_file.h"
@@ -116,13 +115,11 @@ void RemoveTemporary(Conversion& run) {
 // The message that refuses a list that the line model cannot carry over whole, which is left as
 // it is; empty once every line is converted.
 Refusal ConvertLines(Conversion& run) {
-  return WalkList(run.list, run.LineCount, {kAfterAtTextEnd, kAfterReadLine},
-                  [&](const LineRead& line) {
-                    if (ConvertLine(line, run.list, run.temporary)) {
-                      ++run.RewrittenCount;
-                    }
-                    StopOnIoError(kAfterWriteLine);
-                  });
+  ConvertedLines lines(run.temporary, kAfterWriteLine);
+  const Refusal refusal =
+      WalkList(run.list, run.LineCount, {kAfterAtTextEnd, kAfterReadLine, kAfterReadLine}, lines);
+  run.RewrittenCount = lines.Rewritten();
+  return refusal;
 }
 
 // Converts the list open as `from` line by line into a new temporary file, with its rows on the
