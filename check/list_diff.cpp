@@ -75,43 +75,104 @@ struct ListLine {
   std::uint64_t lineFeeds;
 };
 
-// Reads the list's line at `at` through the line model, handing its text to `take` a piece at a
-// time.
-template <typename Take>
-ListLine ReadListLine(std::uint64_t at, Take take) {
-  struct OneLine {
-    Take& take;
-    ListLine& line;
-    bool ended = false;
+// Finds the next byte of one value in the list, going forward: each byte of the list is looked at
+// once, by memchr over as much as the buffer holds, however many times a place is asked for.
+class NextByte {
+ public:
+  explicit NextByte(char byte) : byte_(byte) {}
 
-    void LineText(std::string_view piece) {
-      line.lineFeeds += LineFeedsIn(piece);
-      line.empty = false;
-      take(piece);
+  // The offset of the first such byte in `bytes`, the list's bytes from `offset` on; where they
+  // end when they hold none.
+  std::uint64_t From(std::uint64_t offset, std::string_view bytes) {
+    const std::uint64_t end = offset + bytes.size();
+    if (found_ && offset >= from_ && offset < to_) {
+      return std::min(to_ - 1, end);
     }
-    bool LineEnded(dos::LineEnd end, std::string_view /*bytes*/) {
-      line.ending = end;
-      ended = true;
-      return false;
+    if (found_ || offset < from_ || offset > to_) {
+      from_ = to_ = offset;
+      found_ = false;
     }
-  };
-  ListLine line{at, dos::LineEnd::kNone, true, 0};
-  OneLine one{take, line};
-  dos::LineSplit<OneLine> split(one);
-  for (;;) {
-    const std::string_view text = TextAt(at);
-    if (text.empty()) {
-      split.Finish();
-      line.end = at;
-      return line;
+    if (to_ >= end) {
+      return end;
     }
-    at += split.Take(text);
-    if (one.ended) {
-      line.end = at;
-      return line;
+    const std::size_t at = Find(bytes, to_ - offset, byte_);
+    if (at == bytes.size()) {
+      to_ = end;
+      return end;
+    }
+    to_ = offset + at + 1;
+    found_ = true;
+    return to_ - 1;
+  }
+
+ private:
+  char byte_;
+  // The bytes from `from_` up to `to_` hold none, or, when `found_`, one only: the last.
+  std::uint64_t from_ = 0;
+  std::uint64_t to_ = 0;
+  bool found_ = false;
+};
+
+// Reads the list's lines in order through the line model, from any place. Each reader counts
+// the LFs in them, where diff ends its lines, by searches of its own, so that readers going
+// forward side by side never search the same bytes twice.
+class ListLines {
+ public:
+  // Reads the list's line at `at`, handing its text to `take` a piece at a time.
+  template <typename Take>
+  ListLine Read(std::uint64_t at, Take take) {
+    struct OneLine {
+      ListLines& reader;
+      Take& take;
+      ListLine& line;
+      // The text handed to the line model last, and its offset.
+      std::string_view text;
+      std::uint64_t at = 0;
+      bool ended = false;
+
+      void LineText(std::string_view piece) {
+        const std::uint64_t from = at + static_cast<std::uint64_t>(piece.data() - text.data());
+        line.lineFeeds += reader.LineFeedsBefore(from, Slice(text, from - at), from + piece.size());
+        line.empty = false;
+        take(piece);
+      }
+      bool LineEnded(dos::LineEnd end, std::string_view /*bytes*/) {
+        line.ending = end;
+        ended = true;
+        return false;
+      }
+    };
+    ListLine line{at, dos::LineEnd::kNone, true, 0};
+    OneLine one{*this, take, line, {}, at, false};
+    dos::LineSplit<OneLine> split(one);
+    for (;;) {
+      one.text = TextAt(at);
+      one.at = at;
+      if (one.text.empty()) {
+        split.Finish();
+        line.end = at;
+        return line;
+      }
+      at += split.Take(one.text);
+      if (one.ended) {
+        line.end = at;
+        return line;
+      }
     }
   }
-}
+
+ private:
+  std::uint64_t LineFeedsBefore(std::uint64_t at, std::string_view bytes, std::uint64_t stop) {
+    std::uint64_t count = 0;
+    for (std::uint64_t lineFeed = lineFeeds_.From(at, bytes); lineFeed < stop;
+         lineFeed = lineFeeds_.From(lineFeed + 1, Slice(bytes, lineFeed + 1 - at))) {
+      ++count;
+    }
+    return count;
+  }
+
+  NextByte lineFeeds_{kLineFeed};
+};
 
 // The list's lines up to one that ends in CR LF, or up to the end of the file: the places where
 // the list and the converted list both end a diff line, so that a diff can be cut there.
@@ -139,7 +200,7 @@ void ReadTail(Block& block, std::uint64_t& lineFeeds, char& last) {
 }
 
 // False at the end of the file.
-bool ReadDiffBlock(std::uint64_t at, Block& block) {
+bool ReadDiffBlock(ListLines& reader, std::uint64_t at, Block& block) {
   block = Block{at, at};
   std::uint64_t textLineFeeds = 0;
   std::uint64_t oldLineFeeds = 0;
@@ -148,9 +209,9 @@ bool ReadDiffBlock(std::uint64_t at, Block& block) {
   for (;;) {
     DiscardedText discarded;
     RewriteLine rule(discarded);
-    const ListLine line = ReadListLine(block.end, [&](std::string_view text) {
+    const ListLine line = reader.Read(block.end, [&](std::string_view text) {
       last = text.back();
-      rule.Take(text);
+      rule.Decide(text);
     });
     textLineFeeds += line.lineFeeds;
     block.end = line.end;
@@ -245,8 +306,9 @@ std::uint64_t OffsetAfterLines(std::uint64_t at, std::uint64_t count) {
 // The converted lines of the list's bytes from `from` to `to`, where blocks begin and end.
 void PutConvertedLines(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
   RewriteLine rewrite(lines);
+  ListLines listLines;
   while (from < to) {
-    const ListLine line = ReadListLine(from, [&](std::string_view text) { rewrite.Take(text); });
+    const ListLine line = listLines.Read(from, [&](std::string_view text) { rewrite.Take(text); });
     if (line.ending != dos::LineEnd::kNone || !line.empty) {
       rewrite.Finish();
       lines.Put("\r\n");
@@ -319,7 +381,7 @@ class Scout {
   bool FindHunk(Hunk& hunk) {
     Block block;
     for (;;) {
-      if (!ReadDiffBlock(offset_, block)) {
+      if (!ReadDiffBlock(lines_, offset_, block)) {
         return false;
       }
       if (block.changed) {
@@ -348,7 +410,7 @@ class Scout {
         NoteUnchanged(block);
       }
       Pass(block);
-    } while (gap <= 2 * kContext && ReadDiffBlock(offset_, block));
+    } while (gap <= 2 * kContext && ReadDiffBlock(lines_, offset_, block));
     hunk.oldLines += std::min(gap, kContext);
     hunk.newLines += std::min(gap, kContext);
     return true;
@@ -397,6 +459,7 @@ class Scout {
     return kContext - needed;
   }
 
+  ListLines lines_;
   std::uint64_t offset_ = 0;
   std::uint64_t oldLine_ = 0;
   std::uint64_t newLine_ = 0;
@@ -473,9 +536,10 @@ void PutHunk(DiffOutput& out, const Hunk& hunk) {
   std::uint64_t skipped = hunk.skipped;
   std::uint64_t left = hunk.oldLines;
   ChangedRun run;
+  ListLines reader;
   std::size_t index = 0;
   const auto nextBlock = [&](Block& block) {
-    return theHunksBlocks.At(index, block) || ReadDiffBlock(at, block);
+    return theHunksBlocks.At(index, block) || ReadDiffBlock(reader, at, block);
   };
   for (Block block; left != 0 && nextBlock(block); at = block.end, ++index) {
     if (block.changed) {

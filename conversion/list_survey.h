@@ -20,11 +20,7 @@ namespace descfix {
 // CR, or none after the last line). The end mark is the reader's to see (dos::TextEnds).
 class LineChanges {
  public:
-  void LineText(std::string_view piece) {
-    if (!rule_.Decided()) {
-      rule_.Take(piece);
-    }
-  }
+  void LineText(std::string_view piece) { rule_.Decide(piece); }
   bool LineEnded(dos::LineEnd end, std::string_view /*bytes*/) {
     ++lines_;
     rewritten_ += rule_.Finish() ? 1 : 0;

@@ -54,6 +54,14 @@ class RewriteLine {
     }
   }
 
+  // Take, only as far into the piece as whether the line is rewritten is known, for a caller
+  // that wants to know no more: what is put then is not the line.
+  void Decide(std::string_view piece) {
+    while (!piece.empty() && !Decided()) {
+      piece = PassLeadingRun(piece);
+    }
+  }
+
   // Whether the line is rewritten, once that is known: after its first character that is not a
   // leading blank.
   bool Decided() const { return phase_ != Phase::kFirst && phase_ != Phase::kBlanks; }
