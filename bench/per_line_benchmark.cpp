@@ -43,13 +43,17 @@ void ConvertInMemory(benchmark::State& state) {
   descfix::dos::TextOutput output;
   for (auto _ : state) {
     files.files["LIST"] = list;
-    descfix::dos::OpenTextInput(input, "LIST");
+    descfix::dos::File list;
+    descfix::dos::OpenFile(list, "LIST", descfix::system::FileSystem::Access::kRead);
+    descfix::dos::ReopenTextInput(input, list);
     descfix::dos::CreateTextOutput(output, "TEMP");
     Converted lines(output, {});
     descfix::ReadLines(input, lines);
     benchmark::DoNotOptimize(lines.Rewritten());
     descfix::dos::CloseTextInput(input);
-    descfix::dos::CloseTextOutput(output);
+    descfix::dos::CloseFile(list);
+    descfix::dos::FinishTextOutput(output);
+    descfix::dos::CloseBlockFile(descfix::dos::WrittenFile(output));
     benchmark::DoNotOptimize(files.files["TEMP"].data());
   }
   if (descfix::dos::TakeIoError() != 0) {

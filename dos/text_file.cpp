@@ -18,11 +18,6 @@ void StartReading(TextInput& input) {
   input.ends_ = TextEnds{};
 }
 
-void OpenTextInput(TextInput& input, const char* path) {
-  OpenBlockFile(input.blocks_, path, system::FileSystem::Access::kRead);
-  StartReading(input);
-}
-
 void ReopenTextInput(TextInput& input, const File& open) {
   ReopenBlockFile(input.blocks_, open, system::FileSystem::Access::kRead);
   StartReading(input);
@@ -64,11 +59,6 @@ void FinishTextOutput(TextOutput& output) {
 
 BlockFile& WrittenFile(TextOutput& output) {
   return output.blocks_;
-}
-
-void CloseTextOutput(TextOutput& output) {
-  FinishTextOutput(output);
-  CloseBlockFile(output.blocks_);
 }
 
 }  // namespace descfix::dos

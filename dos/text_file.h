@@ -14,7 +14,6 @@ namespace descfix::dos {
 // A text file read from its buffer, each buffer seen once through the line model (TextEnds).
 class TextInput {
  private:
-  friend void OpenTextInput(TextInput& input, const char* path);
   friend void ReopenTextInput(TextInput& input, const File& open);
   friend void StartReading(TextInput& input);
   friend ChunkedChars RefilledInput(TextInput& input);
@@ -41,7 +40,6 @@ class TextOutput {
   friend inline std::size_t OutputRoom(const TextOutput& output);
   friend void FinishTextOutput(TextOutput& output);
   friend BlockFile& WrittenFile(TextOutput& output);
-  friend void CloseTextOutput(TextOutput& output);
 
   // The bytes go into the buffer with `Copy` when they fit and no error is pending.
   template <void (*Copy)(char*, const char*, std::size_t)>
@@ -51,9 +49,8 @@ class TextOutput {
 };
 
 // Like the file services, every operation here does nothing while an I/O error is pending and
-// records the code of its own failure.
-void OpenTextInput(TextInput& input, const char* path);
-// The open file read from its start through a handle of its own (ReopenFile).
+// records the code of its own failure. A text is read from an open file, from its start, through
+// a handle of its own (ReopenFile).
 void ReopenTextInput(TextInput& input, const File& open);
 
 ChunkedChars RefilledInput(TextInput& input);
@@ -113,8 +110,5 @@ void FinishTextOutput(TextOutput& output);
 
 // The file under the text, to be read back, synced or removed whole once it is finished.
 BlockFile& WrittenFile(TextOutput& output);
-
-// FinishTextOutput, then the file is closed.
-void CloseTextOutput(TextOutput& output);
 
 }  // namespace descfix::dos

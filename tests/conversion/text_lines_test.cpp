@@ -61,15 +61,26 @@ class TextLinesTest : public ::testing::Test {
   GatheredLines ReadAll(const std::string& bytes) {
     const std::string path = scratch_.Path("list");
     testing::WriteBytes(path, bytes);
-    dos::OpenTextInput(input_, path.c_str());
+    OpenList(path.c_str());
     GatheredLines lines;
     ReadLines(input_, lines);
-    dos::CloseTextInput(input_);
+    CloseList();
     EXPECT_EQ(dos::PendingIoError(), 0);
     return lines;
   }
 
+  // The list read as a run reads it, through a handle of its own to the open file.
+  void OpenList(const char* path) {
+    dos::OpenFile(list_, path, system::FileSystem::Access::kRead);
+    dos::ReopenTextInput(input_, list_);
+  }
+  void CloseList() {
+    dos::CloseTextInput(input_);
+    dos::CloseFile(list_);
+  }
+
   testing::ScratchDirectory scratch_;
+  dos::File list_;
   dos::TextInput input_;
 };
 
@@ -135,11 +146,11 @@ TEST_F(TextLinesTest, ReadsAnLfOnlyListAsOneLineAndSaysSo) {
     bytes += "entry " + std::to_string(line) + "\n";
   }
   EXPECT_EQ(ReadAll(bytes).lines, (std::vector<Line>{{bytes, kNone}}));
-  dos::OpenTextInput(input_, scratch_.Path("list").c_str());
+  OpenList(scratch_.Path("list").c_str());
   GatheredLines lines;
   ReadLines(input_, lines);
   EXPECT_TRUE(HasUnixLineEnds(input_));
-  dos::CloseTextInput(input_);
+  CloseList();
 }
 
 struct EndCase {
@@ -155,12 +166,12 @@ class TextEndTest : public TextLinesTest, public ::testing::WithParamInterface<E
 TEST_P(TextEndTest, TellsWhatLiesAfterTheText) {
   const std::string path = scratch_.Path("list");
   testing::WriteBytes(path, GetParam().bytes);
-  dos::OpenTextInput(input_, path.c_str());
+  OpenList(path.c_str());
   GatheredLines lines;
   ReadLines(input_, lines);
   EXPECT_EQ(HasUnixLineEnds(input_), GetParam().unixLineEnds);
   EXPECT_EQ(TextFollowsTheEnd(input_), GetParam().textFollows);
-  dos::CloseTextInput(input_);
+  CloseList();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -182,7 +193,7 @@ TEST_F(TextLinesTest, AReadFailureIsPendingAndNothingIsRead) {
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
   files.FailAt(Call::kRead, 1, error_number::kReadFault);
-  dos::OpenTextInput(input_, path.c_str());
+  OpenList(path.c_str());
   GatheredLines lines;
   ReadLines(input_, lines);
   EXPECT_EQ(dos::PendingIoError(), 161);
@@ -195,6 +206,11 @@ class OutputRunTest : public ::testing::Test {
   void TearDown() override { dos::TakeIoError(); }
 
   testing::ScratchDirectory scratch_;
+  void CloseOutput() {
+    dos::FinishTextOutput(output_);
+    dos::CloseBlockFile(dos::WrittenFile(output_));
+  }
+
   // The line and then CR LF, through a run of its own, as the conversion puts a line.
   void PutLine(std::string_view line) {
     OutputRun run(output_);
@@ -212,7 +228,7 @@ TEST_F(OutputRunTest, WritesEachLineAsItIsWithCrLf) {
   for (const char* line : {"+one", "", " two ", "a\nb"}) {
     PutLine(line);
   }
-  dos::CloseTextOutput(output_);
+  CloseOutput();
   EXPECT_EQ(dos::PendingIoError(), 0);
   EXPECT_EQ(testing::ReadBytes(path_), "+one\r\n\r\n two \r\na\nb\r\n");
 }
@@ -231,7 +247,7 @@ TEST_F(OutputRunTest, WritesOutEveryByteOfALongOutput) {
     PutLine(text);
     expected += text + "\r\n";
   }
-  dos::CloseTextOutput(output_);
+  CloseOutput();
   EXPECT_EQ(testing::ReadBytes(path_), expected);
 }
 
@@ -256,7 +272,7 @@ TEST_P(WriteFaultTest, AFailedFlushIsPendingWithItsCode) {
   }
   dos::CreateTextOutput(output_, path_.c_str());
   PutLine("a line");
-  dos::CloseTextOutput(output_);
+  CloseOutput();
   EXPECT_EQ(dos::PendingIoError(), GetParam().code);
 }
 

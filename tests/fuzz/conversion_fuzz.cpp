@@ -44,7 +44,9 @@ std::size_t Convert(const char* from, const char* to) {
   std::size_t rewrittenCount = 0;
   descfix::dos::TextInput input;
   descfix::dos::TextOutput output;
-  descfix::dos::OpenTextInput(input, from);
+  descfix::dos::File list;
+  descfix::dos::OpenFile(list, from, descfix::system::FileSystem::Access::kRead);
+  descfix::dos::ReopenTextInput(input, list);
   descfix::dos::CreateTextOutput(output, to);
   struct Converted : descfix::ConvertedLines {
     using ConvertedLines::ConvertedLines;
@@ -53,7 +55,9 @@ std::size_t Convert(const char* from, const char* to) {
   descfix::ReadLines(input, lines);
   rewrittenCount = lines.Rewritten();
   descfix::dos::CloseTextInput(input);
-  descfix::dos::CloseTextOutput(output);
+  descfix::dos::CloseFile(list);
+  descfix::dos::FinishTextOutput(output);
+  descfix::dos::CloseBlockFile(descfix::dos::WrittenFile(output));
   Require(descfix::dos::TakeIoError() == 0);
   return rewrittenCount;
 }

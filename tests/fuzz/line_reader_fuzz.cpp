@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   descfix::dos::TextInput input;
   descfix::dos::TextOutput output;
-  descfix::dos::OpenTextInput(input, "LIST");
+  descfix::dos::File list;
+  descfix::dos::OpenFile(list, "LIST", descfix::system::FileSystem::Access::kRead);
+  descfix::dos::ReopenTextInput(input, list);
   descfix::dos::CreateTextOutput(output, "COPY");
   // Each line's text and then CR LF, as the pieces come; the pieces hold no line end and no
   // end mark, and a line end comes after each line.
@@ -73,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } copied{output};
   descfix::ReadLines(input, copied);
   descfix::dos::CloseTextInput(input);
-  descfix::dos::CloseTextOutput(output);
+  descfix::dos::CloseFile(list);
+  descfix::dos::FinishTextOutput(output);
+  descfix::dos::CloseBlockFile(descfix::dos::WrittenFile(output));
   Require(descfix::dos::TakeIoError() == 0);
   Require(files.files["COPY"] == WithCrLfLineEnds(bytes));
   return 0;
