@@ -21,11 +21,12 @@ namespace descfix {
 class LineChanges {
  public:
   void LineText(std::string_view piece) { rule_.Decide(piece); }
+  // False once a line would change: a reader that wants to know no more may stop there.
   bool LineEnded(dos::LineEnd end, std::string_view /*bytes*/) {
     ++lines_;
     rewritten_ += rule_.Finish() ? 1 : 0;
     otherEnds_ = otherEnds_ || end != dos::LineEnd::kCrLf;
-    return true;
+    return Unchanged();
   }
 
   // No line read so far would change, nor its line end.
