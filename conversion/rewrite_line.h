@@ -129,9 +129,14 @@ class RewriteLine {
     return rest;
   }
 
-  // Each run of the rewrite's leading marks is dropped once, in its turn.
+  // Each run of the rewrite's leading marks is dropped once, in its turn. The runs are short, a
+  // character or two, and passed a character at a time.
   std::string_view Drop(char dropped, std::string_view piece, Phase next) {
-    piece.remove_prefix(LeadingRunLength(dropped, piece));
+    std::size_t run = 0;
+    while (run < piece.size() && piece[run] == dropped) {
+      ++run;
+    }
+    piece.remove_prefix(run);
     if (!piece.empty()) {
       phase_ = next;
     }
