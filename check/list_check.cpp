@@ -9,10 +9,8 @@
 #include "conversion/conversion_run.h"
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
-#include "conversion/rewrite_line.h"
 #include "conversion/run_files.h"
-#include "conversion/streamed_rewrite.h"
-#include "conversion/text_lines.h"
+#include "dos/line_model.h"
 #include "dos/text_file.h"
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
@@ -38,46 +36,35 @@ struct ListChecked {
   std::uint32_t lines = 0;
   std::uint32_t rewritten = 0;
   // A conversion would change a byte of the list: a line rewritten, a line end, the end mark.
+  // Until the diff is put, as the count saw it.
   bool changed = false;
 };
 
-// A line longer than a text is read on to its end: the rule is the whole line's.
-bool WouldBeRewritten(const LineRead& line, dos::TextInput& list) {
-  if (!line.cut) {
-    return ContinuationStart(line.text) != 0;
-  }
-  DiscardedText discarded;
-  return RewriteCutLine(line, list, discarded);
-}
-
-// A list with no line to rewrite may still change in a line end or an end mark: the
-// conversion's own survey says whether a byte would, so that the check agrees with the
-// conversion, and the diff is not looked for when none would.
-bool WouldChange(const ListChecked& checked, const dos::File& list) {
-  return checked.rewritten != 0 || !SurveyList(list).unchanged;
-}
-
-// Reads the whole list once: it must be one that converts whole. The count of lines read is on
-// the screen.
+// Reads the whole list once, through the rule, for its count of lines and of lines to rewrite,
+// and for whether a conversion would change a byte of it anywhere else (a line end, the end
+// mark): it must be one that converts whole. The count of lines read is on the screen.
 ListChecked CountLines(const ListFile& opened, std::string_view listName) {
   dos::TextInput list;
   dos::ReopenTextInput(list, opened.file);
   StopOnIoError(kAfterOpenList);
   ShowProcessingRows(listName);
   DecimalCounter lineCount;
+  struct CheckedLines : LineChanges {
+    void Taken() {}
+  } lines;
   ListChecked checked;
   checked.refusal =
-      WalkList(list, lineCount, {kAfterAtTextEnd, kAfterReadLine}, [&](const LineRead& line) {
-        checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
-        StopOnIoError(kAfterReadRestOfLine);
-      });
+      WalkList(list, lineCount, {kAfterAtTextEnd, kAfterReadLine, kAfterReadRestOfLine}, lines);
+  const bool unchanged = lines.Unchanged() && !dos::EndsOf(list).EndSeen();
   dos::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);
   checked.lines = lineCount.Value();
+  checked.rewritten = lines.Rewritten();
   if (!checked.refusal.IsEmpty()) {
     RefuseList(kNoticeRow, listName, checked.refusal);
     return checked;
   }
+  checked.changed = !unchanged;
   screen::ShowMessage(kMessageColumn, kNoticeRow,
                       Text(kChecked) + LinesRead(lineCount.Value()) + IntToText(checked.rewritten) +
                           Text(kWouldBeRewritten));
@@ -128,7 +115,8 @@ ListChecked CheckList(std::string_view argument, const Refusal& runFault, DiffOu
     return {fault};
   }
   ListChecked checked = CountLines(list, listName);
-  if (checked.refusal.IsEmpty() && WouldChange(checked, list.file)) {
+  // The diff is not looked for where no byte would change.
+  if (checked.refusal.IsEmpty() && checked.changed) {
     checked.changed = PutListDiff(list.file, argument, out);
     out.Flush();
   }

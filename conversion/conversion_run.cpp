@@ -9,7 +9,6 @@
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
 #include "conversion/run_files.h"
-#include "conversion/text_lines.h"
 #include "dos/file_services.h"
 #include "dos/io_error.h"
 #include "dos/text_file.h"
@@ -56,13 +55,11 @@ struct Conversion {
 // The message that refuses a list that the line model cannot carry over whole, which is left as
 // it is; empty once every line is converted.
 Refusal ConvertLines(Conversion& run) {
-  return WalkList(run.list, run.lineCount, {kAfterAtTextEnd, kAfterReadLine},
-                  [&](const LineRead& line) {
-                    if (ConvertLine(line, run.list, run.temporary)) {
-                      ++run.rewrittenCount;
-                    }
-                    StopOnIoError(kAfterWriteLine);
-                  });
+  ConvertedLines lines(run.temporary, kAfterWriteLine);
+  const Refusal refusal =
+      WalkList(run.list, run.lineCount, {kAfterAtTextEnd, kAfterReadLine, kAfterReadLine}, lines);
+  run.rewrittenCount = lines.Rewritten();
+  return refusal;
 }
 
 // Converts the list open as `from` line by line into a new temporary file, with its rows on the

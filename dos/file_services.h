@@ -109,6 +109,9 @@ class BlockFile {
   ChunkedChars Unread() const { return ChunkedChars::In(buffer_, next_, end_ - next_); }
   void Consume(std::size_t count) { next_ += count; }
 
+  // For a file written: how many bytes more its buffer takes before it must be written.
+  std::size_t Room() const { return kBufferSize - end_; }
+
   // Puts the bytes into the buffer with `Copy`, to be written; false, and nothing put, when
   // they do not fit.
   template <void (*Copy)(char*, const char*, std::size_t)>

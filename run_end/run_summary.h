@@ -29,7 +29,6 @@ class RunSummary final : public Epilogue {
   // Whether the argument names a list to take next (an empty one names none); each list after
   // the first begins on a screen of its own.
   bool BeginList(const char* argument) const;
-  std::size_t Lists() const { return lists_; }
   bool AllDone() const { return refused_.Size() == 0; }
   void Write() const override;
 

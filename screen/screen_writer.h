@@ -1,4 +1,6 @@
-// The positioned screen writer that puts the run's messages on the emulated screen.
+// The positioned screen writer of the program's design, kept whole as it gives it, the state that
+// only its tests read (ScreenWriter) with the rest: it puts the run's messages on the emulated
+// screen.
 #pragma once
 
 #include <cstdint>

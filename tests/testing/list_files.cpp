@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <regex>
 
-#include "conversion/rewrite_line.h"
 #include "dos/text_file.h"
 #include "testing/run_program.h"
 
@@ -33,6 +33,12 @@ std::string LoneCrList(std::size_t lines) {
   return list;
 }
 
+std::string ContinuationRewritten(const std::string& line) {
+  // The rule in a sysop's words, as sed and perl give it: written apart from the program's.
+  static const std::regex kContinuation("^ +(-+\\|*|\\|+) *");
+  return std::regex_replace(line, kContinuation, "+", std::regex_constants::format_first_only);
+}
+
 std::string Converted(const std::string& list) {
   // The text ends at the end-of-file mark, and only marks may follow it in a list that converts.
   const std::string text = list.substr(0, list.find(dos::kEndOfText));
@@ -40,7 +46,7 @@ std::string Converted(const std::string& list) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\r', start);
-    converted += std::string(RewriteLine(Text(text.substr(start, end - start))).View()) + "\r\n";
+    converted += ContinuationRewritten(text.substr(start, end - start)) + "\r\n";
     start = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
   }
   return converted;
