@@ -5,6 +5,7 @@
 
 #include <aclapi.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
@@ -220,6 +221,32 @@ int ReplaceableAt(const WideName& name) {
   const bool replaceable = IsRegularFile(file, information) && !IsReadOnly(information) &&
                            !IsLinkOrHasOtherNames(information);
   return Refused(file, replaceable ? 0 : ERROR_ACCESS_DENIED);
+}
+
+// The rename replaces what stands at the new name with POSIX semantics where Windows has them
+// (Windows 10 1607 on): the old file's name goes at once even where another program holds it open
+// and lets it be deleted, as a reader of the old backup does, which the older rename refuses as
+// access denied. Elsewhere the older rename, which replaces only a file that no one holds open.
+int RenameReplacing(HANDLE file, FILE_RENAME_INFO& rename, DWORD size) {
+  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS and FILE_RENAME_FLAG_POSIX_SEMANTICS, which the headers
+  // give only to a program that needs Windows 10 1607; the flags share the first member with
+  // ReplaceIfExists, which they extend.
+  constexpr DWORD flags = 0x1 | 0x2;
+  // FileRenameInfoEx, which they name under the same condition.
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) >= sizeof flags);
+  std::memcpy(&rename, &flags, sizeof flags);
+  if (SetFileInformationByHandle(file, kRenameInfoEx, &rename, size)) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_INVALID_PARAMETER && error != ERROR_INVALID_FUNCTION &&
+      error != ERROR_NOT_SUPPORTED && error != ERROR_CALL_NOT_IMPLEMENTED) {
+    return static_cast<int>(error);
+  }
+  std::memset(&rename, 0, offsetof(FILE_RENAME_INFO, RootDirectory));
+  rename.ReplaceIfExists = TRUE;
+  return SetFileInformationByHandle(file, FileRenameInfo, &rename, size) ? 0 : LastError();
 }
 
 FileSystem::Kind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
@@ -478,12 +505,12 @@ int WindowsFileSystem::Rename(int handle, const char* /*from*/, const char* to) 
     return length == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
   }
   const std::size_t nameBytes = (kPrefixLength + length) * sizeof(wchar_t);
-  rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(nameBytes);
-  if (!SetFileInformationByHandle(HandleOf(handle), FileRenameInfo, rename,
-                                  static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + nameBytes))) {
-    return LastError();
+  if (const int renamed = RenameReplacing(HandleOf(handle), *rename,
+                                          static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + nameBytes));
+      renamed != 0) {
+    return renamed;
   }
   if (handle == copyInTheMaking_) {
     copyInTheMaking_ = -1;
