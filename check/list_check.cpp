@@ -12,6 +12,8 @@
 #include "conversion/rewrite_line.h"
 #include "conversion/streamed_rewrite.h"
 #include "conversion/text_lines.h"
+#include "dos/file_services.h"
+#include "dos/io_error.h"
 #include "dos/text_file.h"
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
@@ -90,9 +92,15 @@ Refusal OpenForTheCheck(ListFile& list) {
     return fault;
   }
   list.links = HowTheListIsNamed(list.path);
-  if (dos::OpenNamedFile(list.file, list.path.CString(), system::FileSystem::Access::kRead,
-                         list.links) == dos::Found::kGone) {
-    return ListRefusal(kChangedDuringTheRun);
+  switch (dos::OpenNamedFile(list.file, list.path.CString(), system::FileSystem::Access::kRead,
+                             list.links)) {
+    case dos::Found::kGone:
+      return ListRefusal(kChangedDuringTheRun);
+    case dos::Found::kHeldByAnotherProgram:
+      dos::TakeIoError();
+      return ListRefusal(kInUseByAnotherProgram);
+    case dos::Found::kYes:
+      break;
   }
   StopOnIoError(kAfterOpenListOnce);
   if (Refusal fault = OpenListFault(list); !fault.IsEmpty()) {

@@ -76,7 +76,7 @@ Found OpenNamedFile(File& file, const char* path, FileSystem::Access access,
     return Found::kGone;
   }
   Record(error, IoAction::kOther, path);
-  return Found::kYes;
+  return IsHeldByAnotherProgram(error) ? Found::kHeldByAnotherProgram : Found::kYes;
 }
 
 void ReopenFile(File& copy, const File& file, FileSystem::Access access) {
@@ -416,6 +416,10 @@ Locked TakeLock(File& lock, const char* path, FileSystem::Links links) {
   }
   lock.name = path;
   const int error = Installed<FileSystem>().Lock(path, links, lock.handle);
+  if (IsHeldByAnotherProgram(error)) {
+    NoteFailure(error);
+    return Locked::kByAnotherProgram;
+  }
   if (IsHeldByAnother(error)) {
     return Locked::kByAnother;
   }

@@ -42,10 +42,43 @@ int Refused(HANDLE handle, int error) {
   return error;
 }
 
+// Another program keeps others out of a file it holds for a moment as a rule, while it adds a
+// line to a list: an open refused for the sharing of another's open file is made again for up to
+// two seconds before that is the answer.
+constexpr ULONGLONG kSharingWaitMilliseconds = 2000;
+constexpr DWORD kSharingRetryMilliseconds = 50;
+
+template <typename OpenCall>
+HANDLE WaitingOutOtherPrograms(OpenCall open) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    const HANDLE file = open();
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+        GetTickCount64() - start >= kSharingWaitMilliseconds) {
+      return file;
+    }
+    Sleep(kSharingRetryMilliseconds);
+  }
+}
+
 HANDLE OpenName(const WideName& name, DWORD access, DWORD disposition, DWORD flags,
                 SECURITY_ATTRIBUTES* security = nullptr) {
-  return CreateFileW(name.Get(), access, kShareAll, security, disposition,
-                     flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+  return WaitingOutOtherPrograms([&] {
+    return CreateFileW(name.Get(), access, kShareAll, security, disposition,
+                       flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+  });
+}
+
+// 0 unless another program holds the open file for writing, and may change it under the run,
+// after the wait: then the sharing violation of an open that lets no one else write it.
+int NoWriterElsewhere(HANDLE file) {
+  const HANDLE probe = WaitingOutOtherPrograms(
+      [&] { return ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0); });
+  if (probe == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  CloseHandle(probe);
+  return 0;
 }
 
 // A file on a disk, not a device, a pipe or a console, and not a directory.
@@ -638,10 +671,12 @@ int WindowsFileSystem::Lock(const char* path, Links links, int& handle) {
   if (name.Error() != 0) {
     return name.Error();
   }
-  const HANDLE file = CreateFileW(
-      name.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-      nullptr);
+  const HANDLE file = WaitingOutOtherPrograms([&] {
+    return CreateFileW(
+        name.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+        nullptr);
+  });
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
@@ -655,6 +690,15 @@ int WindowsFileSystem::Lock(const char* path, Links links, int& handle) {
   int mutex = -1;
   if (const int held = HoldMutexOf(status.identity, mutex); held != 0) {
     return Refused(file, held);
+  }
+  // Looked for once the lock is held, so that another run that rewrites the list, keeping writers
+  // out, is never taken for another program.
+  if (status.kind == Kind::kRegular) {
+    if (const int written = NoWriterElsewhere(file); written != 0) {
+      ReleaseMutex(HandleOf(mutex));
+      CloseHandle(HandleOf(mutex));
+      return Refused(file, written);
+    }
   }
   if (status.kind == Kind::kDirectory) {
     CloseHandle(file);
