@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,101 @@
 namespace descfix::system {
 namespace {
 
+// The bytes of a UTF-8 sequence that `lead` begins; 1 for a byte that begins none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF7) {
+    return 4;
+  }
+  if (lead >= 0xE0) {
+    return lead <= 0xEF ? 3 : 1;
+  }
+  return lead >= 0xC0 ? 2 : 1;
+}
+
+// How much of `bytes` ends with a whole character: a sequence cut at its end is left out.
+std::size_t WholeCharacters(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if (byte < 0x80 || byte >= 0xC0) {
+      return SequenceLength(byte) > back ? bytes.size() - back : bytes.size();
+    }
+  }
+  return bytes.size();
+}
+
+// A console shows characters, not bytes in its code page: what is written to one goes through
+// WriteConsoleW, so that every name reads right. The text comes a part at a time, a byte of a
+// name's character at a time as well: the start of a character cut at the end of a part waits,
+// per stream, for the rest of it.
+class ConsoleWriter {
+ public:
+  int Write(HANDLE console, std::string_view bytes) {
+    while (waiting_ != 0 && waiting_ < CutLength() && !bytes.empty()) {
+      cut_[waiting_++] = bytes.front();
+      bytes.remove_prefix(1);
+    }
+    if (waiting_ != 0) {
+      if (waiting_ < CutLength()) {
+        return 0;
+      }
+      const std::size_t whole = waiting_;
+      waiting_ = 0;
+      if (const int error = Put(console, {cut_, whole}); error != 0) {
+        return error;
+      }
+    }
+    while (!bytes.empty()) {
+      const std::string_view part = bytes.substr(0, kPart);
+      const std::size_t whole = WholeCharacters(part);
+      if (whole < part.size() && part.size() == bytes.size()) {
+        waiting_ = part.size() - whole;
+        std::memcpy(cut_, part.data() + whole, waiting_);
+      }
+      if (const int error = Put(console, part.substr(0, whole)); error != 0) {
+        return error;
+      }
+      bytes.remove_prefix(waiting_ != 0 ? bytes.size() : whole);
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t kPart = 4096;
+
+  static int Put(HANDLE console, std::string_view bytes) {
+    wchar_t wide[kPart];
+    const int count = bytes.empty() ? 0
+                                    : MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
+                                                          static_cast<int>(bytes.size()), wide,
+                                                          static_cast<int>(kPart));
+    for (int done = 0; done < count;) {
+      DWORD written = 0;
+      if (!WriteConsoleW(console, wide + done, static_cast<DWORD>(count - done), &written,
+                         nullptr)) {
+        return static_cast<int>(GetLastError());
+      }
+      if (written == 0) {
+        return ERROR_WRITE_FAULT;
+      }
+      done += static_cast<int>(written);
+    }
+    return 0;
+  }
+
+  std::size_t CutLength() const { return SequenceLength(static_cast<unsigned char>(cut_[0])); }
+
+  // The start of a character cut at the end of the last part.
+  char cut_[4] = {};
+  std::size_t waiting_ = 0;
+};
+
 int WriteAll(DWORD stream, std::string_view bytes) {
   const HANDLE handle = GetStdHandle(stream);
+  if (DWORD mode = 0; GetConsoleMode(handle, &mode)) {
+    static ConsoleWriter output;
+    static ConsoleWriter error;
+    return (stream == STD_OUTPUT_HANDLE ? output : error).Write(handle, bytes);
+  }
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
@@ -204,12 +298,15 @@ int WriteStandardError(std::string_view bytes) {
   return WriteAll(STD_ERROR_HANDLE, bytes);
 }
 
+// In the system's wide characters, so that a text in any language comes out as UTF-8 whatever the
+// code page.
 std::string_view ErrorText(int error) {
-  static char text[256];
+  static char text[512];
+  wchar_t wide[256];
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
-  std::string_view described(text, length);
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error), 0, wide, sizeof wide / sizeof wide[0], nullptr);
+  std::string_view described(text, length == 0 ? 0 : NarrowName(wide, text, sizeof text));
   // The system's text ends with a line end and, often, a full stop.
   while (!described.empty() &&
          (described.back() == '\n' || described.back() == '\r' || described.back() == '.')) {
