@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 
 #include "system/error_numbers.h"
 #include "system/file_creation.h"
@@ -212,6 +213,25 @@ int NewFile(const WideName& name, const Creation& creation, PrivateAccess& acces
   return 0;
 }
 
+// A copy takes the hidden and system marks of the file it copies: a list that the board keeps out
+// of a directory's listing has its backup kept out too.
+int TakeHiddenAndSystemMarks(HANDLE from, HANDLE to) {
+  constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  BY_HANDLE_FILE_INFORMATION original{};
+  BY_HANDLE_FILE_INFORMATION copy{};
+  if (!GetFileInformationByHandle(from, &original) || !GetFileInformationByHandle(to, &copy)) {
+    return LastError();
+  }
+  if ((original.dwFileAttributes & kMarks) == 0) {
+    return 0;
+  }
+  // Times of 0 are left as they are.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes =
+      (copy.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | (original.dwFileAttributes & kMarks);
+  return SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic) ? 0 : LastError();
+}
+
 // An open file to be rewritten is checked before it is emptied, so that a refused one is left as
 // it was.
 int EmptiedForRewriting(HANDLE file, int& handle) {
@@ -282,6 +302,22 @@ int RenameReplacing(HANDLE file, FILE_RENAME_INFO& rename, DWORD size) {
   return SetFileInformationByHandle(file, FileRenameInfo, &rename, size) ? 0 : LastError();
 }
 
+// No Windows name holds a wildcard: a name with one, a pattern that matched nothing, names a file,
+// or a directory on the way, that the system cannot find, rather than a name of the wrong form.
+// 0 for a name without one; the "?" of the long-path prefix "\\?\" is none.
+int WildcardNotFound(const char* path) {
+  std::string_view name(path);
+  if (name.starts_with("\\\\?\\")) {
+    name.remove_prefix(4);
+  }
+  const std::size_t wildcard = name.find_first_of("*?");
+  if (wildcard == std::string_view::npos) {
+    return 0;
+  }
+  return name.find_first_of("/\\", wildcard) == std::string_view::npos ? ERROR_FILE_NOT_FOUND
+                                                                       : ERROR_PATH_NOT_FOUND;
+}
+
 FileSystem::Kind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
   if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
     return FileSystem::Kind::kSymbolicLink;
@@ -325,6 +361,9 @@ WindowsFileSystem::HeldLock* WindowsFileSystem::LockSlot(int handle) {
 }
 
 int WindowsFileSystem::Open(const char* path, Access access, Links links, int& handle) {
+  if (const int notFound = WildcardNotFound(path); notFound != 0) {
+    return notFound;
+  }
   const WideName name(path);
   if (name.Error() != 0) {
     return name.Error();
@@ -390,6 +429,14 @@ int WindowsFileSystem::Create(const char* path, const Creation& creation, int& h
     if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
       RemoveUnnamedCopy(copyInTheMaking_);
       copyInTheMaking_ = handle;
+      const int marked =
+          creation.accessListOf < 0
+              ? 0
+              : TakeHiddenAndSystemMarks(HandleOf(creation.accessListOf), HandleOf(handle));
+      if (marked != 0) {
+        Close(handle);
+        return marked;
+      }
     }
     // The temporary file's name taken is refused as a file there that may not be written. What
     // stands there is not removed to make it anew: under wine a link's target would go, by name
@@ -586,6 +633,9 @@ int Describe(HANDLE handle, bool ownerReadable, FileSystem::Status& status) {
 }  // namespace
 
 int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
+  if (const int notFound = WildcardNotFound(path); notFound != 0) {
+    return notFound;
+  }
   const WideName name(path);
   if (name.Error() != 0) {
     return name.Error();

@@ -104,16 +104,64 @@ TEST_F(WindowsProgramTest, AWildcardInAnotherDirectoryKeepsTheDirectory) {
   EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
 }
 
+// The line below the screen gives the reason in Windows' own words: a file, or a folder on the
+// way, that the system cannot find, as for a name without a wildcard.
 TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   WriteBytes(Path("NOTE.TXT"), kList);
   const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
-  // The line below gives the reason in Windows' own words.
-  EXPECT_EQ(result.standardError.rfind(
-                ExpectedScreen({.message = " *.BBS Dosen't Exist!"}) + "*.BBS Dosen't Exist! (", 0),
-            0u)
-      << result.standardError;
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen({.message = " *.BBS Dosen't Exist!",
+                            .below = "*.BBS Dosen't Exist! (" + testing::Reason(ENOENT) + ")"}));
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
+}
+
+TEST_F(WindowsProgramTest, AMissingFolderIsAMissingList) {
+  const ProgramResult result = testing::RunDescfix({"AREA\\FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen({.message = " AREA\\FILES.BBS Dosen't Exist!",
+                            .below = "AREA\\FILES.BBS Dosen't Exist! (Path not found)"}));
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{});
+}
+
+// "*." names the files without an extension, as cmd reads it; "*.*" every file.
+TEST_F(WindowsProgramTest, AWildcardEndingInADotNamesTheListsWithoutAnExtension) {
+  for (const char* name : {"FILES", "Notes", "A.BBS"}) {
+    WriteBytes(Path(name), kList);
+  }
+  const ProgramResult result = testing::RunDescfix({"*."}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  const auto screen = [](const std::string& list) {
+    return ExpectedScreen({.list = list,
+                           .backup = list + ".BAK",
+                           .lineCount = "1",
+                           .notice = "  Finished: 1 line read, 1 rewritten."});
+  };
+  EXPECT_EQ(result.standardError, screen("FILES") + screen("NOTES") +
+                                      "descfix: 2 converted, 0 left as they were, 0 refused.\n");
+  EXPECT_EQ(ReadBytes(Path("FILES")), kConverted);
+  EXPECT_EQ(ReadBytes(Path("Notes")), kConverted);
+  EXPECT_EQ(ReadBytes(Path("A.BBS")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()),
+            (std::vector<std::string>{"A.BBS", "FILES", "FILES.BAK", "Notes", "Notes.BAK"}));
+}
+
+// A DOS screen showed a name in code page 437: é is there, Ω too (as a Greek letter of its
+// mathematics), € is not. Off the screen, in UTF-8, every character reads as it is.
+TEST_F(WindowsProgramTest, ANameShowsInCodePage437OnTheScreenAndWholeBelowIt) {
+  WriteBytes(Path("Caf\xC3\xA9\xE2\x82\xAC\xCE\xA9.bbs"), kList);
+  const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  // "CAFé?Ω.BBS", each cell shown by its glyph.
+  EXPECT_EQ(result.standardError, Screen("CAF\xC3\xA9?\xCE\xA9.BBS"));
+  EXPECT_EQ(ReadBytes(Path("Caf\xC3\xA9\xE2\x82\xAC\xCE\xA9.bbs")), kConverted);
+  const ProgramResult quiet =
+      testing::RunDescfix({"/Q", "Caf\xC3\xA9\xE2\x82\xAC.TXT"}, work_.Root());
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.standardError,
+            "CAF\xC3\xA9\xE2\x82\xAC.TXT Dosen't Exist! (" + testing::Reason(ENOENT) + ")\n");
 }
 
 TEST_F(WindowsProgramTest, AWildcardInADirectoryPartNamesTheListOfEachMatchingDirectory) {

@@ -1,6 +1,7 @@
-// descfix.exe beside the programs of a board that hold its lists open: run from these tests, as
-// only a Windows process can hold a file against another (under wine too, whose server keeps the
-// sharing of every Windows process's open files, and no Unix process's).
+// descfix.exe beside the programs of a board: its lists held open by them, or marked hidden. Run
+// from these tests, as only a Windows process can hold a file against another (under wine too,
+// whose server keeps the sharing of every Windows process's open files, and no Unix process's)
+// or set a file's marks as Windows keeps them.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -117,7 +118,7 @@ std::vector<std::string> Entries(const std::string& directory) {
   return names;
 }
 
-class WindowsHeldListTest : public ::testing::Test {
+class WindowsProgramRunTest : public ::testing::Test {
  protected:
   std::string Path(const char* name) const { return work_.Path(name); }
 
@@ -129,7 +130,7 @@ constexpr DWORD kAllSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DE
 
 // The board software holds a list while it writes it: the run waits a moment for it, then refuses
 // it with a message of its own, not the one of another descfix run, and goes on with the next.
-TEST_F(WindowsHeldListTest, AListHeldWithoutSharingIsRefusedAsInUseByAnotherProgram) {
+TEST_F(WindowsProgramRunTest, AListHeldWithoutSharingIsRefusedAsInUseByAnotherProgram) {
   for (const char* name : {"A.BBS", "B.BBS", "C.BBS"}) {
     WriteBytes(Path(name), kList);
   }
@@ -152,7 +153,7 @@ TEST_F(WindowsHeldListTest, AListHeldWithoutSharingIsRefusedAsInUseByAnotherProg
 
 // The check of several lists refuses the one it cannot read, with the status of a list not
 // checked, and checks those after it.
-TEST_F(WindowsHeldListTest, TheCheckRefusesAListHeldWithoutSharingAndGoesOn) {
+TEST_F(WindowsProgramRunTest, TheCheckRefusesAListHeldWithoutSharingAndGoesOn) {
   for (const char* name : {"A.BBS", "B.BBS", "C.BBS"}) {
     WriteBytes(Path(name), kList);
   }
@@ -181,7 +182,7 @@ TEST_F(WindowsHeldListTest, TheCheckRefusesAListHeldWithoutSharingAndGoesOn) {
 
 // A list that another program has open for writing may change under the run: it is refused before
 // anything is made for it, rather than backed up and then found changed.
-TEST_F(WindowsHeldListTest, AListOpenForWritingElsewhereIsRefusedBeforeItsBackup) {
+TEST_F(WindowsProgramRunTest, AListOpenForWritingElsewhereIsRefusedBeforeItsBackup) {
   WriteBytes(Path("FILES.BBS"), kList);
   const HeldFile held(Path("FILES.BBS"), GENERIC_WRITE, kAllSharing);
   const ProgramResult result = RunDescfix({"FILES.BBS"}, work_.Root());
@@ -218,7 +219,7 @@ bool RenamesOverAnOpenFile(const testing::ScratchDirectory& scratch) {
 // A reader of the old backup that lets others delete it does not stop a new one from taking its
 // name, where Windows can rename over a file that is open; elsewhere the backup fails, and the
 // list is left as it was.
-TEST_F(WindowsHeldListTest, ABackupHeldOpenWithDeleteSharingIsReplaced) {
+TEST_F(WindowsProgramRunTest, ABackupHeldOpenWithDeleteSharingIsReplaced) {
   const bool replaces = RenamesOverAnOpenFile(testing::ScratchDirectory());
   WriteBytes(Path("FILES.BBS"), kList);
   const std::string older = "an older backup\r\n";
@@ -240,6 +241,36 @@ TEST_F(WindowsHeldListTest, ABackupHeldOpenWithDeleteSharingIsReplaced) {
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), replaces ? kConverted : kList);
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), replaces ? kList : older);
   EXPECT_EQ(Entries(work_.Root()), (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// A hidden or system list keeps its marks, and its backup takes them: what the board keeps out of
+// a directory's listing stays out of it.
+TEST_F(WindowsProgramRunTest, TheBackupOfAHiddenListIsHiddenToo) {
+  const struct {
+    const char* list;
+    DWORD marks;
+  } cases[] = {{"HIDDEN.BBS", FILE_ATTRIBUTE_HIDDEN},
+               {"SYSTEM.BBS", FILE_ATTRIBUTE_SYSTEM},
+               {"BOTH.BBS", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+               {"PLAIN.BBS", 0}};
+  constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::string list = Path(c.list);
+    const std::string backup = list.substr(0, list.size() - 3) + "BAK";
+    WriteBytes(list, kList);
+    ASSERT_TRUE(
+        SetFileAttributesW(Wide(list).c_str(), c.marks == 0 ? FILE_ATTRIBUTE_NORMAL : c.marks));
+    const ProgramResult result = RunDescfix({c.list}, work_.Root());
+    EXPECT_EQ(result.status, 0u) << result.standardError;
+    EXPECT_EQ(ReadBytes(list), kConverted);
+    EXPECT_EQ(ReadBytes(backup), kList);
+    EXPECT_EQ(GetFileAttributesW(Wide(list).c_str()) & kMarks, c.marks);
+    EXPECT_EQ(GetFileAttributesW(Wide(backup).c_str()) & kMarks, c.marks);
+  }
+  EXPECT_EQ(Entries(work_.Root()),
+            (std::vector<std::string>{"BOTH.BAK", "BOTH.BBS", "HIDDEN.BAK", "HIDDEN.BBS",
+                                      "PLAIN.BAK", "PLAIN.BBS", "SYSTEM.BAK", "SYSTEM.BBS"}));
 }
 
 }  // namespace
