@@ -127,7 +127,7 @@ std::string_view NameCells(std::string_view name, std::array<char, system::PathN
       name.remove_prefix(1);
       continue;
     }
-    const unsigned char code = CodeOf(name.substr(0, length));
+    const unsigned char code = CodeOf({name.data(), length});
     out[cells++] = code != 0 ? static_cast<char>(code) : '?';
     name.remove_prefix(length);
   }
