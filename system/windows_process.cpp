@@ -60,13 +60,13 @@ class ConsoleWriter {
       }
     }
     while (!bytes.empty()) {
-      const std::string_view part = bytes.substr(0, kPart);
+      const std::string_view part = {bytes.data(), std::min(bytes.size(), kPart)};
       const std::size_t whole = WholeCharacters(part);
       if (whole < part.size() && part.size() == bytes.size()) {
         waiting_ = part.size() - whole;
         std::memcpy(cut_, part.data() + whole, waiting_);
       }
-      if (const int error = Put(console, part.substr(0, whole)); error != 0) {
+      if (const int error = Put(console, {part.data(), whole}); error != 0) {
         return error;
       }
       bytes.remove_prefix(waiting_ != 0 ? bytes.size() : whole);
@@ -104,13 +104,7 @@ class ConsoleWriter {
   std::size_t waiting_ = 0;
 };
 
-int WriteAll(DWORD stream, std::string_view bytes) {
-  const HANDLE handle = GetStdHandle(stream);
-  if (DWORD mode = 0; GetConsoleMode(handle, &mode)) {
-    static ConsoleWriter output;
-    static ConsoleWriter error;
-    return (stream == STD_OUTPUT_HANDLE ? output : error).Write(handle, bytes);
-  }
+int WriteBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
@@ -123,6 +117,55 @@ int WriteAll(DWORD stream, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return 0;
+}
+
+// A text written to a file or a pipe gets the line ends of Windows' text files: each LF that has
+// no CR before it, in this write or at the end of the last one, gets one.
+class TextWriter {
+ public:
+  int Write(HANDLE file, std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::size_t line = end == std::string_view::npos ? text.size() : end;
+      const bool cr = line == 0 ? lastWasCr_ : text[line - 1] == '\r';
+      if (const int error = WriteBytes(file, {text.data(), line}); error != 0) {
+        return error;
+      }
+      if (line != 0) {
+        lastWasCr_ = text[line - 1] == '\r';
+      }
+      if (end == std::string_view::npos) {
+        return 0;
+      }
+      if (const int error = WriteBytes(file, cr ? "\n" : "\r\n"); error != 0) {
+        return error;
+      }
+      lastWasCr_ = false;
+      text.remove_prefix(line + 1);
+    }
+    return 0;
+  }
+
+ private:
+  bool lastWasCr_ = false;
+};
+
+enum class Content { kBytes, kText };
+
+// A console is written characters; a file or pipe the bytes, or the text with Windows' line ends.
+int WriteAll(DWORD stream, std::string_view bytes, Content content) {
+  const HANDLE handle = GetStdHandle(stream);
+  if (DWORD mode = 0; GetConsoleMode(handle, &mode)) {
+    static ConsoleWriter output;
+    static ConsoleWriter error;
+    return (stream == STD_OUTPUT_HANDLE ? output : error).Write(handle, bytes);
+  }
+  if (content == Content::kBytes) {
+    return WriteBytes(handle, bytes);
+  }
+  static TextWriter output;
+  static TextWriter error;
+  return (stream == STD_OUTPUT_HANDLE ? output : error).Write(handle, bytes);
 }
 
 }  // namespace
@@ -197,8 +240,15 @@ SystemOption SystemOptionName(std::string_view argument) {
   if (argument.size() < 2 || argument.front() != '/') {
     return SystemOption::kNone;
   }
-  const std::string_view name(argument.data() + 1, argument.size() - 1);
+  const std::string_view name(argument.data() + 1,
+                              std::min(argument.find(':'), argument.size()) - 1);
   if (!AllLetters(name)) {
+    return SystemOption::kNone;
+  }
+  if (SameLetters(name, "FILES")) {
+    return SystemOption::kFilesFrom;
+  }
+  if (name.size() + 1 != argument.size()) {
     return SystemOption::kNone;
   }
   if (SameLetters(name, "H") || SameLetters(name, "HELP")) {
@@ -212,6 +262,9 @@ SystemOption SystemOptionName(std::string_view argument) {
   }
   if (SameLetters(name, "Q")) {
     return SystemOption::kQuiet;
+  }
+  if (SameLetters(name, "V")) {
+    return SystemOption::kVerbose;
   }
   if (SameLetters(name, "K")) {
     return SystemOption::kKeepDate;
@@ -291,11 +344,15 @@ bool StandardErrorIsATerminal() {
 }
 
 int WriteStandardOutput(std::string_view bytes) {
-  return WriteAll(STD_OUTPUT_HANDLE, bytes);
+  return WriteAll(STD_OUTPUT_HANDLE, bytes, Content::kBytes);
+}
+
+int WriteTextToStandardOutput(std::string_view text) {
+  return WriteAll(STD_OUTPUT_HANDLE, text, Content::kText);
 }
 
 int WriteStandardError(std::string_view bytes) {
-  return WriteAll(STD_ERROR_HANDLE, bytes);
+  return WriteAll(STD_ERROR_HANDLE, bytes, Content::kText);
 }
 
 // In the system's wide characters, so that a text in any language comes out as UTF-8 whatever the

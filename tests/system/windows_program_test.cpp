@@ -109,6 +109,15 @@ class HeldFile {
   HANDLE handle_;
 };
 
+// The text that descfix.exe writes to a file: each line ended by CR LF.
+std::string WithWindowsLineEnds(const std::string& text) {
+  std::string windows;
+  for (const char c : text) {
+    windows += c == '\n' ? "\r\n" : std::string(1, c);
+  }
+  return windows;
+}
+
 std::vector<std::string> Entries(const std::string& directory) {
   std::vector<std::string> names;
   for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
@@ -139,12 +148,13 @@ TEST_F(WindowsProgramRunTest, AListHeldWithoutSharingIsRefusedAsInUseByAnotherPr
   EXPECT_EQ(result.status, 1u);
   EXPECT_EQ(result.standardOutput, "");
   const std::string converted = "  Finished: 1 line read, 1 rewritten.";
-  EXPECT_EQ(result.standardError,
-            ExpectedScreen({.list = "A.BBS", .lineCount = "1", .notice = converted}) +
-                ExpectedScreen({.message = " B.BBS is in use by another program!"}) +
-                ExpectedScreen({.list = "C.BBS", .lineCount = "1", .notice = converted}) +
-                "descfix: 2 converted, 0 left as they were, 1 refused.\n"
-                "  B.BBS is in use by another program!\n");
+  EXPECT_EQ(
+      result.standardError,
+      WithWindowsLineEnds(ExpectedScreen({.list = "A.BBS", .lineCount = "1", .notice = converted}) +
+                          ExpectedScreen({.message = " B.BBS is in use by another program!"}) +
+                          ExpectedScreen({.list = "C.BBS", .lineCount = "1", .notice = converted}) +
+                          "descfix: 2 converted, 0 left as they were, 1 refused.\n"
+                          "  B.BBS is in use by another program!\n"));
   EXPECT_EQ(ReadBytes(Path("A.BBS")), kConverted);
   EXPECT_EQ(ReadBytes(Path("C.BBS")), kConverted);
   EXPECT_EQ(Entries(work_.Root()),
@@ -167,13 +177,19 @@ TEST_F(WindowsProgramRunTest, TheCheckRefusesAListHeldWithoutSharingAndGoesOn) {
     return "--- " + name + "\t\n+++ " + name + "\t\n@@ -1 +1 @@\n-" + kList + "+" + kConverted;
   };
   EXPECT_EQ(result.standardOutput, diff("A.BBS") + diff("C.BBS"));
-  EXPECT_NE(
-      result.standardError.find(ExpectedScreen({.message = " B.BBS is in use by another program!",
-                                                .backupShown = false,
-                                                .processing = false})),
-      std::string::npos)
-      << result.standardError;
-  EXPECT_NE(result.standardError.find("B.BBS is in use by another program!\n"), std::string::npos);
+  const auto checked = [](const std::string& name) {
+    return ExpectedScreen({.list = name,
+                           .backupShown = false,
+                           .lineCount = "1",
+                           .notice = "  Checked: 1 line read, 1 would be rewritten."});
+  };
+  EXPECT_EQ(
+      result.standardError,
+      WithWindowsLineEnds(checked("A.BBS") +
+                          ExpectedScreen({.message = " B.BBS is in use by another program!"}) +
+                          checked("C.BBS") +
+                          "descfix: 2 would change, 0 would not, 1 could not be checked.\n"
+                          "  B.BBS is in use by another program!\n"));
   for (const char* name : {"A.BBS", "B.BBS", "C.BBS"}) {
     EXPECT_EQ(ReadBytes(Path(name)), kList) << name;
   }
@@ -187,9 +203,10 @@ TEST_F(WindowsProgramRunTest, AListOpenForWritingElsewhereIsRefusedBeforeItsBack
   const HeldFile held(Path("FILES.BBS"), GENERIC_WRITE, kAllSharing);
   const ProgramResult result = RunDescfix({"FILES.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1u);
-  EXPECT_EQ(result.standardError,
-            ExpectedScreen({.message = " FILES.BBS is in use by another program!",
-                            .below = "FILES.BBS is in use by another program!"}));
+  EXPECT_EQ(
+      result.standardError,
+      WithWindowsLineEnds(ExpectedScreen({.message = " FILES.BBS is in use by another program!",
+                                          .below = "FILES.BBS is in use by another program!"})));
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
   EXPECT_EQ(Entries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
 }
@@ -229,14 +246,15 @@ TEST_F(WindowsProgramRunTest, ABackupHeldOpenWithDeleteSharingIsReplaced) {
     const ProgramResult result = RunDescfix({"FILES.BBS"}, work_.Root());
     EXPECT_EQ(result.status, replaces ? 0u : 1u) << result.standardError;
     EXPECT_EQ(result.standardError,
-              replaces
-                  ? ExpectedScreen({.list = "FILES.BBS",
-                                    .lineCount = "1",
-                                    .notice = "  Finished: 1 line read, 1 rewritten."})
-                  : ExpectedScreen({.message = " Error Making Backup!",
-                                    .list = "FILES.BBS",
-                                    .processing = false,
-                                    .below = "FILES.BBS: Error Making Backup! (Access denied)"}));
+              WithWindowsLineEnds(
+                  replaces ? ExpectedScreen({.list = "FILES.BBS",
+                                             .lineCount = "1",
+                                             .notice = "  Finished: 1 line read, 1 rewritten."})
+                           : ExpectedScreen(
+                                 {.message = " Error Making Backup!",
+                                  .list = "FILES.BBS",
+                                  .processing = false,
+                                  .below = "FILES.BBS: Error Making Backup! (Access denied)"})));
   }
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), replaces ? kConverted : kList);
   EXPECT_EQ(ReadBytes(Path("FILES.BAK")), replaces ? kList : older);
