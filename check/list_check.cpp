@@ -10,6 +10,8 @@
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
 #include "conversion/run_files.h"
+#include "dos/file_services.h"
+#include "dos/io_error.h"
 #include "dos/line_model.h"
 #include "dos/text_file.h"
 #include "run_end/refusal.h"
@@ -81,9 +83,15 @@ Refusal OpenForTheCheck(ListFile& list) {
   if (!OpenListDirectory(list)) {
     return ListRefusal(kCannotBeLookedAt, dos::LastFailure());
   }
-  if (dos::OpenNamedFile(list.file, list.Own(), system::FileSystem::Access::kRead, list.links) ==
-      dos::Found::kGone) {
-    return ListRefusal(kChangedDuringTheRun);
+  switch (dos::OpenNamedFile(list.file, list.Own(), system::FileSystem::Access::kRead,
+                             list.links)) {
+    case dos::Found::kGone:
+      return ListRefusal(kChangedDuringTheRun);
+    case dos::Found::kHeldByAnotherProgram:
+      dos::TakeIoError();
+      return ListRefusal(kInUseByAnotherProgram);
+    case dos::Found::kYes:
+      break;
   }
   StopOnIoError(kAfterOpenListOnce);
   if (Refusal fault = OpenListFault(list); !fault.IsEmpty()) {

@@ -50,6 +50,8 @@ Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName) {
   switch (dos::TakeLock(list.file, list.Own(), list.links)) {
     case dos::Locked::kByAnother:
       return ListRefusal(kInUseByAnotherRun);
+    case dos::Locked::kByAnotherProgram:
+      return ListRefusal(kInUseByAnotherProgram);
     case dos::Locked::kGone:
       return ListRefusal(kChangedDuringTheRun);
     case dos::Locked::kYes:

@@ -89,7 +89,7 @@ Found OpenNamedFile(File& file, Name path, FileSystem::Access access, FileSystem
     return Found::kGone;
   }
   Record(error, IoAction::kOther, path);
-  return Found::kYes;
+  return IsHeldByAnotherProgram(error) ? Found::kHeldByAnotherProgram : Found::kYes;
 }
 
 void ReopenFile(File& copy, const File& file, FileSystem::Access access) {
@@ -429,6 +429,10 @@ Locked TakeLock(File& lock, Name path, FileSystem::Links links) {
   }
   lock.name = path.path;
   const int error = Installed<FileSystem>().Lock(path, links, lock.handle);
+  if (IsHeldByAnotherProgram(error)) {
+    NoteFailure(error);
+    return Locked::kByAnotherProgram;
+  }
   if (IsHeldByAnother(error)) {
     return Locked::kByAnother;
   }

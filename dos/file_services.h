@@ -49,9 +49,11 @@ bool OpenDirectory(Directory& directory, Name path);
 // pending I/O error (see io_error.h) and is never returned to the caller directly.
 void OpenFile(File& file, Name path, system::FileSystem::Access access,
               system::FileSystem::Links links = system::FileSystem::Links::kFollow);
-enum class Found { kYes, kGone };
+enum class Found { kYes, kGone, kHeldByAnotherProgram };
 // OpenFile of a file that others may rename meanwhile: kGone, and nothing recorded, when the name
-// leads to no file now, or only through a symbolic link that was not to be followed.
+// leads to no file now, or only through a symbolic link that was not to be followed;
+// kHeldByAnotherProgram when another program keeps it from being opened, a failure recorded as
+// any other, for a caller that need not tell it apart.
 Found OpenNamedFile(File& file, Name path, system::FileSystem::Access access,
                     system::FileSystem::Links links);
 // A second handle to the open file, at its start: the same file, whatever its name leads to now.
@@ -88,6 +90,9 @@ enum class Made { kYes, kNameTaken };
 enum class Locked {
   kYes,
   kByAnother,
+  // Another program holds the file so that the run may not have it as its own
+  // (IsHeldByAnotherProgram).
+  kByAnotherProgram,
   // The name leads to no file now, or only through a symbolic link that was not to be followed.
   kGone,
 };

@@ -42,6 +42,11 @@ bool IsCopyNotAvailable(int error);
 // for writing where the system keeps others from writing it meanwhile.
 bool IsHeldByAnother(int error);
 
+// True for the error number of a file that another program holds open in a way that keeps the
+// run out of it (Windows' sharing of an open file), as against a lock of another run's; never on
+// a system that keeps no program out of a file another holds.
+bool IsHeldByAnotherProgram(int error);
+
 namespace detail {
 extern std::uint16_t pendingIoError;
 }  // namespace detail

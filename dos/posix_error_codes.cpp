@@ -60,4 +60,10 @@ bool IsHeldByAnother(int error) {
   return error == EWOULDBLOCK;
 }
 
+// Linux keeps no program out of a file that another holds open: a lease or a lock binds only
+// those that ask for one.
+bool IsHeldByAnotherProgram(int /*error*/) {
+  return false;
+}
+
 }  // namespace descfix::dos

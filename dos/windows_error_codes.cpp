@@ -32,7 +32,11 @@ bool IsCopyNotAvailable(int error) {
 }
 
 bool IsHeldByAnother(int error) {
-  return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION;
+  return error == ERROR_LOCK_VIOLATION || IsHeldByAnotherProgram(error);
+}
+
+bool IsHeldByAnotherProgram(int error) {
+  return error == ERROR_SHARING_VIOLATION;
 }
 
 std::uint16_t IoCodeFor(int error, IoAction action) {

@@ -2,6 +2,8 @@
 // names.
 #include "program/command_line.h"
 
+#include <algorithm>
+
 #include "support/text_utilities.h"
 #include "system/process.h"
 
@@ -73,6 +75,14 @@ class Reader {
       case system::SystemOption::kQuiet:
         command_.telling = Telling::kQuiet;
         return;
+      case system::SystemOption::kVerbose:
+        command_.telling = Telling::kVerbose;
+        return;
+      case system::SystemOption::kFilesFrom: {
+        // "/FILES:FILE"; "/FILES" alone lacks its file.
+        const std::size_t colon = std::min(argument.find(':'), argument.size());
+        return TakeFilesFrom(Slice(argument, 0, colon), Slice(argument, colon + 1), '\n');
+      }
       case system::SystemOption::kKeepDate:
         command_.keepDate = true;
         return;
@@ -119,12 +129,16 @@ class Reader {
     } else if (next_ < arguments_.size()) {
       file = arguments_[next_++];
     }
-    // An empty name names no file.
+    TakeFilesFrom(found, file, found == "--files0-from" ? '\0' : '\n');
+  }
+
+  // An empty name names no file.
+  void TakeFilesFrom(std::string_view option, std::string_view file, char namesEnd) {
     if (file.empty()) {
-      return Wrong(Fault::kMissingArgument, found);
+      return Wrong(Fault::kMissingArgument, option);
     }
     command_.filesFrom = file;
-    command_.namesEnd = found == "--files0-from" ? '\0' : '\n';
+    command_.namesEnd = namesEnd;
   }
 
   void TakeNamed(std::string_view name) {

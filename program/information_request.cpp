@@ -9,12 +9,12 @@ namespace descfix {
 namespace {
 
 // The usage with every option, for the help and for a command line that is wrong.
-constexpr std::string_view kSynopsis =
+constexpr std::string_view kGnuSynopsis =
     "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
     "               [--] <filename>...\n"
     "       descfix -h | --help | --version\n";
 
-constexpr std::string_view kHelpText =
+constexpr std::string_view kGnuHelpText =
     "\n"
     "Rewrites each BBS file list in place so that its description continuation lines\n"
     "wrap properly under ProBoard: a line that begins with a blank and whose first\n"
@@ -51,15 +51,54 @@ constexpr std::string_view kHelpText =
     "\n"
     "An option may stand anywhere before --, a long one shortened to any beginning\n"
     "that no other shares (--vers), and FILE may be the next argument instead\n"
-    "(--files-from FILE). On Windows, /? and -? are --help, and /H, /HELP, /CHECK,\n"
-    "/K, /Q and /VERSION, in any case, the options of those names; a list so named\n"
-    "is given after -- or as .\\NAME.\n"
+    "(--files-from FILE).\n"
     "\n"
     "Exit status: 0 every list converted (or no list named), 1 a list not converted,\n"
     "2 to 162 a file operation failed (see the \"Runtime error\" report), 203 out of\n"
     "memory, 255 interrupted. With --check: 0 nothing would change, 1 some byte\n"
     "would, 2 a list could not be checked. A wrong option, or a FILE that cannot be\n"
     "read: 2. See descfix(1).\n";
+
+// The help in the form Windows' own commands give it, each switch on a line of its own; the
+// manual beside the program is DESCFIX.TXT.
+constexpr std::string_view kWindowsSynopsis =
+    "Usage: DESCFIX [/CHECK] [/Q | /V] [/K] [/FILES:file] list...\n"
+    "       DESCFIX /? | /VERSION\n";
+
+constexpr std::string_view kWindowsHelpText =
+    "\n"
+    "Rewrites each BBS file list in place so that its description continuation lines\n"
+    "wrap properly under ProBoard: a line that begins with a blank and whose first\n"
+    "other character is \"-\" or \"|\" becomes \"+\" followed by the description text.\n"
+    "Every other line is copied unchanged. Each list is backed up first (FILES.BBS\n"
+    "to FILES.BAK) and converted through DESCFIX.$$$ in the current folder.\n"
+    "\n"
+    "  list         a file list, such as C:\\BBS\\FILES.BBS; * and ? name every list\n"
+    "               they match, in a folder part too (C:\\BBS\\*\\FILES.BBS)\n"
+    "  /CHECK       change nothing: show what a conversion would change, as a\n"
+    "               unified diff on standard output that patch applies\n"
+    "  /Q           no screen and no alert: a line on standard error for each list\n"
+    "               not converted, with its reason, then the count\n"
+    "  /V           no screen and no alert: a line on standard error for every\n"
+    "               list, with what was done to it, then the count\n"
+    "  /K           give each converted list its own modification time back\n"
+    "  /FILES:file  also convert the lists named in the file, a name a line\n"
+    "               (/FILES:- reads them from standard input)\n"
+    "  /VERSION     show the version, the copyright and the license\n"
+    "  /?           show this help\n"
+    "\n"
+    "Switches may be given in either case, anywhere; a list named like one is given\n"
+    "as .\\NAME. The GNU forms (--check, -q, -v, -k, --files-from=file,\n"
+    "--files0-from=file, --help, --version) work as well.\n"
+    "\n"
+    "ERRORLEVEL: 0 every list converted (or no list named), 1 a list not converted,\n"
+    "2 to 162 a file operation failed (see the \"Runtime error\" report), 203 out of\n"
+    "memory, 255 interrupted. With /CHECK: 0 nothing would change, 1 some byte\n"
+    "would, 2 a list could not be checked. A wrong switch, or a file of names that\n"
+    "cannot be read: 2. DESCFIX.TXT, beside DESCFIX.EXE, tells more.\n";
+
+constexpr std::string_view kSynopsis = system::kHasSystemOptions ? kWindowsSynopsis : kGnuSynopsis;
+constexpr std::string_view kHelpText = system::kHasSystemOptions ? kWindowsHelpText : kGnuHelpText;
 
 // As GNU programs answer --version: the name and version, then the copyright and the license as
 // LICENSE has them.
@@ -81,12 +120,12 @@ void WriteNameToStandardError(std::string_view name) {
 }  // namespace
 
 void WriteHelp() {
-  system::WriteStandardOutput(kSynopsis);
-  system::WriteStandardOutput(kHelpText);
+  system::WriteTextToStandardOutput(kSynopsis);
+  system::WriteTextToStandardOutput(kHelpText);
 }
 
 void WriteVersion() {
-  system::WriteStandardOutput(kVersion);
+  system::WriteTextToStandardOutput(kVersion);
 }
 
 void WriteUnreadableNames(std::string_view path, int error) {

@@ -16,28 +16,21 @@ constexpr std::size_t kMostNames = 4;
 
 // How many characters each name may show: every name whole where they fit, else the room shared
 // out from the shortest name up, so that a short name stays whole beside a long one.
-std::array<std::size_t, kMostNames> NameRoom(std::initializer_list<RowPart> parts,
-                                             std::size_t room) {
-  std::array<std::size_t, kMostNames> lengths{};
-  std::size_t names = 0;
-  for (const RowPart& part : parts) {
-    if (part.name && names < kMostNames) {
-      lengths[names++] = part.chars.size();
-    }
-  }
+std::array<std::size_t, kMostNames> NameRoom(const std::array<std::string_view, kMostNames>& names,
+                                             std::size_t count, std::size_t room) {
   std::array<std::size_t, kMostNames> shown{};
   std::array<bool, kMostNames> given{};
-  for (std::size_t left = names; left != 0; --left) {
+  for (std::size_t left = count; left != 0; --left) {
     std::size_t shortest = 0;
     while (given[shortest]) {
       ++shortest;
     }
-    for (std::size_t name = shortest + 1; name < names; ++name) {
-      if (!given[name] && lengths[name] < lengths[shortest]) {
+    for (std::size_t name = shortest + 1; name < count; ++name) {
+      if (!given[name] && names[name].size() < names[shortest].size()) {
         shortest = name;
       }
     }
-    shown[shortest] = std::min(lengths[shortest], room / left);
+    shown[shortest] = std::min(names[shortest].size(), room / left);
     room -= shown[shortest];
     given[shortest] = true;
   }
@@ -106,6 +99,41 @@ std::size_t CharacterLength(std::string_view chars) {
   return ReordersOrHides(code) ? 0 : length;
 }
 
+// The code page 437 code whose glyph is the character that `sequence` holds in UTF-8, or 0 for a
+// character that code page 437 lacks.
+unsigned char CodeOf(std::string_view sequence) {
+  for (unsigned code = 1; code <= 0xFF; ++code) {
+    if ((code < 0x20 || code > 0x7E) && Glyph(static_cast<unsigned char>(code)) == sequence) {
+      return static_cast<unsigned char>(code);
+    }
+  }
+  return 0;
+}
+
+// The name as the screen's cells hold it, a byte a cell, in `out`: where names are Unicode, each
+// character that code page 437 has as its code there (é, ü, a box letter), as a DOS screen
+// showed a name, and any other as "?"; elsewhere, and for each byte that is no character that a
+// terminal shows as it is, the bytes as they are, each cell showing its glyph.
+std::string_view NameCells(std::string_view name, std::array<char, system::PathName::kLimit>& out) {
+  if (!system::kNamesAreUnicode) {
+    return name;
+  }
+  std::size_t cells = 0;
+  while (!name.empty() && cells < out.size()) {
+    const std::size_t length =
+        static_cast<unsigned char>(name.front()) >= 0x80 ? CharacterLength(name) : 0;
+    if (length == 0) {
+      out[cells++] = name.front();
+      name.remove_prefix(1);
+      continue;
+    }
+    const unsigned char code = CodeOf({name.data(), length});
+    out[cells++] = code != 0 ? static_cast<char>(code) : '?';
+    name.remove_prefix(length);
+  }
+  return {out.data(), cells};
+}
+
 }  // namespace
 
 std::size_t PlainTextRun(std::string_view chars) {
@@ -131,20 +159,29 @@ char ShownNameChar(char ch) {
 }
 
 Text RowText(std::uint8_t column, std::initializer_list<RowPart> parts) {
+  std::array<std::array<char, system::PathName::kLimit>, kMostNames> cells;
+  std::array<std::string_view, kMostNames> names{};
+  std::size_t count = 0;
   std::size_t fixed = 0;
   for (const RowPart& part : parts) {
-    fixed += part.name ? 0 : part.chars.size();
+    if (!part.name) {
+      fixed += part.chars.size();
+    } else if (count < kMostNames) {
+      names[count] = NameCells(part.chars, cells[count]);
+      ++count;
+    }
   }
   const std::size_t room = kRowLength + 1u - column;
   const std::array<std::size_t, kMostNames> shown =
-      NameRoom(parts, room > fixed ? room - fixed : 0);
+      NameRoom(names, count, room > fixed ? room - fixed : 0);
   Text text;
-  std::size_t names = 0;
+  std::size_t name = 0;
   for (const RowPart& part : parts) {
     if (!part.name) {
       text.Append(part.chars);
-    } else if (names < kMostNames) {
-      AppendName(text, part.chars, shown[names++]);
+    } else if (name < kMostNames) {
+      AppendName(text, names[name], shown[name]);
+      ++name;
     }
   }
   return text;

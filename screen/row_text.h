@@ -22,7 +22,8 @@ inline RowPart Name(std::string_view name) {
 }
 
 // The parts in order, as the row shows them from `column` on: a name in upper case where the
-// system's names ignore case, as DOS showed it, and as given elsewhere. Where they do not all fit
+// system's names ignore case, as DOS showed it, and as given elsewhere; where names are Unicode,
+// each of its characters in code page 437, "?" for one that it lacks. Where they do not all fit
 // before the row's end, the names share what room the fixed parts leave, and a name cut short
 // shows its last part led by "...": the end of a path tells most, and no text runs on into the
 // next row.

@@ -13,9 +13,12 @@ namespace descfix::system {
 inline constexpr std::string_view kDirectorySeparators = "/\\:";
 // Whether one name in one directory may be spelt with its letters in either case.
 inline constexpr bool kNamesIgnoreCase = true;
+// Whether every name is Unicode text (held in UTF-8), rather than any bytes but "/" and NUL.
+inline constexpr bool kNamesAreUnicode = true;
 #else
 inline constexpr std::string_view kDirectorySeparators = "/";
 inline constexpr bool kNamesIgnoreCase = false;
+inline constexpr bool kNamesAreUnicode = false;
 #endif
 
 // A path as the file services take it, in storage of its own with a terminating NUL, so that a

@@ -123,6 +123,11 @@ int WriteStandardOutput(std::string_view bytes) {
   return WriteAll(STDOUT_FILENO, bytes);
 }
 
+// A Linux text file's line ends are those the program writes.
+int WriteTextToStandardOutput(std::string_view text) {
+  return WriteAll(STDOUT_FILENO, text);
+}
+
 int WriteStandardError(std::string_view bytes) {
   return WriteAll(STDERR_FILENO, bytes);
 }

@@ -21,10 +21,28 @@ std::span<const char*> ProgramArguments(int argc, char** argv);
 // permission bits forbid: what an account leads it to, it would write.
 bool RunsAsAdministrator();
 
+// Whether the system's programs take options of its own form, "/CHECK" on Windows, which the
+// help then shows; elsewhere "/CHECK" names a file.
+#if defined(_WIN32)
+inline constexpr bool kHasSystemOptions = true;
+#else
+inline constexpr bool kHasSystemOptions = false;
+#endif
+
 // What an argument in the system's own form of an option names: on Windows "/" and letters in any
-// case, or "/?", and "-?" (kNone for anything else); elsewhere always kNone, where "/CHECK" names a
-// file.
-enum class SystemOption { kNone, kHelp, kCheck, kVersion, kQuiet, kKeepDate, kUnknown };
+// case, "/FILES:" and a file (the file after the first ":"), or "/?", and "-?" (kNone for anything
+// else); elsewhere always kNone.
+enum class SystemOption {
+  kNone,
+  kHelp,
+  kCheck,
+  kVersion,
+  kQuiet,
+  kVerbose,
+  kKeepDate,
+  kFilesFrom,
+  kUnknown
+};
 SystemOption SystemOptionName(std::string_view argument);
 
 // A number no other process can foresee, from the system's random source: what another run made,
@@ -51,8 +69,12 @@ bool StandardErrorIsATerminal();
 bool StandardOutputIsKept();
 
 // Write the bytes unbuffered, in full unless the stream fails: the system's error number then,
-// else 0.
+// else 0. Standard error carries only the program's own text, and WriteTextToStandardOutput is
+// for the program's own text on standard output (the help): its line ends are those of the
+// system's text files where it goes to a file or a pipe, CR LF on Windows. What
+// WriteStandardOutput writes, a diff that patch applies, is left byte for byte.
 int WriteStandardOutput(std::string_view bytes);
+int WriteTextToStandardOutput(std::string_view text);
 int WriteStandardError(std::string_view bytes);
 
 // What the system's error number means, in the system's words.

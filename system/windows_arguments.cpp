@@ -48,14 +48,19 @@ bool Matches(const wchar_t* pattern, const wchar_t* name) {
 }
 
 // DOS's matching, without regard to case (both are in upper case): a pattern that ends in ".*"
-// also matches a name without an extension, as "*.*" matches every file.
+// also matches a name without an extension, as "*.*" matches every file, and one that ends in "."
+// matches only a name without one, as cmd takes "*." for the files that have none.
 bool MatchesAsDos(const std::wstring& pattern, const std::wstring& name) {
+  const bool noExtension = name.find(L'.') == std::wstring::npos;
+  if (!pattern.empty() && pattern.back() == L'.') {
+    return noExtension && Matches(pattern.substr(0, pattern.size() - 1).c_str(), name.c_str());
+  }
   if (Matches(pattern.c_str(), name.c_str())) {
     return true;
   }
   const bool anyExtension =
       pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, L".*") == 0;
-  return anyExtension && name.find(L'.') == std::wstring::npos &&
+  return anyExtension && noExtension &&
          Matches(pattern.substr(0, pattern.size() - 2).c_str(), name.c_str());
 }
 
@@ -93,8 +98,11 @@ std::vector<std::wstring> NamesFound(const std::wstring& directory, const std::w
       kind == Entry::kDirectory ? FindExSearchLimitToDirectories : FindExSearchNameMatch;
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found{};
+  // The system's own matching of a pattern that ends in "." is not cmd's everywhere (wine's finds
+  // nothing): every entry is looked at then.
+  const std::wstring asked = !part.empty() && part.back() == L'.' ? L"*" : part;
   const HANDLE handle =
-      FindFirstFileExW((directory + part).c_str(), FindExInfoBasic, &found, search, nullptr, 0);
+      FindFirstFileExW((directory + asked).c_str(), FindExInfoBasic, &found, search, nullptr, 0);
   if (handle != INVALID_HANDLE_VALUE) {
     do {
       if (IsFound(found, upperPart, kind)) {

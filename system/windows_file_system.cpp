@@ -6,9 +6,11 @@
 #include <aclapi.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <cwchar>
+#include <string_view>
 
 #include "system/error_numbers.h"
 #include "system/file_creation.h"
@@ -80,10 +82,43 @@ class WideNameOf {
   WideName wide_;
 };
 
+// Another program keeps others out of a file it holds for a moment as a rule, while it adds a
+// line to a list: an open refused for the sharing of another's open file is made again for up to
+// two seconds before that is the answer.
+constexpr ULONGLONG kSharingWaitMilliseconds = 2000;
+constexpr DWORD kSharingRetryMilliseconds = 50;
+
+template <typename OpenCall>
+HANDLE WaitingOutOtherPrograms(OpenCall open) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    const HANDLE file = open();
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION ||
+        GetTickCount64() - start >= kSharingWaitMilliseconds) {
+      return file;
+    }
+    Sleep(kSharingRetryMilliseconds);
+  }
+}
+
 HANDLE OpenName(const WideName& name, DWORD access, DWORD disposition, DWORD flags,
                 SECURITY_ATTRIBUTES* security = nullptr) {
-  return CreateFileW(name.Get(), access, kShareAll, security, disposition,
-                     flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+  return WaitingOutOtherPrograms([&] {
+    return CreateFileW(name.Get(), access, kShareAll, security, disposition,
+                       flags | FILE_ATTRIBUTE_NORMAL, nullptr);
+  });
+}
+
+// 0 unless another program holds the open file for writing, and may change it under the run,
+// after the wait: then the sharing violation of an open that lets no one else write it.
+int NoWriterElsewhere(HANDLE file) {
+  const HANDLE probe = WaitingOutOtherPrograms(
+      [&] { return ReOpenFile(file, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, 0); });
+  if (probe == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  CloseHandle(probe);
+  return 0;
 }
 
 // A file on a disk, not a device, a pipe or a console, and not a directory.
@@ -217,6 +252,25 @@ int NewFile(const WideName& name, const Creation& creation, PrivateAccess& acces
   return 0;
 }
 
+// A copy takes the hidden and system marks of the file it copies: a list that the board keeps out
+// of a directory's listing has its backup kept out too.
+int TakeHiddenAndSystemMarks(HANDLE from, HANDLE to) {
+  constexpr DWORD kMarks = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  BY_HANDLE_FILE_INFORMATION original{};
+  BY_HANDLE_FILE_INFORMATION copy{};
+  if (!GetFileInformationByHandle(from, &original) || !GetFileInformationByHandle(to, &copy)) {
+    return LastError();
+  }
+  if ((original.dwFileAttributes & kMarks) == 0) {
+    return 0;
+  }
+  // Times of 0 are left as they are.
+  FILE_BASIC_INFO basic{};
+  basic.FileAttributes =
+      (copy.dwFileAttributes & ~FILE_ATTRIBUTE_NORMAL) | (original.dwFileAttributes & kMarks);
+  return SetFileInformationByHandle(to, FileBasicInfo, &basic, sizeof basic) ? 0 : LastError();
+}
+
 // An open file to be rewritten is checked before it is emptied, so that a refused one is left as
 // it was.
 int EmptiedForRewriting(HANDLE file, int& handle) {
@@ -259,6 +313,48 @@ int ReplaceableAt(const WideName& name) {
   const bool replaceable = IsRegularFile(file, information) && !IsReadOnly(information) &&
                            !IsLinkOrHasOtherNames(information);
   return Refused(file, replaceable ? 0 : ERROR_ACCESS_DENIED);
+}
+
+// The rename replaces what stands at the new name with POSIX semantics where Windows has them
+// (Windows 10 1607 on): the old file's name goes at once even where another program holds it open
+// and lets it be deleted, as a reader of the old backup does, which the older rename refuses as
+// access denied. Elsewhere the older rename, which replaces only a file that no one holds open.
+int RenameReplacing(HANDLE file, FILE_RENAME_INFO& rename, DWORD size) {
+  // FILE_RENAME_FLAG_REPLACE_IF_EXISTS and FILE_RENAME_FLAG_POSIX_SEMANTICS, which the headers
+  // give only to a program that needs Windows 10 1607; the flags share the first member with
+  // ReplaceIfExists, which they extend.
+  constexpr DWORD flags = 0x1 | 0x2;
+  // FileRenameInfoEx, which they name under the same condition.
+  constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) >= sizeof flags);
+  std::memcpy(&rename, &flags, sizeof flags);
+  if (SetFileInformationByHandle(file, kRenameInfoEx, &rename, size)) {
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  if (error != ERROR_INVALID_PARAMETER && error != ERROR_INVALID_FUNCTION &&
+      error != ERROR_NOT_SUPPORTED && error != ERROR_CALL_NOT_IMPLEMENTED) {
+    return static_cast<int>(error);
+  }
+  std::memset(&rename, 0, offsetof(FILE_RENAME_INFO, RootDirectory));
+  rename.ReplaceIfExists = TRUE;
+  return SetFileInformationByHandle(file, FileRenameInfo, &rename, size) ? 0 : LastError();
+}
+
+// No Windows name holds a wildcard: a name with one, a pattern that matched nothing, names a file,
+// or a directory on the way, that the system cannot find, rather than a name of the wrong form.
+// 0 for a name without one; the "?" of the long-path prefix "\\?\" is none.
+int WildcardNotFound(const char* path) {
+  std::string_view name(path);
+  if (name.starts_with("\\\\?\\")) {
+    name.remove_prefix(4);
+  }
+  const std::size_t wildcard = name.find_first_of("*?");
+  if (wildcard == std::string_view::npos) {
+    return 0;
+  }
+  return name.find_first_of("/\\", wildcard) == std::string_view::npos ? ERROR_FILE_NOT_FOUND
+                                                                       : ERROR_PATH_NOT_FOUND;
 }
 
 FileSystem::Kind KindOf(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& information) {
@@ -304,6 +400,9 @@ WindowsFileSystem::HeldLock* WindowsFileSystem::LockSlot(int handle) {
 }
 
 int WindowsFileSystem::Open(Name path, Access access, Links links, int& handle) {
+  if (const int notFound = WildcardNotFound(path.path); notFound != 0) {
+    return notFound;
+  }
   const WideNameOf named(path);
   if (named.Error() != 0) {
     return named.Error();
@@ -395,6 +494,14 @@ int WindowsFileSystem::Create(Name path, const Creation& creation, int& handle) 
     if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
       RemoveUnnamedCopy(copyInTheMaking_);
       copyInTheMaking_ = handle;
+      const int marked =
+          creation.accessListOf < 0
+              ? 0
+              : TakeHiddenAndSystemMarks(HandleOf(creation.accessListOf), HandleOf(handle));
+      if (marked != 0) {
+        Close(handle);
+        return marked;
+      }
     }
     // The temporary file's name taken is refused as a file there that may not be written. What
     // stands there is not removed to make it anew: under wine a link's target would go, by name
@@ -548,12 +655,12 @@ int WindowsFileSystem::Rename(int handle, Name /*from*/, Name to) {
     return length == 0 ? LastError() : ERROR_FILENAME_EXCED_RANGE;
   }
   const std::size_t nameBytes = (kPrefixLength + length) * sizeof(wchar_t);
-  rename->ReplaceIfExists = TRUE;
   rename->RootDirectory = nullptr;
   rename->FileNameLength = static_cast<DWORD>(nameBytes);
-  if (!SetFileInformationByHandle(HandleOf(handle), FileRenameInfo, rename,
-                                  static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + nameBytes))) {
-    return LastError();
+  if (const int renamed = RenameReplacing(HandleOf(handle), *rename,
+                                          static_cast<DWORD>(sizeof(FILE_RENAME_INFO) + nameBytes));
+      renamed != 0) {
+    return renamed;
   }
   if (handle == copyInTheMaking_) {
     copyInTheMaking_ = -1;
@@ -596,6 +703,9 @@ int Describe(HANDLE handle, bool ownerReadable, FileSystem::Status& status) {
 }  // namespace
 
 int WindowsFileSystem::Inspect(Name path, Links links, Status& status) {
+  if (const int notFound = WildcardNotFound(path.path); notFound != 0) {
+    return notFound;
+  }
   const WideNameOf named(path);
   if (named.Error() != 0) {
     return named.Error();
@@ -688,10 +798,12 @@ int WindowsFileSystem::Lock(Name path, Links links, int& handle) {
     return named.Error();
   }
   const WideName& name = named.Wide();
-  const HANDLE file = CreateFileW(
-      name.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
-      nullptr);
+  const HANDLE file = WaitingOutOtherPrograms([&] {
+    return CreateFileW(
+        name.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+        nullptr);
+  });
   if (file == INVALID_HANDLE_VALUE) {
     return LastError();
   }
@@ -705,6 +817,15 @@ int WindowsFileSystem::Lock(Name path, Links links, int& handle) {
   int mutex = -1;
   if (const int held = HoldMutexOf(status.identity, mutex); held != 0) {
     return Refused(file, held);
+  }
+  // Looked for once the lock is held, so that another run that rewrites the list, keeping writers
+  // out, is never taken for another program.
+  if (status.kind == Kind::kRegular) {
+    if (const int written = NoWriterElsewhere(file); written != 0) {
+      ReleaseMutex(HandleOf(mutex));
+      CloseHandle(HandleOf(mutex));
+      return Refused(file, written);
+    }
   }
   if (status.kind == Kind::kDirectory) {
     CloseHandle(file);

@@ -11,7 +11,8 @@ namespace descfix::system {
 // mutex of the file's identity, so that it binds only those that ask for it, as the interface
 // promises: a byte-range lock on a list would stop the board software from reading it. A locked
 // file's handle lets others read and write it, but not rename or delete it, until it is closed;
-// while it is rewritten, others may only read it.
+// while it is rewritten, others may only read it. A copy takes the hidden and system marks of the
+// file whose access list it is to take (Creation::accessListOf).
 class WindowsFileSystem final : public FileSystem {
  public:
   int Open(Name path, Access access, Links links, int& handle) override;

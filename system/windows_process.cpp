@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,95 @@
 namespace descfix::system {
 namespace {
 
-int WriteAll(DWORD stream, std::string_view bytes) {
-  const HANDLE handle = GetStdHandle(stream);
+// The bytes of a UTF-8 sequence that `lead` begins; 1 for a byte that begins none.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead >= 0xF0 && lead <= 0xF7) {
+    return 4;
+  }
+  if (lead >= 0xE0) {
+    return lead <= 0xEF ? 3 : 1;
+  }
+  return lead >= 0xC0 ? 2 : 1;
+}
+
+// How much of `bytes` ends with a whole character: a sequence cut at its end is left out.
+std::size_t WholeCharacters(std::string_view bytes) {
+  for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if (byte < 0x80 || byte >= 0xC0) {
+      return SequenceLength(byte) > back ? bytes.size() - back : bytes.size();
+    }
+  }
+  return bytes.size();
+}
+
+// A console shows characters, not bytes in its code page: what is written to one goes through
+// WriteConsoleW, so that every name reads right. The text comes a part at a time, a byte of a
+// name's character at a time as well: the start of a character cut at the end of a part waits,
+// per stream, for the rest of it.
+class ConsoleWriter {
+ public:
+  int Write(HANDLE console, std::string_view bytes) {
+    while (waiting_ != 0 && waiting_ < CutLength() && !bytes.empty()) {
+      cut_[waiting_++] = bytes.front();
+      bytes.remove_prefix(1);
+    }
+    if (waiting_ != 0) {
+      if (waiting_ < CutLength()) {
+        return 0;
+      }
+      const std::size_t whole = waiting_;
+      waiting_ = 0;
+      if (const int error = Put(console, {cut_, whole}); error != 0) {
+        return error;
+      }
+    }
+    while (!bytes.empty()) {
+      const std::string_view part = {bytes.data(), std::min(bytes.size(), kPart)};
+      const std::size_t whole = WholeCharacters(part);
+      if (whole < part.size() && part.size() == bytes.size()) {
+        waiting_ = part.size() - whole;
+        std::memcpy(cut_, part.data() + whole, waiting_);
+      }
+      if (const int error = Put(console, {part.data(), whole}); error != 0) {
+        return error;
+      }
+      bytes.remove_prefix(waiting_ != 0 ? bytes.size() : whole);
+    }
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t kPart = 4096;
+
+  static int Put(HANDLE console, std::string_view bytes) {
+    wchar_t wide[kPart];
+    const int count = bytes.empty() ? 0
+                                    : MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
+                                                          static_cast<int>(bytes.size()), wide,
+                                                          static_cast<int>(kPart));
+    for (int done = 0; done < count;) {
+      DWORD written = 0;
+      if (!WriteConsoleW(console, wide + done, static_cast<DWORD>(count - done), &written,
+                         nullptr)) {
+        return static_cast<int>(GetLastError());
+      }
+      if (written == 0) {
+        return ERROR_WRITE_FAULT;
+      }
+      done += static_cast<int>(written);
+    }
+    return 0;
+  }
+
+  std::size_t CutLength() const { return SequenceLength(static_cast<unsigned char>(cut_[0])); }
+
+  // The start of a character cut at the end of the last part.
+  char cut_[4] = {};
+  std::size_t waiting_ = 0;
+};
+
+int WriteBytes(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;
     const DWORD chunk = bytes.size() > 65536 ? 65536 : static_cast<DWORD>(bytes.size());
@@ -29,6 +117,55 @@ int WriteAll(DWORD stream, std::string_view bytes) {
     bytes.remove_prefix(written);
   }
   return 0;
+}
+
+// A text written to a file or a pipe gets the line ends of Windows' text files: each LF that has
+// no CR before it, in this write or at the end of the last one, gets one.
+class TextWriter {
+ public:
+  int Write(HANDLE file, std::string_view text) {
+    while (!text.empty()) {
+      const std::size_t end = text.find('\n');
+      const std::size_t line = end == std::string_view::npos ? text.size() : end;
+      const bool cr = line == 0 ? lastWasCr_ : text[line - 1] == '\r';
+      if (const int error = WriteBytes(file, {text.data(), line}); error != 0) {
+        return error;
+      }
+      if (line != 0) {
+        lastWasCr_ = text[line - 1] == '\r';
+      }
+      if (end == std::string_view::npos) {
+        return 0;
+      }
+      if (const int error = WriteBytes(file, cr ? "\n" : "\r\n"); error != 0) {
+        return error;
+      }
+      lastWasCr_ = false;
+      text.remove_prefix(line + 1);
+    }
+    return 0;
+  }
+
+ private:
+  bool lastWasCr_ = false;
+};
+
+enum class Content { kBytes, kText };
+
+// A console is written characters; a file or pipe the bytes, or the text with Windows' line ends.
+int WriteAll(DWORD stream, std::string_view bytes, Content content) {
+  const HANDLE handle = GetStdHandle(stream);
+  if (DWORD mode = 0; GetConsoleMode(handle, &mode)) {
+    static ConsoleWriter output;
+    static ConsoleWriter error;
+    return (stream == STD_OUTPUT_HANDLE ? output : error).Write(handle, bytes);
+  }
+  if (content == Content::kBytes) {
+    return WriteBytes(handle, bytes);
+  }
+  static TextWriter output;
+  static TextWriter error;
+  return (stream == STD_OUTPUT_HANDLE ? output : error).Write(handle, bytes);
 }
 
 }  // namespace
@@ -103,8 +240,15 @@ SystemOption SystemOptionName(std::string_view argument) {
   if (argument.size() < 2 || argument.front() != '/') {
     return SystemOption::kNone;
   }
-  const std::string_view name(argument.data() + 1, argument.size() - 1);
+  const std::string_view name(argument.data() + 1,
+                              std::min(argument.find(':'), argument.size()) - 1);
   if (!AllLetters(name)) {
+    return SystemOption::kNone;
+  }
+  if (SameLetters(name, "FILES")) {
+    return SystemOption::kFilesFrom;
+  }
+  if (name.size() + 1 != argument.size()) {
     return SystemOption::kNone;
   }
   if (SameLetters(name, "H") || SameLetters(name, "HELP")) {
@@ -118,6 +262,9 @@ SystemOption SystemOptionName(std::string_view argument) {
   }
   if (SameLetters(name, "Q")) {
     return SystemOption::kQuiet;
+  }
+  if (SameLetters(name, "V")) {
+    return SystemOption::kVerbose;
   }
   if (SameLetters(name, "K")) {
     return SystemOption::kKeepDate;
@@ -197,19 +344,26 @@ bool StandardErrorIsATerminal() {
 }
 
 int WriteStandardOutput(std::string_view bytes) {
-  return WriteAll(STD_OUTPUT_HANDLE, bytes);
+  return WriteAll(STD_OUTPUT_HANDLE, bytes, Content::kBytes);
+}
+
+int WriteTextToStandardOutput(std::string_view text) {
+  return WriteAll(STD_OUTPUT_HANDLE, text, Content::kText);
 }
 
 int WriteStandardError(std::string_view bytes) {
-  return WriteAll(STD_ERROR_HANDLE, bytes);
+  return WriteAll(STD_ERROR_HANDLE, bytes, Content::kText);
 }
 
+// In the system's wide characters, so that a text in any language comes out as UTF-8 whatever the
+// code page.
 std::string_view ErrorText(int error) {
-  static char text[256];
+  static char text[512];
+  wchar_t wide[256];
   const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
-  std::string_view described(text, length);
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error), 0, wide, sizeof wide / sizeof wide[0], nullptr);
+  std::string_view described(text, length == 0 ? 0 : NarrowName(wide, text, sizeof text));
   // The system's text ends with a line end and, often, a full stop.
   while (!described.empty() &&
          (described.back() == '\n' || described.back() == '\r' || described.back() == '.')) {

@@ -44,12 +44,16 @@ INSTANTIATE_TEST_SUITE_P(
                       CodeCase{"NotDosError", ERROR_NOT_ENOUGH_MEMORY, IoAction::kRead, 162}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(WindowsErrorKindTest, TellsAFullDiskAndAHeldLockFromOtherFailures) {
+TEST(WindowsErrorKindTest, TellsAFullDiskAHeldLockAndAHeldFileFromOtherFailures) {
   EXPECT_TRUE(IsOutOfSpace(ERROR_DISK_FULL));
   EXPECT_TRUE(IsOutOfSpace(ERROR_HANDLE_DISK_FULL));
   EXPECT_FALSE(IsOutOfSpace(ERROR_WRITE_FAULT));
   EXPECT_TRUE(IsHeldByAnother(ERROR_LOCK_VIOLATION));
   EXPECT_FALSE(IsHeldByAnother(ERROR_ACCESS_DENIED));
+  // Another program's open file is held too, and told apart from another run's lock.
+  EXPECT_TRUE(IsHeldByAnother(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(IsHeldByAnotherProgram(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(IsHeldByAnotherProgram(ERROR_LOCK_VIOLATION));
 }
 
 }  // namespace

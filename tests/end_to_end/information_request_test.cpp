@@ -13,11 +13,14 @@
 namespace descfix {
 namespace {
 
-// The usage, which names every option.
+// The usage, which names every option: in getopt's form, or in Windows' for descfix.exe.
 const std::string kUsage =
-    "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
-    "               [--] <filename>...\n"
-    "       descfix -h | --help | --version\n";
+    testing::RunsWindowsProgram()
+        ? "Usage: DESCFIX [/CHECK] [/Q | /V] [/K] [/FILES:file] list...\n"
+          "       DESCFIX /? | /VERSION\n"
+        : "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
+          "               [--] <filename>...\n"
+          "       descfix -h | --help | --version\n";
 
 class InformationRequestTest : public ::testing::Test {
  protected:
@@ -29,6 +32,7 @@ class InformationRequestTest : public ::testing::Test {
 };
 
 TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
+  SKIP_FOR_WINDOWS_PROGRAM("descfix.exe gives its help in Windows' form, each switch a line");
   testing::WriteBytes(work_.Path("FILES.BBS"), " - x\r\n");
   const testing::ProgramResult help = Run({"--help", "FILES.BBS"});
   EXPECT_EQ(help.status, 0);
@@ -65,7 +69,7 @@ TEST_F(InformationRequestTest, HelpShowsTheUsageAndTouchesNothing) {
 TEST_F(InformationRequestTest, VersionShowsTheProjectVersionCopyrightAndLicense) {
   const testing::ProgramResult version = Run({"--version"});
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.standardOutput,
+  EXPECT_EQ(testing::OwnTextOnStandardOutput(version),
             "descfix " DESCFIX_VERSION
             "\n"
             "Copyright (C) 2026 the descfix authors\n"
@@ -151,9 +155,9 @@ TEST_F(InformationRequestTest, TakesTheOptionsInEveryFormGetoptTakes) {
     const testing::ProgramResult result = Run(c.arguments);
     EXPECT_EQ(result.status, c.status);
     if (c.arguments.front() == "--he") {
-      EXPECT_EQ(result.standardOutput.rfind(kUsage, 0), 0u);
+      EXPECT_EQ(testing::OwnTextOnStandardOutput(result).rfind(kUsage, 0), 0u);
     } else if (c.arguments.front() == "--vers") {
-      EXPECT_EQ(result.standardOutput.rfind(c.standardOutput, 0), 0u);
+      EXPECT_EQ(testing::OwnTextOnStandardOutput(result).rfind(c.standardOutput, 0), 0u);
     } else {
       EXPECT_EQ(result.standardOutput, c.standardOutput);
     }

@@ -104,16 +104,64 @@ TEST_F(WindowsProgramTest, AWildcardInAnotherDirectoryKeepsTheDirectory) {
   EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
 }
 
+// The line below the screen gives the reason in Windows' own words: a file, or a folder on the
+// way, that the system cannot find, as for a name without a wildcard.
 TEST_F(WindowsProgramTest, AWildcardThatMatchesNothingIsAMissingList) {
   WriteBytes(Path("NOTE.TXT"), kList);
   const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
   EXPECT_EQ(result.status, 1);
-  // The line below gives the reason in Windows' own words.
-  EXPECT_EQ(result.standardError.rfind(
-                ExpectedScreen({.message = " *.BBS Dosen't Exist!"}) + "*.BBS Dosen't Exist! (", 0),
-            0u)
-      << result.standardError;
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen({.message = " *.BBS Dosen't Exist!",
+                            .below = "*.BBS Dosen't Exist! (" + testing::Reason(ENOENT) + ")"}));
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"NOTE.TXT"});
+}
+
+TEST_F(WindowsProgramTest, AMissingFolderIsAMissingList) {
+  const ProgramResult result = testing::RunDescfix({"AREA\\FILES.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardError,
+            ExpectedScreen({.message = " AREA\\FILES.BBS Dosen't Exist!",
+                            .below = "AREA\\FILES.BBS Dosen't Exist! (Path not found)"}));
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{});
+}
+
+// "*." names the files without an extension, as cmd reads it; "*.*" every file.
+TEST_F(WindowsProgramTest, AWildcardEndingInADotNamesTheListsWithoutAnExtension) {
+  for (const char* name : {"FILES", "Notes", "A.BBS"}) {
+    WriteBytes(Path(name), kList);
+  }
+  const ProgramResult result = testing::RunDescfix({"*."}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, "");
+  const auto screen = [](const std::string& list) {
+    return ExpectedScreen({.list = list,
+                           .backup = list + ".BAK",
+                           .lineCount = "1",
+                           .notice = "  Finished: 1 line read, 1 rewritten."});
+  };
+  EXPECT_EQ(result.standardError, screen("FILES") + screen("NOTES") +
+                                      "descfix: 2 converted, 0 left as they were, 0 refused.\n");
+  EXPECT_EQ(ReadBytes(Path("FILES")), kConverted);
+  EXPECT_EQ(ReadBytes(Path("Notes")), kConverted);
+  EXPECT_EQ(ReadBytes(Path("A.BBS")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()),
+            (std::vector<std::string>{"A.BBS", "FILES", "FILES.BAK", "Notes", "Notes.BAK"}));
+}
+
+// A DOS screen showed a name in code page 437: é is there, Ω too (as a Greek letter of its
+// mathematics), € is not. Off the screen, in UTF-8, every character reads as it is.
+TEST_F(WindowsProgramTest, ANameShowsInCodePage437OnTheScreenAndWholeBelowIt) {
+  WriteBytes(Path("Caf\xC3\xA9\xE2\x82\xAC\xCE\xA9.bbs"), kList);
+  const ProgramResult result = testing::RunDescfix({"*.BBS"}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  // "CAFé?Ω.BBS", each cell shown by its glyph.
+  EXPECT_EQ(result.standardError, Screen("CAF\xC3\xA9?\xCE\xA9.BBS"));
+  EXPECT_EQ(ReadBytes(Path("Caf\xC3\xA9\xE2\x82\xAC\xCE\xA9.bbs")), kConverted);
+  const ProgramResult quiet =
+      testing::RunDescfix({"/Q", "Caf\xC3\xA9\xE2\x82\xAC.TXT"}, work_.Root());
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(quiet.standardError,
+            "CAF\xC3\xA9\xE2\x82\xAC.TXT Dosen't Exist! (" + testing::Reason(ENOENT) + ")\n");
 }
 
 TEST_F(WindowsProgramTest, AWildcardInADirectoryPartNamesTheListOfEachMatchingDirectory) {
@@ -156,6 +204,44 @@ TEST_F(WindowsProgramTest, AWildcardDirectoryWithoutTheListIsAMissingList) {
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"AREA1"});
 }
 
+constexpr const char* kWindowsUsage =
+    "Usage: DESCFIX [/CHECK] [/Q | /V] [/K] [/FILES:file] list...\n"
+    "       DESCFIX /? | /VERSION\n";
+
+// The help in the form of Windows' own commands: the usage with the switches, each switch on a
+// line of its own, the ERRORLEVELs, and the manual that is beside the program, in lines that fit
+// a console and end in CR LF; nothing of the Linux manual page.
+TEST_F(WindowsProgramTest, GivesItsHelpInTheFormOfWindowsCommands) {
+  WriteBytes(Path("FILES.BBS"), kList);
+  const ProgramResult help = testing::RunDescfix({"-?"}, work_.Root());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.standardError, "");
+  const std::string text = testing::OwnTextOnStandardOutput(help);
+  EXPECT_EQ(text.rfind(std::string(kWindowsUsage) + "\n", 0), 0u) << text;
+  for (const char* line : {"\n  list         a file list", "\n  /CHECK       change nothing",
+                           "\n  /Q           no screen", "\n  /V           no screen",
+                           "\n  /K           give each", "\n  /FILES:file  also convert",
+                           "\n  /VERSION     show the version", "\n  /?           show this help\n",
+                           "\nERRORLEVEL: 0 every list converted", "DESCFIX.TXT"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  }
+  for (const char* linuxWord : {"descfix(1)", "man ", "/srv", "cron"}) {
+    EXPECT_EQ(text.find(linuxWord), std::string::npos) << linuxWord;
+  }
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LE(end - start, 79u) << text.substr(start, end - start);
+  }
+  // Any of the help's names, in any case, before or after a list.
+  for (const char* asked : {"/h", "/HELP", "/Help", "--help", "-h"}) {
+    EXPECT_EQ(testing::RunDescfix({"FILES.BBS", asked}, work_.Root()).standardOutput,
+              help.standardOutput)
+        << asked;
+  }
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
+}
+
 // Every Windows command answers /? with its help; a one-letter file in the drive's root, which
 // /? would match as a pattern, is left alone.
 TEST_F(WindowsProgramTest, AnswersTheSystemsHelpSwitchWithItsHelp) {
@@ -164,16 +250,11 @@ TEST_F(WindowsProgramTest, AnswersTheSystemsHelpSwitchWithItsHelp) {
     GTEST_SKIP() << rootFile << " is there already, and not the test's to change";
   }
   WriteBytes(rootFile, kList);
-  testing::RunOptions linuxBuild;
-  linuxBuild.linuxBuild = true;
-  const ProgramResult expected = testing::RunDescfix({"--help"}, work_.Root(), linuxBuild);
-  for (const char* help : {"/?", "-?"}) {
-    SCOPED_TRACE(help);
-    const ProgramResult result = testing::RunDescfix({help}, work_.Root());
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.standardOutput, expected.standardOutput);
-    EXPECT_EQ(result.standardError, "");
-  }
+  const ProgramResult expected = testing::RunDescfix({"-?"}, work_.Root());
+  const ProgramResult result = testing::RunDescfix({"/?"}, work_.Root());
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.standardOutput, expected.standardOutput);
+  EXPECT_EQ(result.standardError, "");
   EXPECT_EQ(ReadBytes(rootFile), kList);
   EXPECT_FALSE(fs::exists("/Q.BAK"));
   fs::remove(rootFile);
@@ -182,14 +263,6 @@ TEST_F(WindowsProgramTest, AnswersTheSystemsHelpSwitchWithItsHelp) {
 // A slash and letters is an option, in any case, wherever it stands: never a list.
 TEST_F(WindowsProgramTest, ReadsTheSystemsFormOfAnOption) {
   WriteBytes(Path("FILES.BBS"), kList);
-  testing::RunOptions linuxBuild;
-  linuxBuild.linuxBuild = true;
-  const ProgramResult help = testing::RunDescfix({"--help"}, work_.Root(), linuxBuild);
-  for (const char* asked : {"/h", "/HELP", "/Help"}) {
-    EXPECT_EQ(testing::RunDescfix({asked, "FILES.BBS"}, work_.Root()).standardOutput,
-              help.standardOutput)
-        << asked;
-  }
   const ProgramResult checked = testing::RunDescfix({"FILES.BBS", "/check"}, work_.Root());
   EXPECT_EQ(checked.status, 1);
   EXPECT_EQ(checked.standardOutput.rfind("--- FILES.BBS\t\n+++ FILES.BBS\t\n", 0), 0u);
@@ -197,15 +270,29 @@ TEST_F(WindowsProgramTest, ReadsTheSystemsFormOfAnOption) {
   const ProgramResult quiet = testing::RunDescfix({"/q", "MISSING.BBS"}, work_.Root());
   EXPECT_EQ(quiet.status, 1);
   EXPECT_EQ(quiet.standardError, "MISSING.BBS Dosen't Exist! (" + testing::Reason(ENOENT) + ")\n");
-  const ProgramResult unknown = testing::RunDescfix({"/X", "FILES.BBS"}, work_.Root());
-  EXPECT_EQ(unknown.status, 2);
-  EXPECT_EQ(unknown.standardError,
-            "descfix: unrecognized option '/X'\n"
-            "Usage: descfix [--check] [-q | -v] [-k] [--files-from=FILE | --files0-from=FILE]\n"
-            "               [--] <filename>...\n"
-            "       descfix -h | --help | --version\n");
+  const struct {
+    const char* option;
+    const char* message;
+  } wrong[] = {{"/X", "unrecognized option '/X'"},
+               {"/FILES", "option '/FILES' requires an argument"},
+               {"/files:", "option '/files' requires an argument"}};
+  for (const auto& c : wrong) {
+    SCOPED_TRACE(c.option);
+    const ProgramResult unknown = testing::RunDescfix({c.option, "FILES.BBS"}, work_.Root());
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.standardOutput, "");
+    EXPECT_EQ(unknown.standardError, std::string("descfix: ") + c.message + "\n" + kWindowsUsage);
+  }
   EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), std::vector<std::string>{"FILES.BBS"});
+  // /V tells every list, /FILES: names the lists in a file.
+  WriteBytes(Path("AREAS.TXT"), "FILES.BBS\r\n");
+  const ProgramResult verbose = testing::RunDescfix({"/v", "/Files:AREAS.TXT"}, work_.Root());
+  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.standardOutput, "");
+  EXPECT_EQ(verbose.standardError, "FILES.BBS: converted, 1 line read, 1 rewritten.\n");
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kConverted);
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
 }
 
 // Windows names one file in either case: two lists whose backups differ in case alone would share

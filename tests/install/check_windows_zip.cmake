@@ -1,6 +1,6 @@
 # Makes the Windows zip as a release does, into a scratch directory, and checks what it holds: the
-# stripped descfix.exe, the manual as plain text and the license, both with CR LF line ends as
-# Windows' editors show them, and nothing else.
+# stripped descfix.exe, its manual DESCFIX.TXT and LICENSE.TXT, both with CR LF line ends as
+# Windows' editors show them, and nothing else; the manual written for Windows.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 execute_process(COMMAND ${CPACK} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}
@@ -16,7 +16,7 @@ endif()
 
 file(GLOB_RECURSE contents RELATIVE ${SCRATCH}/unpacked ${SCRATCH}/unpacked/*)
 list(SORT contents)
-if(NOT contents STREQUAL "DESCFIX.TXT;LICENSE;descfix.exe")
+if(NOT contents STREQUAL "DESCFIX.TXT;LICENSE.TXT;descfix.exe")
   message(FATAL_ERROR "the zip holds ${contents}")
 endif()
 
@@ -35,7 +35,7 @@ function(read_bytes file result)
   string(REGEX REPLACE "(..)" "\\1 " bytes "${hex}")
   set(${result} " ${bytes}" PARENT_SCOPE)
 endfunction()
-foreach(text DESCFIX.TXT LICENSE)
+foreach(text DESCFIX.TXT LICENSE.TXT)
   read_bytes(${SCRATCH}/unpacked/${text} bytes)
   string(REPLACE " 0d 0a" "" withoutLineEnds "${bytes}")
   if(NOT bytes MATCHES " 0d 0a $" OR withoutLineEnds MATCHES " 0[ad] ")
@@ -43,15 +43,35 @@ foreach(text DESCFIX.TXT LICENSE)
   endif()
 endforeach()
 
-# The manual reads as the manual page does, in letters alone: no backspace of an overstrike.
+# The manual is plain text in lines that fit a console, with no word broken over two lines;
+# it says what a Windows sysop needs (installing, the minimum Windows, a batch file, the Task
+# Scheduler's folder, PowerShell) and nothing of Linux: no Linux path, no manual page.
 read_bytes(${SCRATCH}/unpacked/DESCFIX.TXT bytes)
 if(bytes MATCHES " 08 ")
   message(FATAL_ERROR "DESCFIX.TXT is overstruck for bold or underlined words")
 endif()
+file(STRINGS ${SCRATCH}/unpacked/DESCFIX.TXT lines)
+foreach(line IN LISTS lines)
+  string(LENGTH "${line}" length)
+  if(length GREATER 79)
+    message(FATAL_ERROR "DESCFIX.TXT has a line longer than 79 characters: ${line}")
+  endif()
+  if(line MATCHES "[A-Za-z]-\r?$")
+    message(FATAL_ERROR "DESCFIX.TXT breaks a word over two lines: ${line}")
+  endif()
+endforeach()
 file(READ ${SCRATCH}/unpacked/DESCFIX.TXT manual)
-foreach(line "^DESCFIX\\(1\\) +User Commands +DESCFIX\\(1\\)\n" "\nNAME\n" "\nEXAMPLES\n"
-             "\ndescfix ${VERSION} ")
-  if(NOT manual MATCHES "${line}")
-    message(FATAL_ERROR "DESCFIX.TXT has no line that matches ${line}")
+foreach(wanted "^DESCFIX ${VERSION} for Windows " "\nINSTALLING\r?\n" "Windows 7 or later"
+               "DESCFIX \[/CHECK\] \[/Q \| /V\] \[/K\] \[/FILES:file\] list\.\.\."
+               "\nERRORLEVEL\r?\n" "if errorlevel 2 " "[$]LASTEXITCODE" "\"Start in\""
+               "LICENSE\.TXT")
+  if(NOT manual MATCHES "${wanted}")
+    message(FATAL_ERROR "DESCFIX.TXT has nothing that matches ${wanted}")
+  endif()
+endforeach()
+foreach(linux "/srv" "/usr" "/etc" "/home" "/dev/" "/tmp" "cron" "SIGTERM" "descfix\(1\)"
+              "README" "\| less" "btrfs")
+  if(manual MATCHES "${linux}")
+    message(FATAL_ERROR "DESCFIX.TXT speaks of Linux: ${linux}")
   endif()
 endforeach()

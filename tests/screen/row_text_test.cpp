@@ -75,6 +75,35 @@ TEST(RowTextTest, KeepsEveryRowWithinItsColumnsAndCutsANameAtItsStart) {
   }
 }
 
+// Where names are Unicode, the screen holds a name a character a cell, in code page 437 as DOS
+// showed it, "?" for a character it lacks; a byte that is no character stays a byte. Elsewhere a
+// name is bytes, and stays as it is.
+TEST(RowTextTest, ANameIsHeldInCodePage437WhereNamesAreUnicode) {
+  std::string acutes;
+  for (int count = 0; count < 70; ++count) {
+    acutes += "\xC3\xA9";
+  }
+  const struct {
+    std::string name;
+    std::string unicode;
+    std::string bytes;
+  } cases[] = {
+      {"Caf\xC3\xA9.bbs", "CAF\x82.BBS", "Caf\xC3\xA9.bbs"},
+      // A box corner, ü, Ω.
+      {"\xE2\x95\x94\xC3\xBC\xCE\xA9", "\xC9\x81\xEA", "\xE2\x95\x94\xC3\xBC\xCE\xA9"},
+      // Neither € nor an emoji is in code page 437.
+      {"\xE2\x82\xAC\xF0\x9F\x98\x80.BBS", "??.BBS", "\xE2\x82\xAC\xF0\x9F\x98\x80.BBS"},
+      {"A\xFF\x1B.BBS", "A\xFF\x1B.BBS", "A\xFF\x1B.BBS"},
+      // Cut by the cells it takes, where it is held a character a cell never inside one.
+      {acutes, "..." + std::string(63, '\x82'), "..." + acutes.substr(acutes.size() - 63)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const Text row = RowText(14, {{" "}, Name(c.name)});
+    EXPECT_EQ(std::string(row.View()), " " + (system::kNamesAreUnicode ? c.unicode : c.bytes));
+  }
+}
+
 // Off the screen a name is written whole, and only text a terminal shows as it is passes as it is.
 TEST(RowTextTest, AnyNameOffTheScreenSendsNoControlToTheTerminal) {
   const struct {
@@ -93,7 +122,9 @@ TEST(RowTextTest, AnyNameOffTheScreenSendsNoControlToTheTerminal) {
       {"\xE2\x82", "Γé"},
       // A control of the order of a line, and a character that shows as nothing, are bytes too.
       {"a\xE2\x80\xAESBB", "aΓÇ«SBB"},
-      {"a\xE2\x80\x8B" "b", "aΓÇïb"},
+      {"a\xE2\x80\x8B"
+       "b",
+       "aΓÇïb"},
   };
   for (const auto& c : cases) {
     std::string out;

@@ -38,14 +38,29 @@ TEST(WindowsArgumentsTest, TheHelpSwitchStaysAsTyped) {
 // reads one: a known one, or an unknown one, never a list.
 TEST(WindowsArgumentsTest, ASlashAndLettersIsAnOption) {
   const std::vector<std::pair<std::string, SystemOption>> cases = {
-      {"/?", SystemOption::kHelp},         {"-?", SystemOption::kHelp},
-      {"/H", SystemOption::kHelp},         {"/help", SystemOption::kHelp},
-      {"/Help", SystemOption::kHelp},      {"/CHECK", SystemOption::kCheck},
-      {"/check", SystemOption::kCheck},    {"/VERSION", SystemOption::kVersion},
-      {"/X", SystemOption::kUnknown},      {"/CHECKS", SystemOption::kUnknown},
-      {"/FILES.BBS", SystemOption::kNone}, {"/", SystemOption::kNone},
-      {".\\CHECK", SystemOption::kNone},   {"FILES.BBS", SystemOption::kNone},
+      {"/?", SystemOption::kHelp},
+      {"-?", SystemOption::kHelp},
+      {"/H", SystemOption::kHelp},
+      {"/help", SystemOption::kHelp},
+      {"/Help", SystemOption::kHelp},
+      {"/CHECK", SystemOption::kCheck},
+      {"/check", SystemOption::kCheck},
+      {"/VERSION", SystemOption::kVersion},
+      {"/X", SystemOption::kUnknown},
+      {"/CHECKS", SystemOption::kUnknown},
+      {"/FILES.BBS", SystemOption::kNone},
+      {"/", SystemOption::kNone},
+      {".\\CHECK", SystemOption::kNone},
+      {"FILES.BBS", SystemOption::kNone},
       {"--check", SystemOption::kNone},
+      {"/v", SystemOption::kVerbose},
+      {"/K", SystemOption::kKeepDate},
+      {"/Q", SystemOption::kQuiet},
+      {"/FILES:A.TXT", SystemOption::kFilesFrom},
+      {"/files", SystemOption::kFilesFrom},
+      {"/Files:", SystemOption::kFilesFrom},
+      {"/CHECK:A", SystemOption::kNone},
+      {"/FILES2:A", SystemOption::kNone},
   };
   for (const auto& [argument, option] : cases) {
     EXPECT_EQ(SystemOptionName(argument), option) << argument;

@@ -1,6 +1,7 @@
 #include "testing/run_program.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -248,9 +249,36 @@ bool RunsWindowsProgram() {
   return std::getenv("DESCFIX_WINDOWS_PROGRAM") != nullptr;
 }
 
+std::string LinuxText(const std::string& windowsText) {
+  std::string text;
+  std::size_t start = 0;
+  for (std::size_t end; (end = windowsText.find('\n', start)) != std::string::npos;
+       start = end + 1) {
+    const std::string line = windowsText.substr(start, end - start);
+    if (line.empty() || line.back() != '\r') {
+      ADD_FAILURE() << "a line end without its CR after \"" << line << "\" in:\n" << windowsText;
+      text += line + "\n";
+    } else if (line.rfind("Runtime error ", 0) == 0) {
+      text += line + "\n";
+    } else {
+      text += line.substr(0, line.size() - 1) + "\n";
+    }
+  }
+  return text + windowsText.substr(start);
+}
+
+std::string OwnTextOnStandardOutput(const ProgramResult& result) {
+  return result.windowsProgram ? LinuxText(result.standardOutput) : result.standardOutput;
+}
+
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
                          const RunOptions& options) {
-  return RunChild(directory, options, [&] { ExecDescfix(arguments, options); });
+  ProgramResult result = RunChild(directory, options, [&] { ExecDescfix(arguments, options); });
+  if (RunsWindowsProgram() && !options.linuxBuild) {
+    result.windowsProgram = true;
+    result.standardError = LinuxText(result.standardError);
+  }
+  return result;
 }
 
 ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std::string& directory,
@@ -260,7 +288,9 @@ ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std:
 
 StartedProgram StartDescfix(const std::vector<std::string>& arguments,
                             const std::string& directory) {
-  return StartChild(directory, {}, [&] { ExecDescfix(arguments, {}); });
+  StartedProgram started = StartChild(directory, {}, [&] { ExecDescfix(arguments, {}); });
+  started.windowsProgram = RunsWindowsProgram();
+  return started;
 }
 
 StartedProgram StartInProcess(const std::vector<std::string>& arguments,
@@ -277,6 +307,10 @@ ProgramResult WaitFor(StartedProgram& program) {
   result.signal = WIFSIGNALED(wait) ? WTERMSIG(wait) : 0;
   result.standardOutput = ReadBytes(program.streams->Path("stdout"));
   result.standardError = ReadBytes(program.streams->Path("stderr"));
+  if (program.windowsProgram) {
+    result.windowsProgram = true;
+    result.standardError = LinuxText(result.standardError);
+  }
   return result;
 }
 

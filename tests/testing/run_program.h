@@ -21,6 +21,8 @@ struct ProgramResult {
   std::string standardOutput;
   std::string standardError;
   double seconds = 0;
+  // The run was of descfix.exe.
+  bool windowsProgram = false;
 };
 
 struct RunOptions {
@@ -75,8 +77,19 @@ inline constexpr const char* kFaultInThisProcess =
 inline constexpr const char* kUnixLink =
     "wine shows a Unix symbolic link as the file it leads to, and makes no link of Windows' own";
 
+// descfix.exe writes its own text with Windows' line ends, CR LF: the text as the Linux build
+// writes it, each CR LF a LF but in the report of a run-time error, which ends in CR LF on every
+// system, as DOS wrote it. A line end without its CR fails the test.
+std::string LinuxText(const std::string& windowsText);
+
+// The program's own text on standard output, its help or its version, as the Linux build writes
+// it: LinuxText of descfix.exe's.
+std::string OwnTextOnStandardOutput(const ProgramResult& result);
+
 // Runs the built descfix with the arguments in `directory`, with nothing on standard input (unless
-// the options give it) and both output streams captured in files outside that directory.
+// the options give it) and both output streams captured in files outside that directory. The
+// standard error of descfix.exe is given as LinuxText reads it, so that one expectation serves
+// both builds; its standard output is given byte for byte.
 ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory,
                          const RunOptions& options = {});
 
@@ -93,6 +106,8 @@ struct StartedProgram {
   int fullPipe = -1;
   std::size_t filled = 0;
   std::chrono::steady_clock::time_point started;
+  // descfix.exe's run, whose standard error WaitFor reads as LinuxText does.
+  bool windowsProgram = false;
 };
 
 // Like RunDescfix, but returns as soon as the run has started; WaitFor collects its end.

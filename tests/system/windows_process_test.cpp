@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "system/process.h"
+
+namespace descfix::system {
+namespace {
+
+// Needs standard error to be a console: run under a terminal, or it is skipped, unless
+// DESCFIX_NEEDS_CONSOLE is set, as it is where the test is run under one on purpose. A line goes
+// to the console as characters, even one whose character comes a byte at a time, as a name off
+// the screen does; not as bytes that the console's code page would show as others.
+TEST(WindowsConsoleTest, WritesALineInTheConsolesOwnCharacters) {
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(console, &mode)) {
+    ASSERT_EQ(std::getenv("DESCFIX_NEEDS_CONSOLE"), nullptr) << "standard error is not a console";
+    GTEST_SKIP() << "standard error is not a console";
+  }
+  ASSERT_EQ(WriteStandardError("\r\n"), 0);
+  CONSOLE_SCREEN_BUFFER_INFO state{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &state));
+  const COORD origin = state.dwCursorPosition;
+  for (const char* part : {"CAF\xC3", "\xA9", ".BBS \xE2\x82", "\xAC", "!"}) {
+    ASSERT_EQ(WriteStandardError(part), 0);
+  }
+  const std::wstring expected = L"CAF\u00E9.BBS \u20AC!";
+  CHAR_INFO cells[32] = {};
+  SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + expected.size() - 1),
+                    origin.Y};
+  ASSERT_TRUE(ReadConsoleOutputW(console, cells, {static_cast<SHORT>(expected.size()), 1}, {0, 0},
+                                 &region));
+  std::wstring shown;
+  for (std::size_t cell = 0; cell < expected.size(); ++cell) {
+    shown += cells[cell].Char.UnicodeChar;
+  }
+  EXPECT_EQ(shown, expected);
+  ASSERT_EQ(WriteStandardError("\r\n"), 0);
+}
+
+}  // namespace
+}  // namespace descfix::system
