@@ -57,8 +57,20 @@ int WholePath(const FileSystem::Name& name, PathName& whole) {
   if (length == 0) {
     return LastError();
   }
+  if (length >= wide.size()) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  // The system's own form, \\?\C:\... or \\?\UNC\server\..., as a Win32 path again, which the
+  // calls that take a name make whole themselves.
+  const wchar_t* win32 = wide.data();
+  if (std::wcsncmp(win32, L"\\\\?\\UNC\\", 8) == 0) {
+    win32 += 6;
+    wide[6] = L'\\';
+  } else if (std::wcsncmp(win32, L"\\\\?\\", 4) == 0) {
+    win32 += 4;
+  }
   std::array<char, PathName::kLimit + 1> narrow{};
-  if (length >= wide.size() || NarrowName(wide.data(), narrow.data(), narrow.size()) == 0) {
+  if (NarrowName(win32, narrow.data(), narrow.size()) == 0) {
     return ERROR_FILENAME_EXCED_RANGE;
   }
   whole = PathName(narrow.data());
