@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <regex>
 
 #include "dos/text_file.h"
 #include "testing/run_program.h"
@@ -31,12 +30,6 @@ std::string LoneCrList(std::size_t lines) {
     list += "A\r";
   }
   return list;
-}
-
-std::string ContinuationRewritten(const std::string& line) {
-  // The rule in a sysop's words, as sed and perl give it: written apart from the program's.
-  static const std::regex kContinuation("^ +(-+\\|*|\\|+) *");
-  return std::regex_replace(line, kContinuation, "+", std::regex_constants::format_first_only);
 }
 
 std::string Converted(const std::string& list) {
