@@ -123,7 +123,7 @@ TEST_F(TextLinesTest, AReadFailureIsPendingAndTheSkipDoesNothing) {
   testing::WriteBytes(path, "one\r\ntwo\r\n");
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
-  files.FailAt(Call::kRead, 1, error_number::kReadFault);
+  files.FailAt({Call::kRead, path}, error_number::kReadFault);
   dos::OpenTextInput(input_, path.c_str());
   const LineRead read = ReadTextLine(input_);
   EXPECT_EQ(dos::PendingIoError(), 161);
@@ -171,7 +171,8 @@ TEST_F(WriteTextLineTest, WritesOutEveryByteOfALongOutput) {
 struct WriteFault {
   std::string name;
   int error;
-  std::size_t shortenTo;
+  // Where `error` is 0, the room the disk has for the output, which it then fills.
+  std::size_t room;
   std::uint16_t code;
   friend std::ostream& operator<<(std::ostream& out, const WriteFault& f) { return out << f.name; }
 };
@@ -183,10 +184,9 @@ TEST_P(WriteFaultTest, AFailedFlushIsPendingWithItsCode) {
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
   if (GetParam().error != 0) {
-    files.FailAt(Call::kWrite, 1, GetParam().error);
+    files.FailAt({Call::kWrite, path_}, GetParam().error);
   } else {
-    files.ShortenWriteAt(1, GetParam().shortenTo);
-    files.FailAt(Call::kWrite, 2, error_number::kNoSpace);
+    files.LeaveRoomFor(GetParam().room);
   }
   dos::CreateTextOutput(output_, path_.c_str());
   WriteTextLine(output_, Text("a line"));
