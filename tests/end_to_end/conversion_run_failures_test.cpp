@@ -248,6 +248,94 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
   EXPECT_FALSE(Exists(kTemporary));
 }
 
+// --- An I/O error at each call in turn ---------------------------------------------------------
+
+// Each call of a run fails in turn, as SQLite's I/O error tests fail each of theirs, until a run
+// makes fewer calls: however the run ends, it ends of its own accord, and leaves what the next
+// run needs and nothing else.
+struct EachCallCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int error;
+  // The status of a run that no failure reaches: a check's says the list would be rewritten.
+  int finished;
+  friend std::ostream& operator<<(std::ostream& out, const EachCallCase& c) {
+    return out << c.name;
+  }
+};
+
+class FailureAtEachCallTest : public RunFailureTest,
+                              public ::testing::WithParamInterface<EachCallCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
+
+const std::string kMark = kList + ".descfix-unfinished";
+
+// The list is whole, its old bytes or the converted ones, unless the journal beside it says that
+// it may not be; a backup is the list's own text; of the run's own files only the journal and
+// the converted text may stay, for the next run. The same command again finishes the job and
+// leaves the list, converted, and its backup alone.
+void ExpectAJobTheNextRunFinishes(const testing::ScratchDirectory& work, const std::string& list) {
+  const std::string left = ReadBytes(work.Path(kList));
+  const bool marked = testing::Exists(work.Path(kMark));
+  EXPECT_TRUE(marked || SameBytes(left, list) || SameBytes(left, Converted(list)));
+  if (testing::Exists(work.Path(kBackup))) {
+    EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kBackup)), list));
+  }
+  if (testing::Exists(work.Path(kTemporary))) {
+    EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kTemporary)), Converted(list)));
+  }
+  for (const std::string& entry : testing::DirectoryEntries(work.Root())) {
+    EXPECT_TRUE(entry == kList || entry == kBackup || entry == kTemporary || entry == kMark)
+        << entry;
+  }
+  const ProgramResult again = testing::RunDescfix({kList}, work.Root());
+  EXPECT_EQ(again.status, 0) << again.standardError;
+  EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kList)), Converted(list)));
+  EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kBackup)), list));
+  EXPECT_EQ(testing::DirectoryEntries(work.Root()), (std::vector<std::string>{kBackup, kList}));
+}
+
+TEST_P(FailureAtEachCallTest, LeavesTheListWholeOrAJobTheNextRunFinishes) {
+  const EachCallCase& c = GetParam();
+  const std::string list = LargeList();
+  const bool check = c.arguments.front() == "--check";
+  // Apart from the list's directory, which the run must leave as it says.
+  testing::ScratchDirectory marks;
+  const std::string reached = marks.Path("REACHED");
+  for (int failing = 1;; ++failing) {
+    SCOPED_TRACE("the call that failed: " + std::to_string(failing));
+    testing::ScratchDirectory work;
+    WriteBytes(work.Path(kList), list);
+    FaultyFileSystem files;
+    files.FailCallNumbered(failing, c.error, [reached] { WriteBytes(reached, ""); });
+    const ProgramResult result = testing::RunInProcess(c.arguments, work.Root(), files);
+    ASSERT_EQ(result.signal, 0) << result.standardError;
+    if (!testing::Exists(reached)) {
+      // The run made fewer calls than that, and ended as it should.
+      EXPECT_EQ(result.status, c.finished) << result.standardError;
+      EXPECT_GT(failing, 10);
+      break;
+    }
+    fs::remove(reached);
+    if (check) {
+      // A check writes nothing beside the list, whatever fails.
+      EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kList)), list));
+      EXPECT_EQ(testing::DirectoryEntries(work.Root()), std::vector<std::string>{kList});
+    } else {
+      ExpectAJobTheNextRunFinishes(work, list);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FailureAtEachCallTest,
+                         ::testing::Values(EachCallCase{"ConversionDeviceError", {kList}, EIO, 0},
+                                           EachCallCase{"ConversionDiskFull", {kList}, ENOSPC, 0},
+                                           EachCallCase{
+                                               "CheckDeviceError", {"--check", kList}, EIO, 1}),
+                         [](const auto& info) { return info.param.name; });
+
 // --- Faults made for real, on the built program ---------------------------------------------
 
 // A directory at the temporary file's name cannot be made over, and stops the run before any

@@ -38,6 +38,12 @@ void FaultyFileSystem::BeforeCall(const Target& target, std::function<void()> ac
   hooks_.push_back({{target}, std::move(action)});
 }
 
+void FaultyFileSystem::FailCallNumbered(int number, int error, std::function<void()> reached) {
+  failNumbered_ = number;
+  numberedError_ = error;
+  numberedReached_ = std::move(reached);
+}
+
 void FaultyFileSystem::ShortenAt(const Target& target, std::uint64_t bytes) {
   shortenings_.push_back({{target}, bytes});
 }
@@ -72,6 +78,10 @@ int FaultyFileSystem::Arrive(Call call, const std::string& path, std::uint64_t p
     }
   }
   int error = 0;
+  if (calls_ == failNumbered_) {
+    numberedReached_();
+    error = numberedError_;
+  }
   // Every fault sees the call, so that each passes the steps it waits for.
   for (Fault& fault : faults_) {
     if (fault.choice.Takes(made, position) && error == 0) {

@@ -89,6 +89,9 @@ class FaultyFileSystem final : public system::FileSystem {
   // before the call numbered `number` goes ahead, counted from 1 over all calls: for a test that
   // kills a run before each of its calls in turn, until a run makes fewer.
   void KillBeforeCall(int number) { killBefore_ = number; }
+  // The call numbered `number`, counted so, fails with `error` once `reached` has run: for a test
+  // that fails each call of a run in turn, until a run makes fewer.
+  void FailCallNumbered(int number, int error, std::function<void()> reached);
   int Calls() const { return calls_; }
 
   int Count(Call call) const { return counts_[static_cast<std::size_t>(call)]; }
@@ -179,6 +182,9 @@ class FaultyFileSystem final : public system::FileSystem {
   int openHandles_ = 0;
   int calls_ = 0;
   int killBefore_ = 0;
+  int failNumbered_ = 0;
+  int numberedError_ = 0;
+  std::function<void()> numberedReached_;
   std::vector<std::size_t> writeSizes_;
 };
 
