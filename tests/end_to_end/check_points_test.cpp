@@ -242,7 +242,7 @@ const std::vector<Reach>& EveryReach() {
        .fails = CallFault{.at = {Call::kCreate, kTemporary}},
        .end = RunEnd{.screen = kBeforeTheConversion}},
       // The conversion's reads of the list, once it has made the temporary file: its first, then
-      // the one past the first buffer, whose first line ends in the second.
+      // the one past the first buffer, which reads the rest of the line the first cut.
       {.name = "ReadAtTextEnd",
        .point = cp::conversion::kAfterAtTextEnd,
        .code = "161",
