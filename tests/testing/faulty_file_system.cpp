@@ -38,10 +38,18 @@ void FaultyFileSystem::BeforeCall(const Target& target, std::function<void()> ac
   hooks_.push_back({{target}, std::move(action)});
 }
 
+void FaultyFileSystem::KillBeforeCall(int number) {
+  FailCallNumbered(number, 0, [] {
+#if defined(SIGKILL)
+    raise(SIGKILL);
+#else
+    std::_Exit(137);
+#endif
+  });
+}
+
 void FaultyFileSystem::FailCallNumbered(int number, int error, std::function<void()> reached) {
-  failNumbered_ = number;
-  numberedError_ = error;
-  numberedReached_ = std::move(reached);
+  numbered_ = {number, error, std::move(reached)};
 }
 
 void FaultyFileSystem::ShortenAt(const Target& target, std::uint64_t bytes) {
@@ -58,12 +66,10 @@ bool FaultyFileSystem::Matches(const std::string& pattern, const std::string& pa
 int FaultyFileSystem::Arrive(Call call, const std::string& path, std::uint64_t position,
                              std::optional<Links> links) {
   const CallOn made = {call, path, links};
-  if (++calls_ == killBefore_) {
-#if defined(SIGKILL)
-    raise(SIGKILL);
-#else
-    std::_Exit(137);
-#endif
+  int error = 0;
+  if (++calls_ == numbered_.number) {
+    numbered_.reached();
+    error = numbered_.error;
   }
   ++counts_[static_cast<std::size_t>(call)];
   shortenedTo_.reset();
@@ -76,11 +82,6 @@ int FaultyFileSystem::Arrive(Call call, const std::string& path, std::uint64_t p
     if (hook.choice.Takes(made, position)) {
       hook.action();
     }
-  }
-  int error = 0;
-  if (calls_ == failNumbered_) {
-    numberedReached_();
-    error = numberedError_;
   }
   // Every fault sees the call, so that each passes the steps it waits for.
   for (Fault& fault : faults_) {

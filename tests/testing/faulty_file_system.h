@@ -88,9 +88,10 @@ class FaultyFileSystem final : public system::FileSystem {
   // Kills the process (SIGKILL), as a machine's operator or its out-of-memory killer would, just
   // before the call numbered `number` goes ahead, counted from 1 over all calls: for a test that
   // kills a run before each of its calls in turn, until a run makes fewer.
-  void KillBeforeCall(int number) { killBefore_ = number; }
-  // The call numbered `number`, counted so, fails with `error` once `reached` has run: for a test
-  // that fails each call of a run in turn, until a run makes fewer.
+  void KillBeforeCall(int number);
+  // Runs `reached` just before the call numbered `number`, counted so, and fails that call with
+  // `error` where it is not 0: for a test that fails each call of a run in turn, until a run makes
+  // fewer.
   void FailCallNumbered(int number, int error, std::function<void()> reached);
   int Calls() const { return calls_; }
 
@@ -181,10 +182,13 @@ class FaultyFileSystem final : public system::FileSystem {
   std::map<int, OpenFile> handles_;
   int openHandles_ = 0;
   int calls_ = 0;
-  int killBefore_ = 0;
-  int failNumbered_ = 0;
-  int numberedError_ = 0;
-  std::function<void()> numberedReached_;
+  // The call chosen by its number, for a test that goes through every call of a run.
+  struct Numbered {
+    int number = 0;
+    int error = 0;
+    std::function<void()> reached;
+  };
+  Numbered numbered_;
   std::vector<std::size_t> writeSizes_;
 };
 
