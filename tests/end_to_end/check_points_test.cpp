@@ -91,6 +91,12 @@ struct RunEnd {
   bool diffPutOut = false;
 };
 
+// A request for memory that finds none: the run's first, or its first once the run has come to
+// the call `after` names.
+struct NoMemory {
+  std::optional<testing::Target> after{};
+};
+
 struct Reach {
   std::string name;
   CodeLocation point;
@@ -98,8 +104,7 @@ struct Reach {
   // The call that fails, whose file and error the report's line below the screen names; none
   // where memory runs out, or where what is made ready before the run reaches the point.
   std::optional<CallFault> fails{};
-  // The request for memory that finds none, when not 0.
-  int memoryRunsOutAt = 0;
+  std::optional<NoMemory> noMemory{};
   // What else is made ready before the run.
   std::function<void(Faults&)> arrange{};
   std::vector<std::string> arguments = {kList};
@@ -319,16 +324,21 @@ const std::vector<Reach>& EveryReach() {
        .code = "162",
        .fails = CallFault{.at = {Call::kRemove, kTemporary}},
        .arrange = TemporaryFileLeftOver},
+      // The summary grows as a missing list is refused, when its turn comes once the list before
+      // it is converted and its temporary file gone; the run looked at it once before, as it
+      // keyed its lists.
       {.name = "GrowTheSummary",
        .point = cp::conversion::kAfterGrowingTheSummary,
        .code = "203",
-       .memoryRunsOutAt = 3,
+       .noMemory = NoMemory{.after = testing::Target{.call = Call::kInspect,
+                                                     .path = "MISSING.BBS",
+                                                     .after = {{Call::kRemove, kTemporary}}}},
        .arguments = {kList, "MISSING.BBS"}},
       // The file of names is read into memory a byte at a time, from its first.
       {.name = "GrowTheNames",
        .point = cp::conversion::kAfterGrowingTheNames,
        .code = "203",
-       .memoryRunsOutAt = 1,
+       .noMemory = NoMemory{},
        .arrange = FileOfNames,
        .arguments = {"--files-from=AREAS.TXT"}},
       // The copy of a whole file, as the backup is made. A backup that cannot be made closes the
@@ -476,14 +486,16 @@ const std::vector<Reach>& EveryReach() {
        .code = "162",
        .fails = CallFault{.at = {.call = Call::kInspectOpen, .path = kList, .after = {kRoomKnown}}},
        .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
+      // The files of the run grow once the list is converted and its temporary file gone; the
+      // run's first request keys its lists.
       {.name = "GrowTheFiles",
        .point = cp::backup::kAfterGrowingTheFiles,
        .code = "203",
-       .memoryRunsOutAt = 2},
+       .noMemory = NoMemory{.after = testing::Target{Call::kRemove, kTemporary}}},
       {.name = "KeyTheLists",
        .point = cp::backup::kAfterKeyingTheLists,
        .code = "203",
-       .memoryRunsOutAt = 1},
+       .noMemory = NoMemory{}},
       // The copy back, and the restore of a list that grew meanwhile.
       // A device's failure while the list grows is a write fault; the converted text is kept.
       {.name = "ExtendList",
@@ -625,8 +637,10 @@ TEST_P(ReachedCheckPointTest, EndsTheRunWithItsReport) {
   if (reach.fails) {
     testing::PutFault(files, *reach.fails);
   }
-  if (reach.memoryRunsOutAt != 0) {
-    memory.FailAt(reach.memoryRunsOutAt);
+  if (reach.noMemory && reach.noMemory->after) {
+    files.BeforeCall(*reach.noMemory->after, [&memory] { memory.RunOutAtTheNext(); });
+  } else if (reach.noMemory) {
+    memory.RunOutAtTheNext();
   }
   if (reach.arrange) {
     reach.arrange(faults);
