@@ -61,6 +61,7 @@ struct Target {
   // as the handle it goes through stands (a write "once that many bytes are in it"), or a seek to
   // at least there.
   std::uint64_t from = 0;
+  // As a step's: whether a look at a path follows a link there; either where none.
   std::optional<system::FileSystem::Links> links{};
   // The steps of the run that come first, in order, each the first call of its kind on its path
   // after the one before: "the list's close after the temporary file is created".
