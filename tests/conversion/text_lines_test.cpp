@@ -192,7 +192,7 @@ TEST_F(TextLinesTest, AReadFailureIsPendingAndNothingIsRead) {
   testing::WriteBytes(path, "one\r\ntwo\r\n");
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
-  files.FailAt(Call::kRead, 1, error_number::kReadFault);
+  files.FailAt({Call::kRead, path}, error_number::kReadFault);
   OpenList(path.c_str());
   GatheredLines lines;
   ReadLines(input_, lines);
@@ -254,7 +254,8 @@ TEST_F(OutputRunTest, WritesOutEveryByteOfALongOutput) {
 struct WriteFault {
   std::string name;
   int error;
-  std::size_t shortenTo;
+  // Where `error` is 0, the room the disk has for the output, which it then fills.
+  std::size_t room;
   std::uint16_t code;
   friend std::ostream& operator<<(std::ostream& out, const WriteFault& f) { return out << f.name; }
 };
@@ -265,10 +266,9 @@ TEST_P(WriteFaultTest, AFailedFlushIsPendingWithItsCode) {
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
   if (GetParam().error != 0) {
-    files.FailAt(Call::kWrite, 1, GetParam().error);
+    files.FailAt({Call::kWrite, path_}, GetParam().error);
   } else {
-    files.ShortenWriteAt(1, GetParam().shortenTo);
-    files.FailAt(Call::kWrite, 2, error_number::kNoSpace);
+    files.LeaveRoomFor(GetParam().room);
   }
   dos::CreateTextOutput(output_, path_.c_str());
   PutLine("a line");

@@ -132,7 +132,7 @@ TEST(BoardAccountKillTest, WhileTheBackupIsCopiedLeavesNoCopyBehind) {
   ASSERT_EQ(chown(work.Path("area").c_str(), kBoardAccount, kBoardAccount), 0);
   ASSERT_EQ(chown(work.Path("area/FILES.BBS").c_str(), kBoardAccount, kBoardAccount), 0);
   testing::FaultyFileSystem files;
-  files.BeforeCall(testing::Call::kWrite, 1, "../area/FILES.BAK.descfix-*", [] { raise(SIGKILL); });
+  files.BeforeCall({testing::Call::kWrite, "../area/FILES.BAK.descfix-*"}, [] { raise(SIGKILL); });
   const testing::ProgramResult killed =
       testing::RunInProcess({"../area/FILES.BBS"}, work.Path("cron"), files);
   EXPECT_EQ(killed.signal, SIGKILL);
