@@ -115,6 +115,41 @@ TEST_P(PowerCutTest, AfterAnyCallOfARunLeavesAJobTheNextRunFinishes) {
   }
 }
 
+// The syncs a list costs, and no more, wherever the current directory is: the backup in the
+// making, the backup's directory once it has its name, the journal, and the list once it is
+// converted. Each is needed for a cut to leave what the next run finishes (PowerCutTest).
+class SyncCountTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
+
+TEST_P(SyncCountTest, AListCostsFourSyncs) {
+  testing::ScratchDirectory work;
+  std::filesystem::create_directories(work.Path("area"));
+  std::filesystem::create_directories(work.Path("cron"));
+  const std::string run = GetParam();
+  const std::string list = (run == "area" ? "" : "../area/") + std::string("FILES.BBS");
+  testing::WriteBytes(work.Path("area/FILES.BBS"), kList);
+  // The run is a process of its own: each sync is told through a file the test reads after it.
+  const std::string told = work.Path("syncs");
+  testing::FaultyFileSystem files;
+  for (const auto& [call, word] : {std::pair{testing::Call::kSync, "file\n"},
+                                   std::pair{testing::Call::kSyncDirectory, "directory\n"}}) {
+    files.BeforeCall({.call = call, .path = "", .every = true},
+                     [&told, word] { testing::WriteBytes(told, ReadBytes(told) + word); });
+  }
+  testing::WriteBytes(told, "");
+  const testing::ProgramResult result = testing::RunInProcess({list}, work.Path(run), files);
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(ReadBytes(work.Path("area/FILES.BBS")), testing::Converted(kList));
+  EXPECT_EQ(ReadBytes(told), "file\ndirectory\nfile\nfile\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(CurrentDirectories, SyncCountTest, ::testing::Values("area", "cron"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "area" ? "TheListsOwn" : "Another";
+                         });
+
 // A kill while the backup of a list of the board's account is copied, in root's nightly run over
 // the area: the copy in the making takes the list's owner as it is made, and the same command
 // again removes it all the same, leaving only the list, converted, and its backup.
