@@ -1,6 +1,6 @@
-// The per-line path of a conversion as the run takes it: reading a line, converting it into the
-// output, over a list held in memory so that only the program's own work is measured; and the
-// count of the lines read.
+// The per-line path of a conversion as the run takes it: the lines read through the line model
+// and converted into the output from the read buffer, over a list held in memory so that only the
+// program's own work is measured; and the count of the lines read.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -29,6 +29,12 @@ std::string SampleList(std::size_t bytes) {
   return list;
 }
 
+// The lines converted as the run converts them, without its check points.
+struct Converted : descfix::ConvertedLines {
+  using ConvertedLines::ConvertedLines;
+  void Read(const descfix::dos::LineSplit<Converted>& /*split*/) {}
+};
+
 void ConvertInMemory(benchmark::State& state) {
   descfix::testing::MemoryFileSystem files;
   descfix::system::ScopedReplacement<FileSystem> scope(files);
@@ -37,13 +43,17 @@ void ConvertInMemory(benchmark::State& state) {
   descfix::dos::TextOutput output;
   for (auto _ : state) {
     files.files["LIST"] = list;
-    descfix::dos::OpenTextInput(input, "LIST");
+    descfix::dos::File list;
+    descfix::dos::OpenFile(list, "LIST", descfix::system::FileSystem::Access::kRead);
+    descfix::dos::ReopenTextInput(input, list);
     descfix::dos::CreateTextOutput(output, "TEMP");
-    while (!descfix::AtTextEnd(input)) {
-      benchmark::DoNotOptimize(descfix::ConvertLine(descfix::ReadTextLine(input), input, output));
-    }
+    Converted lines(output, {});
+    descfix::ReadLines(input, lines);
+    benchmark::DoNotOptimize(lines.Rewritten());
     descfix::dos::CloseTextInput(input);
-    descfix::dos::CloseTextOutput(output);
+    descfix::dos::CloseFile(list);
+    descfix::dos::FinishTextOutput(output);
+    descfix::dos::CloseBlockFile(descfix::dos::WrittenFile(output));
     benchmark::DoNotOptimize(files.files["TEMP"].data());
   }
   if (descfix::dos::TakeIoError() != 0) {

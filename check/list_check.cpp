@@ -9,11 +9,10 @@
 #include "conversion/conversion_run.h"
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
-#include "conversion/rewrite_line.h"
-#include "conversion/streamed_rewrite.h"
-#include "conversion/text_lines.h"
+#include "conversion/run_files.h"
 #include "dos/file_services.h"
 #include "dos/io_error.h"
+#include "dos/line_model.h"
 #include "dos/text_file.h"
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
@@ -39,46 +38,35 @@ struct ListChecked {
   std::uint32_t lines = 0;
   std::uint32_t rewritten = 0;
   // A conversion would change a byte of the list: a line rewritten, a line end, the end mark.
+  // Until the diff is put, as the count saw it.
   bool changed = false;
 };
 
-// A line longer than a text is read on to its end: the rule is the whole line's.
-bool WouldBeRewritten(const LineRead& line, dos::TextInput& list) {
-  if (!line.cut) {
-    return ContinuationStart(line.text) != 0;
-  }
-  DiscardedText discarded;
-  return RewriteCutLine(line, list, discarded);
-}
-
-// A list with no line to rewrite may still change in a line end or an end mark: the
-// conversion's own survey says whether a byte would, so that the check agrees with the
-// conversion, and the diff is not looked for when none would.
-bool WouldChange(const ListChecked& checked, const dos::File& list) {
-  return checked.rewritten != 0 || !SurveyList(list).unchanged;
-}
-
-// Reads the whole list once: it must be one that converts whole. The count of lines read is on
-// the screen.
-ListChecked CountLines(const ListFile& opened, std::string_view ListName) {
+// Reads the whole list once, through the rule, for its count of lines and of lines to rewrite,
+// and for whether a conversion would change a byte of it anywhere else (a line end, the end
+// mark): it must be one that converts whole. The count of lines read is on the screen.
+ListChecked CountLines(const ListFile& opened, std::string_view listName) {
   dos::TextInput list;
   dos::ReopenTextInput(list, opened.file);
   StopOnIoError(kAfterOpenList);
-  ShowProcessingRows(ListName);
+  ShowProcessingRows(listName);
   DecimalCounter lineCount;
+  struct CheckedLines : LineChanges {
+    void Taken() {}
+  } lines;
   ListChecked checked;
   checked.refusal =
-      WalkList(list, lineCount, {kAfterAtTextEnd, kAfterReadLine}, [&](const LineRead& line) {
-        checked.rewritten += WouldBeRewritten(line, list) ? 1 : 0;
-        StopOnIoError(kAfterReadRestOfLine);
-      });
+      WalkList(list, lineCount, {kAfterAtTextEnd, kAfterReadLine, kAfterReadRestOfLine}, lines);
+  const bool unchanged = lines.Unchanged() && !dos::EndsOf(list).EndSeen();
   dos::CloseTextInput(list);
   StopOnIoError(kAfterCloseList);
   checked.lines = lineCount.Value();
+  checked.rewritten = lines.Rewritten();
   if (!checked.refusal.IsEmpty()) {
-    RefuseList(kNoticeRow, ListName, checked.refusal);
+    RefuseList(kNoticeRow, listName, checked.refusal);
     return checked;
   }
+  checked.changed = !unchanged;
   screen::ShowMessage(kMessageColumn, kNoticeRow,
                       Text(kChecked) + LinesRead(lineCount.Value()) + IntToText(checked.rewritten) +
                           Text(kWouldBeRewritten));
@@ -92,7 +80,10 @@ Refusal OpenForTheCheck(ListFile& list) {
     return fault;
   }
   list.links = HowTheListIsNamed(list.path);
-  switch (dos::OpenNamedFile(list.file, list.path.CString(), system::FileSystem::Access::kRead,
+  if (!OpenListDirectory(list)) {
+    return ListRefusal(kCannotBeLookedAt, dos::LastFailure());
+  }
+  switch (dos::OpenNamedFile(list.file, list.Own(), system::FileSystem::Access::kRead,
                              list.links)) {
     case dos::Found::kGone:
       return ListRefusal(kChangedDuringTheRun);
@@ -119,20 +110,21 @@ void CloseForTheCheck(ListFile& list) {
 // A list that cannot be checked, or that a conversion would refuse before writing anything for it
 // (`runFault` refuses every list), is refused, and the check goes on with the next.
 ListChecked CheckList(std::string_view argument, const Refusal& runFault, DiffOutput& out) {
-  const std::string_view ListName = argument;
+  const std::string_view listName = argument;
   ShowTitle();
   if (!runFault.IsEmpty()) {
-    RefuseList(kRefusalRow, ListName, runFault);
+    RefuseList(kRefusalRow, listName, runFault);
     return {runFault};
   }
-  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
+  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}, {}};
   if (const Refusal fault = OpenForTheCheck(list); !fault.IsEmpty()) {
     CloseForTheCheck(list);
-    RefuseList(kRefusalRow, ListName, fault);
+    RefuseList(kRefusalRow, listName, fault);
     return {fault};
   }
-  ListChecked checked = CountLines(list, ListName);
-  if (checked.refusal.IsEmpty() && WouldChange(checked, list.file)) {
+  ListChecked checked = CountLines(list, listName);
+  // The diff is not looked for where no byte would change.
+  if (checked.refusal.IsEmpty() && checked.changed) {
     checked.changed = PutListDiff(list.file, argument, out);
     out.Flush();
   }

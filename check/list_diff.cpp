@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "check/list_window.h"
-#include "conversion/streamed_rewrite.h"
-#include "conversion/text_lines.h"
+#include "conversion/rewrite_line.h"
+#include "dos/line_model.h"
 #include "run_end/refusal.h"
 #include "run_end/run_end.h"
 #include "support/text_utilities.h"
@@ -19,6 +19,8 @@ namespace descfix {
 namespace {
 
 using namespace check_point::check;
+using dos::kCarriageReturn;
+using dos::kLineFeed;
 
 // Lines of context around each change, as `diff -u` gives by default; changes with no more than
 // twice as many unchanged lines between them share a hunk.
@@ -55,6 +57,23 @@ std::string_view Before(std::string_view bytes, std::size_t count) {
 std::uint64_t LineFeedsIn(std::string_view bytes) {
   return static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), kLineFeed));
 }
+
+// The list's text from `offset` on, as much of it as the buffer holds: none at its end.
+std::string_view TextAt(std::uint64_t offset) {
+  const std::string_view text = theList.TextAt(offset);
+  StopOnIoError(kAfterReadForTheDiff);
+  return text;
+}
+
+struct ListLine {
+  // The offset after the line end; at the end of the text, where the text ends.
+  std::uint64_t end;
+  // kNone where the text ends the line, or ends before one begins (`empty`).
+  dos::LineEnd ending;
+  bool empty;
+  // The LFs in the line's text: diff ends a line at each.
+  std::uint64_t lineFeeds;
+};
 
 // Finds the next byte of one value in the list, going forward: each byte of the list is looked at
 // once, by memchr over as much as the buffer holds, however many times a place is asked for.
@@ -94,81 +113,51 @@ class NextByte {
   bool found_ = false;
 };
 
-// Where the list's text ends, at its first 1Ah: looked for once over the whole list, however often
-// and from wherever a reader asks.
-class TextEnd {
- public:
-  // The offset of the end mark in `bytes`, the list's bytes from `offset` on, within the text;
-  // where they end when they hold none.
-  std::uint64_t From(std::uint64_t offset, std::string_view bytes) {
-    const std::uint64_t end = offset + bytes.size();
-    if (!found_ && searchedTo_ < end) {
-      // Every reader starts at or behind the first that reaches a byte, so the bytes here
-      // carry on from the search.
-      const std::size_t searched = searchedTo_ > offset ? searchedTo_ - offset : 0;
-      const std::size_t mark = Find(bytes, searched, dos::kEndOfText);
-      found_ = mark != bytes.size();
-      searchedTo_ = offset + mark;
-    }
-    return std::clamp(searchedTo_, offset, end);
-  }
-
-  void Forget() { *this = TextEnd{}; }
-
- private:
-  // No mark before here; when `found_`, the mark is here.
-  std::uint64_t searchedTo_ = 0;
-  bool found_ = false;
-};
-
-TextEnd theTextEnd;
-
-// How a list line ends, as the conversion reads it: a CR and an LF, a CR alone, or the end of the
-// text (a 1Ah or the end of the file).
-enum class LineEnd { kCrLf, kCr, kTextEnd };
-
-struct ListLine {
-  // The offset after the line end; at the end of the text, where the text ends.
-  std::uint64_t end;
-  LineEnd ending;
-  bool empty;
-  // The LFs in the line's text: diff ends a line at each.
-  std::uint64_t lineFeeds;
-};
-
-// Reads the list's lines in order, from any place; each reader finds line ends by its own
-// searches, so that readers going forward side by side never search the same bytes twice.
+// Reads the list's lines in order through the line model, from any place. Each reader counts
+// the LFs in them, where diff ends its lines, by searches of its own, so that readers going
+// forward side by side never search the same bytes twice.
 class ListLines {
  public:
-  // Reads the list line at `at`, handing its text to `take` a piece at a time.
+  // Reads the list's line at `at`, handing its text to `take` a piece at a time.
   template <typename Take>
   ListLine Read(std::uint64_t at, Take take) {
-    ListLine line{at, LineEnd::kTextEnd, true, 0};
-    for (;;) {
-      const std::string_view bytes = BytesAt(at);
-      const std::uint64_t end = at + bytes.size();
-      const std::uint64_t stop =
-          std::min(carriageReturns_.From(at, bytes), theTextEnd.From(at, bytes));
-      if (stop != at) {
-        line.lineFeeds += LineFeedsBefore(at, bytes, stop);
-        take(Before(bytes, stop - at));
+    struct OneLine {
+      ListLines& reader;
+      Take& take;
+      ListLine& line;
+      // The text handed to the line model last, and its offset.
+      std::string_view text;
+      std::uint64_t at = 0;
+      bool ended = false;
+
+      void LineText(std::string_view piece) {
+        const std::uint64_t from = at + static_cast<std::uint64_t>(piece.data() - text.data());
+        line.lineFeeds += reader.LineFeedsBefore(from, Slice(text, from - at), from + piece.size());
         line.empty = false;
+        take(piece);
       }
-      if (stop == end && !bytes.empty()) {
-        at = stop;
-        continue;
+      bool LineEnded(dos::LineEnd end, std::string_view /*bytes*/) {
+        line.ending = end;
+        ended = true;
+        return false;
       }
-      if (stop == end || bytes[stop - at] == dos::kEndOfText) {
-        line.end = stop;
+    };
+    ListLine line{at, dos::LineEnd::kNone, true, 0};
+    OneLine one{*this, take, line, {}, at, false};
+    dos::LineSplit<OneLine> split(one);
+    for (;;) {
+      one.text = TextAt(at);
+      one.at = at;
+      if (one.text.empty()) {
+        split.Finish();
+        line.end = at;
         return line;
       }
-      // Most lines have their LF in the same bytes as their CR.
-      const std::string_view after =
-          stop + 1 < end ? Slice(bytes, stop + 1 - at) : BytesAt(stop + 1);
-      const bool crLf = !after.empty() && after.front() == kLineFeed;
-      line.end = crLf ? stop + 2 : stop + 1;
-      line.ending = crLf ? LineEnd::kCrLf : LineEnd::kCr;
-      return line;
+      at += split.Take(one.text);
+      if (one.ended) {
+        line.end = at;
+        return line;
+      }
     }
   }
 
@@ -182,7 +171,6 @@ class ListLines {
     return count;
   }
 
-  NextByte carriageReturns_{kCarriageReturn};
   NextByte lineFeeds_{kLineFeed};
 };
 
@@ -220,14 +208,14 @@ bool ReadDiffBlock(ListLines& reader, std::uint64_t at, Block& block) {
   char last = kLineFeed;
   for (;;) {
     DiscardedText discarded;
-    StreamedRewrite rule(discarded);
+    RewriteLine rule(discarded);
     const ListLine line = reader.Read(block.end, [&](std::string_view text) {
       last = text.back();
-      rule.Take(text);
+      rule.Decide(text);
     });
     textLineFeeds += line.lineFeeds;
     block.end = line.end;
-    if (line.ending == LineEnd::kTextEnd) {
+    if (line.ending == dos::LineEnd::kNone) {
       lines += line.empty ? 0 : 1;
       block.changed = block.changed || !line.empty;
       oldLineFeeds += textLineFeeds;
@@ -235,8 +223,8 @@ bool ReadDiffBlock(ListLines& reader, std::uint64_t at, Block& block) {
       break;
     }
     ++lines;
-    block.changed = rule.Finish() || line.ending == LineEnd::kCr || block.changed;
-    if (line.ending == LineEnd::kCrLf) {
+    block.changed = rule.Finish() || line.ending == dos::LineEnd::kCr || block.changed;
+    if (line.ending == dos::LineEnd::kCrLf) {
       oldLineFeeds += textLineFeeds + 1;
       last = kLineFeed;
       block.oneLine = lines == 1;
@@ -317,14 +305,15 @@ std::uint64_t OffsetAfterLines(std::uint64_t at, std::uint64_t count) {
 
 // The converted lines of the list's bytes from `from` to `to`, where blocks begin and end.
 void PutConvertedLines(std::uint64_t from, std::uint64_t to, DiffLines& lines) {
+  RewriteLine rewrite(lines);
   ListLines listLines;
   while (from < to) {
-    StreamedRewrite rewrite(lines);
     const ListLine line = listLines.Read(from, [&](std::string_view text) { rewrite.Take(text); });
-    if (line.ending != LineEnd::kTextEnd || !line.empty) {
+    if (line.ending != dos::LineEnd::kNone || !line.empty) {
       rewrite.Finish();
+      lines.Put("\r\n");
     }
-    if (line.ending == LineEnd::kTextEnd) {
+    if (line.ending == dos::LineEnd::kNone) {
       return;
     }
     from = line.end;
@@ -337,9 +326,10 @@ void PutConvertedBlock(const Block& block, DiffLines& lines) {
     PutConvertedLines(block.begin, block.end, lines);
     return;
   }
-  StreamedRewrite rewrite(lines);
+  RewriteLine rewrite(lines);
   TakeListBytes(block.begin, block.end - 2, [&](std::string_view text) { rewrite.Take(text); });
   rewrite.Finish();
+  lines.Put("\r\n");
 }
 
 // The blocks that the scout read for a hunk, from the one that holds its first line on, kept for
@@ -664,7 +654,6 @@ void EndWithLostDiff(int error) {
 bool PutListDiff(const dos::File& list, std::string_view name, DiffOutput& out) {
   theList.Open(list);
   StopOnIoError(kAfterOpenForTheDiff);
-  theTextEnd.Forget();
   Scout scout;
   bool changed = false;
   for (Hunk hunk{}; scout.FindHunk(hunk); changed = true) {

@@ -1,16 +1,19 @@
 // The window on a list's bytes: a large buffer refilled from the file where a read leaves it.
 #include "check/list_window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dos/io_error.h"
+#include "dos/line_model.h"
 
 namespace descfix {
 
 void ListWindow::Open(const dos::File& list) {
   dos::ReopenFile(file_, list, system::FileSystem::Access::kRead);
-  start_ = kept_ = 0;
+  start_ = kept_ = searchedTo_ = 0;
   size_ = 0;
+  markFound_ = false;
 }
 
 void ListWindow::Close() {
@@ -31,6 +34,19 @@ std::string_view ListWindow::At(std::uint64_t offset) {
   }
   const std::size_t skipped = offset - start_;
   return {buffer_.data() + skipped, size_ - skipped};
+}
+
+std::string_view ListWindow::TextAt(std::uint64_t offset) {
+  const std::string_view bytes = At(offset);
+  const std::uint64_t end = offset + bytes.size();
+  if (!markFound_ && searchedTo_ < end) {
+    const std::size_t searched = searchedTo_ > offset ? searchedTo_ - offset : 0;
+    const std::size_t mark =
+        searched + dos::TextEndIn({bytes.data() + searched, bytes.size() - searched});
+    markFound_ = mark != bytes.size();
+    searchedTo_ = offset + mark;
+  }
+  return {bytes.data(), static_cast<std::size_t>(std::clamp(searchedTo_, offset, end) - offset)};
 }
 
 void ListWindow::MakeRoomAt(std::uint64_t offset) {

@@ -1,4 +1,5 @@
-// A window on a list's bytes by their offset, through which the check's diff reads ahead and back.
+// A window on a list's bytes by their offset, through which the check's diff reads ahead and back,
+// and on its text, up to its end mark.
 #pragma once
 
 #include <array>
@@ -26,6 +27,11 @@ class ListWindow {
   // the end of the file or when an I/O error is pending.
   std::string_view At(std::uint64_t offset);
 
+  // At, up to where the list's text ends (its first end mark, as the line model has it), which
+  // is looked for once over the whole list however often it is asked for: every reader starts
+  // at or behind the first that reaches a byte, so the bytes asked for carry on from the search.
+  std::string_view TextAt(std::uint64_t offset);
+
   // The bytes from `offset` on are to be read again: the buffer keeps them while they fit.
   void KeepFrom(std::uint64_t offset) { kept_ = offset; }
 
@@ -40,6 +46,9 @@ class ListWindow {
   std::uint64_t start_ = 0;
   std::size_t size_ = 0;
   std::uint64_t kept_ = 0;
+  // No end mark before here; when `markFound_`, the mark is here.
+  std::uint64_t searchedTo_ = 0;
+  bool markFound_ = false;
 };
 
 }  // namespace descfix

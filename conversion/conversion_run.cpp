@@ -8,7 +8,7 @@
 #include "conversion/list_faults.h"
 #include "conversion/list_survey.h"
 #include "conversion/list_walk.h"
-#include "conversion/text_lines.h"
+#include "conversion/run_files.h"
 #include "dos/file_services.h"
 #include "dos/io_error.h"
 #include "dos/text_file.h"
@@ -39,92 +39,27 @@ namespace {
 
 using namespace check_point::conversion;
 
-// Two runs must never interleave: one on the same list, from any directory, or one that would
-// share the temporary file's name in this directory. The list's lock is taken on its one open
-// file, which the run uses from then on. The message that refuses the list when another run
-// holds one of them, or when its name no longer leads to the file it led to at the first look;
-// empty once both are held.
-Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName) {
-  switch (dos::TakeLock(list.file, list.path.CString(), list.links)) {
-    case dos::Locked::kByAnother:
-      return ListRefusal(kInUseByAnotherRun);
-    case dos::Locked::kByAnotherProgram:
-      return ListRefusal(kInUseByAnotherProgram);
-    case dos::Locked::kGone:
-      return ListRefusal(kChangedDuringTheRun);
-    case dos::Locked::kYes:
-      break;
-  }
-  StopOnIoError(kAfterLockList);
-  if (dos::IsHeld(dos::TakeLock(temporaryName, kTemporaryFileDirectory))) {
-    return WholeRefusal(Text(kTemporaryFileName) + Text(kInUseByAnotherRun));
-  }
-  StopOnIoError(kAfterLockTemporaryName);
-  return {};
-}
-
-void ReleaseTheRunsLocks(ListFile& list, dos::File& temporaryName) {
-  if (temporaryName.handle != dos::File::kClosed) {
-    dos::CloseFile(temporaryName);
-    TellIoErrorAndGoOn();
-  }
-  if (list.file.handle != dos::File::kClosed) {
-    dos::CloseFile(list.file);
-    TellIoErrorAndGoOn();
-  }
-}
-
 // The list is refused, and the run goes on with the next.
-Refusal Refused(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
-  RefuseList(row, ListName, refusal);
+Refusal Refused(std::uint8_t row, std::string_view listName, const Refusal& refusal) {
+  RefuseList(row, listName, refusal);
   return refusal;
 }
 
 struct Conversion {
   dos::TextInput list;
   dos::TextOutput temporary;
-  DecimalCounter LineCount;
-  std::uint32_t RewrittenCount = 0;
+  DecimalCounter lineCount;
+  std::uint32_t rewrittenCount = 0;
 };
-
-// The temporary file holds nothing of use while the list is whole: it goes at every end until
-// the copy back begins.
-void CreateTemporary(Conversion& run) {
-  dos::CreateTextOutput(run.temporary, kTemporaryFileName);
-  StopOnIoError(kAfterCreateTemporary);
-  DiscardAtTheEnd(dos::WrittenFile(run.temporary).Underlying(), kTemporaryFileName);
-}
-
-// Removed through the file the run wrote, whatever another has put at its name meanwhile.
-void DeleteTemporary(Conversion& run) {
-  dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
-  KeepAtTheEnd(temporary.Underlying());
-  dos::DeleteBlockFile(temporary, kTemporaryFileName);
-  StopOnIoError(kAfterDeleteTemporary);
-}
-
-// The last close of the removed file is where the file system frees its blocks, as many as the
-// converted list has.
-void CloseRemovedTemporary(Conversion& run) {
-  dos::CloseBlockFile(dos::WrittenFile(run.temporary));
-  TellIoErrorAndGoOn();
-}
-
-void RemoveTemporary(Conversion& run) {
-  DeleteTemporary(run);
-  CloseRemovedTemporary(run);
-}
 
 // The message that refuses a list that the line model cannot carry over whole, which is left as
 // it is; empty once every line is converted.
 Refusal ConvertLines(Conversion& run) {
-  return WalkList(run.list, run.LineCount, {kAfterAtTextEnd, kAfterReadLine},
-                  [&](const LineRead& line) {
-                    if (ConvertLine(line, run.list, run.temporary)) {
-                      ++run.RewrittenCount;
-                    }
-                    StopOnIoError(kAfterWriteLine);
-                  });
+  ConvertedLines lines(run.temporary, kAfterWriteLine);
+  const Refusal refusal =
+      WalkList(run.list, run.lineCount, {kAfterAtTextEnd, kAfterReadLine, kAfterReadLine}, lines);
+  run.rewrittenCount = lines.Rewritten();
+  return refusal;
 }
 
 // Converts the list open as `from` line by line into a new temporary file, with its rows on the
@@ -133,7 +68,7 @@ Refusal ConvertLines(Conversion& run) {
 Refusal ConvertInto(Conversion& run, const dos::File& from, std::string_view listName) {
   dos::ReopenTextInput(run.list, from);
   StopOnIoError(kAfterOpenList);
-  CreateTemporary(run);
+  CreateTemporary(run.temporary);
   ShowProcessingRows(listName);
   const Refusal refusal = ConvertLines(run);
   dos::CloseTextInput(run.list);
@@ -143,60 +78,6 @@ Refusal ConvertInto(Conversion& run, const dos::File& from, std::string_view lis
     StopOnIoError(kAfterCloseTemporary);
   }
   return refusal;
-}
-
-// The message that refuses a list beside which an unfinished run left a journal that this run may
-// not finish: the list, its backup or the journal changed since, or the journal is not one a run
-// of this account or of the list's owner wrote. Nothing is touched.
-Refusal ChangedAfterAnUnfinishedRun(int reason = 0) {
-  return ListRefusal(kChangedAfterAnUnfinishedRun, reason);
-}
-
-// The journal as this run begins it, before the list's backup: the list as found. Made private,
-// at a name that must be free, and removed at every end until the copy back begins. The message
-// that refuses the list when it cannot be made; empty once it is.
-Refusal BeginJournal(Journal& journal, const ListFile& list,
-                     const system::FileSystem::Status& found) {
-  if (journal.Begin(list.path.View(), found) == dos::Made::kNameTaken) {
-    return ChangedAfterAnUnfinishedRun();
-  }
-  if (dos::TakeIoError() != 0) {
-    return WholeRefusal(Text(kErrorMakingBackup), dos::IoErrorCause().error);
-  }
-  DiscardAtTheEnd(journal.File(), journal.Path().CString());
-  return {};
-}
-
-// The backup, whole and on the disk, recorded in the journal, which is synced: only then may the
-// list be written. The message that refuses the list when that fails; empty once it is done.
-Refusal SealJournal(Journal& journal, const Backup& backup, const TextEndWatch& watch) {
-  system::FileSystem::Status made;
-  if (!dos::LookAtOpenFile(backup.file.Underlying(), made) ||
-      !journal.Seal(backup.copy, made.size, watch.Sum())) {
-    const int reason =
-        dos::IoErrorCause().error != 0 ? dos::IoErrorCause().error : dos::LastFailure();
-    dos::TakeIoError();
-    return WholeRefusal(Text(kErrorMakingBackup), reason);
-  }
-  return {};
-}
-
-// Gone, through its open file, and gone from the disk with `sync`: a journal that came back
-// after a power cut beside a list that has changed since would refuse the list. One that another
-// removed meanwhile is gone already.
-void RemoveJournal(Journal& journal, bool sync) {
-  if (!journal.IsOpen()) {
-    return;
-  }
-  KeepAtTheEnd(journal.File());
-  journal.Delete();
-  StopOnIoError(kAfterRemoveMark);
-  journal.Close();
-  TellIoErrorAndGoOn();
-  if (sync) {
-    dos::PutEntryOnDisk(journal.Path().CString());
-    TellIoErrorAndGoOn();
-  }
 }
 
 // A list that changed since its backup was made holds text that neither the backup nor the
@@ -243,12 +124,11 @@ CopyBackEnd EndOf(CopiedBack copied, const RunTimeError& failure) {
 
 // The converted text in the temporary file over the list, whose text was `before` when the
 // conversion read it. A stop that comes meanwhile waits until the list is whole or left to its
-// journal, which with the backup makes the converted text again.
+// journal, which with the backup makes the converted text again: so the temporary file is never
+// synced, as a power cut that takes it takes nothing that cannot be made again.
 CopyBackEnd CopyBackConverted(Conversion& run, const ListFile& list, Backup& backup,
                               const system::FileSystem::Status& before, const dos::File& journal) {
   dos::BlockFile& temporary = dos::WrittenFile(run.temporary);
-  dos::PutOnDisk(temporary, kTemporaryFileName);
-  StopOnIoError(kAfterSyncTemporary);
   if (Refusal changed = ChangeSince(list, before); !changed.IsEmpty()) {
     return {changed, true, {}};
   }
@@ -260,23 +140,17 @@ CopyBackEnd CopyBackConverted(Conversion& run, const ListFile& list, Backup& bac
 }
 
 // Once the copy back is over: the journal goes where the list is whole, and stays for the next
-// run where it may not be; then the temporary file, which either leaves nothing the run needs,
-// and its removal is synced with the journal's where they share a directory. A failed file
-// operation then ends the run.
-Refusal AfterTheCopyBack(const CopyBackEnd& end, const ListFile& list, Journal& journal,
-                         Conversion& run) {
+// run where it may not be; then the temporary file, which leaves nothing the run needs (one that
+// a power cut brings back is cleared by the next run before any list). A failed file operation
+// then ends the run.
+Refusal AfterTheCopyBack(const CopyBackEnd& end, Journal& journal, Conversion& run) {
   if (end.listWhole) {
-    const system::PathName listDirectory = system::DirectoryOf(list.path.View());
-    RemoveJournal(journal, !dos::SameFile(listDirectory.CString(), kTemporaryFileDirectory));
+    RemoveJournal(journal);
   } else {
     KeepAtTheEnd(journal.File());
   }
-  DeleteTemporary(run);
-  // Gone from the disk, so that a power cut cannot bring it back; its blocks are freed only
-  // then, out of the way of what the disk must hold.
-  dos::PutEntryOnDisk(kTemporaryFileName);
-  TellIoErrorAndGoOn();
-  CloseRemovedTemporary(run);
+  DeleteTemporary(run.temporary);
+  CloseRemovedTemporary(run.temporary);
   if (end.failure.code != 0) {
     EndRun(end.failure);
   }
@@ -308,50 +182,13 @@ struct Recovery {
   std::int64_t originalModified = 0;
 };
 
-// The copies in the making that the journal names, where they are still files of this account.
-void RemoveCopiesInTheMaking(const ListFile& list, const JournalRecord& record,
-                             std::uint32_t listOwner) {
-  const system::PathName backup = BackupName(list.path.View());
-  for (std::size_t at = 0; at < record.stagingCount; ++at) {
-    const system::PathName copy = CopyInTheMaking(backup.View(), record.staging[at]);
-    dos::File left;
-    if (dos::OpenNamedFile(left, copy.CString(), system::FileSystem::Access::kRead,
-                           system::FileSystem::Links::kRefuse) == dos::Found::kGone ||
-        dos::TakeIoError() != 0) {
-      continue;
-    }
-    system::FileSystem::Status status;
-    // A copy takes the list's owner as it is made.
-    if (dos::LookAtOpenFile(left, status) && (status.ofThisAccount || status.owner == listOwner) &&
-        status.names == 1) {
-      dos::DeleteFile(left, copy.CString());
-    }
-    dos::CloseFile(left);
-    dos::TakeIoError();
-  }
-}
-
-// The journal that a run left, removed through its open file, with the copies it names; gone
-// from the disk before the list is handled further.
-void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& journal,
-                  const system::PathName& path, std::uint32_t listOwner) {
-  RemoveCopiesInTheMaking(list, record, listOwner);
-  KeepAtTheEnd(journal);
-  dos::DeleteFile(journal, path.CString());
-  StopOnIoError(kAfterRemoveMark);
-  dos::CloseFile(journal);
-  TellIoErrorAndGoOn();
-  dos::PutEntryOnDisk(path.CString());
-  TellIoErrorAndGoOn();
-}
-
 // Opens the backup the journal recorded, as it recorded it: its size and the checksum of its
 // bytes, which hold where device and inode numbers do not (a disk attached again elsewhere, FAT
 // through FUSE); false, with the backup closed, where it is not there or not that backup. `made`
 // is what it is. A failed open or read ends the run with its report.
-bool OpenRecordedBackup(const JournalRecord& record, dos::File& original,
+bool OpenRecordedBackup(const ListFile& list, const JournalRecord& record, dos::File& original,
                         const system::PathName& path, system::FileSystem::Status& made) {
-  if (dos::OpenNamedFile(original, path.CString(), system::FileSystem::Access::kRead,
+  if (dos::OpenNamedFile(original, list.Beside(path), system::FileSystem::Access::kRead,
                          system::FileSystem::Links::kRefuse) == dos::Found::kGone) {
     return false;
   }
@@ -386,10 +223,10 @@ Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos:
                            const system::FileSystem::Status& now, Recovery& recovery) {
   Conversion run;
   const Refusal refusal = ConvertInto(run, original, listName);
-  recovery.lines = run.LineCount.Value();
-  recovery.rewritten = run.RewrittenCount;
+  recovery.lines = run.lineCount.Value();
+  recovery.rewritten = run.rewrittenCount;
   if (!refusal.IsEmpty()) {
-    RemoveTemporary(run);
+    RemoveTemporary(run.temporary);
     return ChangedAfterAnUnfinishedRun();
   }
   // The backup as a copy back restores from it, should it have to.
@@ -400,12 +237,12 @@ Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos:
   StopOnIoError(kAfterCompareWithTheBackup);
   if (stands != ListStands::kHalfWritten) {
     CloseBackup(backup);
-    RemoveTemporary(run);
+    RemoveTemporary(run.temporary);
     return stands == ListStands::kConverted ? Refusal() : ChangedAfterAnUnfinishedRun();
   }
   const CopyBackEnd end = CopyBackConverted(run, list, backup, now, journal);
   CloseBackup(backup);
-  RemoveTemporary(run);
+  RemoveTemporary(run.temporary);
   if (end.failure.code != 0) {
     EndRun(end.failure);
   }
@@ -418,7 +255,7 @@ Refusal CompleteFromBackup(const ListFile& list, std::string_view listName, dos:
 Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   const system::PathName path = JournalPathOf(list.path.View());
   dos::File journal;
-  if (dos::OpenNamedFile(journal, path.CString(), system::FileSystem::Access::kRead,
+  if (dos::OpenNamedFile(journal, list.Beside(path), system::FileSystem::Access::kRead,
                          system::FileSystem::Links::kRefuse) == dos::Found::kGone) {
     return {};
   }
@@ -443,6 +280,12 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
     TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
   }
+  // The journal of a run at work, this account's or the list's owner's, is that run's.
+  if (dos::LockOpenFile(journal) == dos::Locked::kByAnother) {
+    dos::CloseFile(journal);
+    TellIoErrorAndGoOn();
+    return {Unfinished::kRefused, ListRefusal(kInUseByAnotherRun)};
+  }
   // The record is synced before the list's first write: without it whole, or with the list's
   // own text, the list was never written, or holds what it held.
   if (record.state == JournalRecord::State::kPartial || HoldsItsOwnText(list, record, now)) {
@@ -452,7 +295,7 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   const system::PathName backupPath = BackupName(list.path.View());
   dos::File original;
   system::FileSystem::Status made;
-  if (!OpenRecordedBackup(record, original, backupPath, made)) {
+  if (!OpenRecordedBackup(list, record, original, backupPath, made)) {
     dos::CloseFile(journal);
     TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
@@ -472,22 +315,6 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   return recovery;
 }
 
-// The message that refuses, in a check, a list beside which an unfinished run left its journal:
-// a conversion finishes that run first. Empty when none is there.
-Refusal JournalFault(const ListFile& list) {
-  return dos::EntryExists(JournalPathOf(list.path.View()).CString())
-             ? ListRefusal(kLeftByAnUnfinishedRun)
-             : Refusal();
-}
-
-// The message that refuses the run where the current directory cannot take the temporary file;
-// empty when it can.
-Refusal RoomFault() {
-  return dos::MayCreateIn(kTemporaryFileDirectory)
-             ? Refusal()
-             : WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere), dos::LastFailure());
-}
-
 // " FILES.BBS is completed from its backup FILES.BAK." in place of the closing notice.
 void ShowCompleted(const ListFile& list, std::string_view listName) {
   const system::PathName backup = BackupName(list.path.View());
@@ -503,8 +330,8 @@ void ShowCompleted(const ListFile& list, std::string_view listName) {
 // bytes, times and backup stay as they were, and it counts as converted.
 ListEnd LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines,
                    const char* argument, FilesOfTheRun& files) {
-  const std::string_view ListName = argument;
-  ShowProcessingRows(ListName);
+  const std::string_view listName = argument;
+  ShowProcessingRows(listName);
   if (lines != 0) {
     screen::ShowMessage(kCountColumn, kLineRow, IntToText(lines));
   }
@@ -520,7 +347,7 @@ ListEnd LeaveAlone(ListFile& list, dos::File& temporaryName, std::uint32_t lines
 }
 
 Text ClosingNotice(const Conversion& run) {
-  return Text(kFinished) + LinesRead(run.LineCount.Value()) + IntToText(run.RewrittenCount) +
+  return Text(kFinished) + LinesRead(run.lineCount.Value()) + IntToText(run.rewrittenCount) +
          Text(kRewritten);
 }
 
@@ -554,79 +381,10 @@ void ShowTitle() {
   screen::ShowMessage(kMessageColumn, kTitleRow, Text(kTitleText));
 }
 
-void ShowProcessingRows(std::string_view ListName) {
+void ShowProcessingRows(std::string_view listName) {
   screen::ShowMessage(kMessageColumn, kFileRow,
-                      screen::RowText(kMessageColumn, {{kProcessingFile}, screen::Name(ListName)}));
+                      screen::RowText(kMessageColumn, {{kProcessingFile}, screen::Name(listName)}));
   screen::ShowMessage(kMessageColumn, kLineRow, Text(kProcessingLine));
-}
-
-namespace {
-
-// The current directory's lock, for a look at what stands at the temporary file's name: false, and
-// no lock, where a run at work holds it, whose file that is.
-bool LockForTheLeftover(dos::File& lock) {
-  if (dos::IsHeld(dos::TakeLock(lock, kTemporaryFileDirectory))) {
-    return false;
-  }
-  StopOnIoError(kAfterLockForTheLeftover);
-  return true;
-}
-
-void ReleaseLockForTheLeftover(dos::File& lock) {
-  dos::CloseFile(lock);
-  StopOnIoError(kAfterReleaseLookAtTheLeftover);
-}
-
-}  // namespace
-
-Leftover LeftTemporaryFile() {
-  system::FileSystem::Status left;
-  if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left)) {
-    return Leftover::kNone;
-  }
-  dos::File lock;
-  if (!LockForTheLeftover(lock)) {
-    return Leftover::kNone;
-  }
-  ReleaseLockForTheLeftover(lock);
-  return left.kind == system::FileSystem::Kind::kDirectory ? Leftover::kDirectory
-                                                           : Leftover::kReplaceable;
-}
-
-void ClearLeftTemporaryFile(std::span<const char* const> lists) {
-  system::FileSystem::Status left;
-  if (!dos::InspectEntry(kTemporaryFileName, system::FileSystem::Links::kRefuse, left)) {
-    return;
-  }
-  // One that is named as a list is that list, refused in its turn as the temporary file.
-  for (const char* list : lists) {
-    if (*list != '\0' && dos::SameFile(list, kTemporaryFileName)) {
-      return;
-    }
-  }
-  dos::File lock;
-  if (!LockForTheLeftover(lock)) {
-    return;
-  }
-  if (left.kind == system::FileSystem::Kind::kDirectory) {
-    ShowTitle();
-    EndRun(RunTimeError{dos::dos_code::kAccessDenied, kAfterLookAtLeftTemporary});
-  }
-  // Made anew over whatever is there, never followed, and removed through the file made.
-  dos::File leftover;
-  dos::CreateFile(leftover, kTemporaryFileName,
-                  {system::FileSystem::Creation::Kind::kReplacing, {}});
-  dos::DeleteFile(leftover, kTemporaryFileName);
-  dos::CloseFile(leftover);
-  StopOnIoError(kAfterClearLeftTemporary);
-  ReleaseLockForTheLeftover(lock);
-}
-
-Refusal TemporaryFileFault() {
-  if (LeftTemporaryFile() == Leftover::kDirectory) {
-    return WholeRefusal(Text(kTemporaryFileName) + Text(kCannotBeMadeHere));
-  }
-  return RoomFault();
 }
 
 Refusal ForeseenRefusal(const ListFile& list) {
@@ -637,13 +395,6 @@ Refusal ForeseenRefusal(const ListFile& list) {
     return fault;
   }
   return BackupWouldBeRefused(list);
-}
-
-void RefuseCurrentDirectoryWithoutRoom() {
-  if (const Refusal fault = RoomFault(); !fault.IsEmpty()) {
-    ShowTitle();
-    RefuseRun(kRefusalRow, {}, fault);
-  }
 }
 
 // Makes the list's backup, with the journal told of its copies in the making and then sealed: the
@@ -671,7 +422,7 @@ Refusal BackUp(const ListFile& list, std::string_view listName, Backup& backup, 
 
 ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
   ShowTitle();
-  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}};
+  ListFile list{system::PathName(argument), system::FileSystem::Links::kRefuse, {}, {}};
   const std::string_view listName = argument;
   if (dos::SameFile(list.path.CString(), kTemporaryFileName)) {
     return Refused(kRefusalRow, listName, ListRefusal(kIsTheTemporaryFile));
@@ -680,6 +431,9 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
     return Refused(kRefusalRow, listName, fault);
   }
   list.links = HowTheListIsNamed(list.path);
+  if (!OpenListDirectory(list)) {
+    return Refused(kRefusalRow, listName, ListRefusal(kCannotBeLookedAt, dos::LastFailure()));
+  }
   dos::File temporaryName;
   Refusal refusal = HoldTheRunsLocks(list, temporaryName);
   if (refusal.IsEmpty()) {
@@ -726,7 +480,7 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
     refusal = BackUp(list, listName, backup, journal);
   }
   if (!refusal.IsEmpty()) {
-    RemoveJournal(journal, true);
+    RemoveJournal(journal);
     ReleaseTheRunsLocks(list, temporaryName);
     return Refused(kRefusalRow, listName, refusal);
   }
@@ -735,10 +489,10 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
   refusal = ConvertInto(run, list.file, listName);
   if (refusal.IsEmpty()) {
     refusal = AfterTheCopyBack(CopyBackConverted(run, list, backup, backup.list, journal.File()),
-                               list, journal, run);
+                               journal, run);
   } else {
-    RemoveTemporary(run);
-    RemoveJournal(journal, true);
+    RemoveTemporary(run.temporary);
+    RemoveJournal(journal);
   }
   if (refusal.IsEmpty()) {
     if (keepDate) {
@@ -752,7 +506,7 @@ ListEnd ConvertList(const char* argument, FilesOfTheRun& files, bool keepDate) {
     return Refused(kNoticeRow, listName, refusal);
   }
   files.AddConverted(argument, backup);
-  return {ListEnd::Outcome::kChanged, run.LineCount.Value(), run.RewrittenCount};
+  return {ListEnd::Outcome::kChanged, run.lineCount.Value(), run.rewrittenCount};
 }
 
 }  // namespace descfix

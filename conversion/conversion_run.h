@@ -1,7 +1,6 @@
 // The conversion of one list in place: its backup, its temporary file, its copy back, its screen.
 #pragma once
 
-#include <span>
 #include <string_view>
 
 #include "filesafety/backup.h"
@@ -10,10 +9,6 @@
 #include "support/text.h"
 
 namespace descfix {
-
-inline constexpr const char* kTemporaryFileName = "DESCFIX.$$$";
-// Where the temporary file lies: the current directory.
-inline constexpr const char* kTemporaryFileDirectory = ".";
 
 // How the list's name is followed from its first look on: through a symbolic link where the list
 // is named by one, as it was named; otherwise never, so that a link put at its name later is
@@ -30,33 +25,12 @@ Refusal OpenListFault(const ListFile& list);
 void ShowTitle();
 
 // " Processing File: " and the list's name on row 8, " Processing Line: " on row 9.
-void ShowProcessingRows(std::string_view ListName);
-
-// Before any list is touched: what a run cut off left at the temporary file's name in the
-// current directory, where no run at work holds it, is removed, never followed. Each list's
-// journal and backup make its converted text again, so it holds nothing a run needs; but where
-// one of the `lists` is that file, it is left, and that list refused. A directory there ends the
-// run with the run-time error of a file that cannot be made.
-void ClearLeftTemporaryFile(std::span<const char* const> lists);
-
-// What stands at the temporary file's name in the current directory, where no run at work holds
-// it: nothing, what a run can make its temporary file over, or a directory, over which it cannot.
-enum class Leftover { kNone, kReplaceable, kDirectory };
-Leftover LeftTemporaryFile();
-
-// For a check that foresees a conversion's refusals: the message that a conversion in this
-// directory would refuse the whole run with, for its temporary file; empty when none.
-Refusal TemporaryFileFault();
+void ShowProcessingRows(std::string_view listName);
 
 // For a check: the message that a conversion would refuse the open list with before writing
 // anything for it, beyond what its first look finds: the mark of an unfinished run beside it, a
 // backup that would be refused; empty when none.
 Refusal ForeseenRefusal(const ListFile& list);
-
-// Refuses the run, before any list is touched, when the current directory cannot take the
-// temporary file: one the process may not write, or on a read-only file system. Nothing is
-// written there to find it out.
-void RefuseCurrentDirectoryWithoutRoom();
 
 // The run over the list named by `argument`: backup, conversion into the temporary file, copy
 // back and the messages on a screen of its own. Returns once the list is converted and the

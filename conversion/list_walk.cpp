@@ -3,8 +3,6 @@
 
 #include "screen/console.h"
 #include "screen/screen_writer.h"
-#include "support/text_utilities.h"
-#include "tables/screen_messages.h"
 #include "tables/screen_rows.h"
 
 namespace descfix {
@@ -21,10 +19,6 @@ void PutLineCount() {
 }
 
 }  // namespace
-
-Text LinesRead(std::uint32_t count) {
-  return IntToText(count) + Text(count == 1 ? kLineRead : kLinesRead);
-}
 
 void ShowLineCount(const DecimalCounter& count) {
   countOnShow = &count;

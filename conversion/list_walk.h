@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "conversion/list_faults.h"
 #include "conversion/text_lines.h"
+#include "dos/line_model.h"
 #include "dos/text_file.h"
 #include "run_end/run_end.h"
 #include "support/decimal_counter.h"
@@ -32,34 +34,45 @@ inline void CountLine(DecimalCounter& count) {
   count.Increment();
 }
 
-// "N lines read, " for the closing notice, or "1 line read, ".
-Text LinesRead(std::uint32_t count);
-
-// The check points of a walk through a list: after the look for the text's end, and after a
-// line is read.
+// The check points of a walk through a list, after each look into its buffer (a read of the
+// file where the buffer holds nothing more): where a line is to begin, inside a line, and inside
+// a line past the characters that a text holds.
 struct WalkPoints {
   CodeLocation afterAtTextEnd;
   CodeLocation afterReadLine;
+  CodeLocation afterReadRestOfLine;
 };
 
 // Reads the list a line at a time up to the end of its text, the count of lines read on show
-// (ShowLineCount), and hands each line to `take`, which reads on from `list` a line longer than
-// a text. Returns the message that refuses a list that the line model cannot carry over whole
-// (EndFault), read to its end; empty when it can.
-template <typename Take>
-Refusal WalkList(dos::TextInput& list, DecimalCounter& count, WalkPoints points, Take take) {
-  ShowLineCount(count);
-  for (;;) {
-    const bool atEnd = AtTextEnd(list);
-    StopOnIoError(points.afterAtTextEnd);
-    if (atEnd) {
-      break;
+// (ShowLineCount), and hands each line's text and end to `lines` (ReadLines: LineText, LineEnded
+// and Taken), each line counted as it ends. Returns the message that refuses a list that the
+// line model cannot carry over whole (EndFault), read to its end; empty when it can.
+template <typename Lines>
+Refusal WalkList(dos::TextInput& list, DecimalCounter& count, WalkPoints points, Lines& lines) {
+  struct Counted {
+    Lines& lines;
+    DecimalCounter& count;
+    WalkPoints points;
+
+    void LineText(std::string_view piece) { lines.LineText(piece); }
+    bool LineEnded(dos::LineEnd end, std::string_view bytes) {
+      CountLine(count);
+      lines.LineEnded(end, bytes);
+      return true;
     }
-    const LineRead line = ReadTextLine(list);
-    StopOnIoError(points.afterReadLine);
-    CountLine(count);
-    take(line);
-  }
+    void Read(const dos::LineSplit<Counted>& split) {
+      if (split.AtLineStart()) {
+        StopOnIoError(points.afterAtTextEnd);
+      } else {
+        StopOnIoError(split.LineLength() > Text::kCapacity ? points.afterReadRestOfLine
+                                                           : points.afterReadLine);
+      }
+    }
+    void Taken() { lines.Taken(); }
+  };
+  ShowLineCount(count);
+  Counted counted{lines, count, points};
+  ReadLines(list, counted);
   StopShowingLineCount();
   return EndFault(list);
 }

@@ -1,67 +1,44 @@
-// The line model of a list: where a line ends, and where the list's text ends.
+// A list's lines read from a text file's buffer through the line model (dos/line_model.h), each
+// where it lies in the buffer, and what the file holds past its text.
 #pragma once
 
-#include <algorithm>
-#include <string_view>
-
+#include "dos/line_model.h"
 #include "dos/text_file.h"
 #include "support/text.h"
 
 namespace descfix {
 
-// A CR, or a CR and the LF right after it, ends a line; a lone LF is an ordinary character. A
-// 1Ah byte, or the end of the data, ends the list: nothing after it is read.
-inline constexpr char kCarriageReturn = '\r';
-inline constexpr char kLineFeed = '\n';
-
-struct LineRead {
-  Text text;
-  // The line has more characters than a text holds: `text` has the first 255 of them, and the
-  // rest, with the line end, is still to be read (ReadRestOfLine).
-  bool cut = false;
-};
-
-// True when the next byte is a 1Ah or there is none.
-bool AtTextEnd(dos::TextInput& input);
-
-// Reads the line's text, as much of it as a text holds, then skips its line end; a longer line is
-// left standing after its first 255 characters.
-LineRead ReadTextLine(dos::TextInput& input);
-
-// Consumes a CR and the LF that may follow it; a 1Ah is left for AtTextEnd.
-void SkipLineEnd(dos::TextInput& input);
-
-// The length of the line's text within `text`, unread bytes before their end-of-text mark: up to
-// the first CR.
-inline std::size_t LineEndIn(std::string_view text) {
-  return std::min(text.find(kCarriageReturn), text.size());
-}
-
-// Reads the rest of a line that ReadTextLine left standing, handing it to `take` a piece at a
-// time, as the buffer holds it, then skips its line end.
-template <typename Take>
-void ReadRestOfLine(dos::TextInput& input, Take take) {
-  for (std::string_view text = dos::BufferedText(input).View(); !text.empty();
-       text = dos::BufferedText(input).View()) {
-    const std::size_t end = LineEndIn(text);
-    take(std::string_view(text.data(), end));
-    dos::ConsumeInput(input, end);
-    if (end < text.size()) {
+// Reads the text of `input`, from where it stands to its end, through the line model, a buffer
+// at a time: each line's text, in the pieces it lies in, to `lines.LineText(piece)`, and its end
+// to `lines.LineEnded(end, bytes)` (dos::LineSplit). `lines.Read(split)` is called after each
+// look into the buffer, which reads the file where the buffer holds nothing more, and
+// `lines.Taken()` once the buffer's text has been taken, before the buffer is read into again:
+// until then the pieces stay where they are. The end mark, if any, is left unread.
+template <typename Lines>
+void ReadLines(dos::TextInput& input, Lines& lines) {
+  dos::LineSplit<Lines> split(lines);
+  for (;;) {
+    const ChunkedChars text = dos::BufferedText(input);
+    lines.Read(split);
+    if (text.Size() == 0) {
       break;
     }
+    split.Take(text.View());
+    lines.Taken();
+    dos::ConsumeInput(input, text.Size());
   }
-  SkipLineEnd(input);
+  split.Finish();
+  lines.Taken();
 }
 
 // Once the text has been read to its end: true when it holds an LF and no CR, so that its lines
 // end in LF alone and it reads as one line.
-bool HasUnixLineEnds(const dos::TextInput& input);
+inline bool HasUnixLineEnds(const dos::TextInput& input) {
+  return dos::EndsOf(input).UnixLineEnds();
+}
 
-// At the text's end: true when the file goes on after it with anything but 1Ah bytes. Reads the
-// rest of the file.
+// At the text's end: true when the file goes on after it with anything but 1Ah bytes. Reads on
+// until that is known.
 bool TextFollowsTheEnd(dos::TextInput& input);
-
-// Writes the text's bytes as they are, then CR LF.
-void WriteTextLine(dos::TextOutput& output, const Text& line);
 
 }  // namespace descfix

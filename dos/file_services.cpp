@@ -27,6 +27,10 @@ void Record(int error, IoAction action, const char* file) {
   }
 }
 
+void Record(int error, IoAction action, const Name& file) {
+  Record(error, action, file.path);
+}
+
 // A failure that is the caller's result rather than a recorded error.
 bool Succeeded(int error) {
   if (error != 0) {
@@ -46,11 +50,21 @@ EntryName NameInDirectory(const char* path) {
 
 }  // namespace
 
-void OpenFile(File& file, const char* path, FileSystem::Access access, FileSystem::Links links) {
+Directory::~Directory() {
+  if (handle != FileSystem::kWorkingDirectory) {
+    Installed<FileSystem>().Close(handle);
+  }
+}
+
+bool OpenDirectory(Directory& directory, Name path) {
+  return Succeeded(Installed<FileSystem>().OpenDirectory(path, directory.handle));
+}
+
+void OpenFile(File& file, Name path, FileSystem::Access access, FileSystem::Links links) {
   if (!Ready()) {
     return;
   }
-  file.name = path;
+  file.name = path.path;
   Record(Installed<FileSystem>().Open(path, access, links, file.handle), IoAction::kOther, path);
 }
 
@@ -64,12 +78,11 @@ bool IsGone(int error) {
 
 }  // namespace
 
-Found OpenNamedFile(File& file, const char* path, FileSystem::Access access,
-                    FileSystem::Links links) {
+Found OpenNamedFile(File& file, Name path, FileSystem::Access access, FileSystem::Links links) {
   if (!Ready()) {
     return Found::kYes;
   }
-  file.name = path;
+  file.name = path.path;
   const int error = Installed<FileSystem>().Open(path, access, links, file.handle);
   if (IsGone(error)) {
     NoteFailure(error);
@@ -91,11 +104,11 @@ void ReopenFile(File& copy, const File& file, FileSystem::Access access) {
   }
 }
 
-void CreateFile(File& file, const char* path, const FileSystem::Creation& creation) {
+void CreateFile(File& file, Name path, const FileSystem::Creation& creation) {
   if (!Ready()) {
     return;
   }
-  file.name = path;
+  file.name = path.path;
   Record(Installed<FileSystem>().Create(path, creation, file.handle), IoAction::kOther, path);
 }
 
@@ -133,7 +146,7 @@ void CloseFile(File& file) {
   file.handle = File::kClosed;
 }
 
-void OpenBlockFile(BlockFile& file, const char* path, FileSystem::Access access) {
+void OpenBlockFile(BlockFile& file, Name path, FileSystem::Access access) {
   OpenFile(file.file_, path, access);
   file.Empty();
   file.handedOver_ = 0;
@@ -145,17 +158,17 @@ void ReopenBlockFile(BlockFile& file, const File& open, FileSystem::Access acces
   file.handedOver_ = 0;
 }
 
-void CreateBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
+void CreateBlockFile(BlockFile& file, Name path, const FileSystem::Creation& creation) {
   CreateFile(file.file_, path, creation);
   file.Empty();
   file.handedOver_ = 0;
 }
 
-Made CreateNewFile(File& file, const char* path, const FileSystem::Creation& creation) {
+Made CreateNewFile(File& file, Name path, const FileSystem::Creation& creation) {
   if (!Ready()) {
     return Made::kYes;
   }
-  file.name = path;
+  file.name = path.path;
   const int error = Installed<FileSystem>().Create(path, creation, file.handle);
   if (error == system::error_number::kExists) {
     return Made::kNameTaken;
@@ -164,7 +177,7 @@ Made CreateNewFile(File& file, const char* path, const FileSystem::Creation& cre
   return Made::kYes;
 }
 
-Made CreateNewBlockFile(BlockFile& file, const char* path, const FileSystem::Creation& creation) {
+Made CreateNewBlockFile(BlockFile& file, Name path, const FileSystem::Creation& creation) {
   file.Empty();
   file.handedOver_ = 0;
   return CreateNewFile(file.file_, path, creation);
@@ -334,18 +347,18 @@ bool ExtendBlockFile(BlockFile& file, std::uint64_t size) {
   return error == 0;
 }
 
-void DeleteFile(File& file, const char* path) {
+void DeleteFile(File& file, Name path) {
   if (!Ready()) {
     return;
   }
   Record(Installed<FileSystem>().Remove(path, file.handle), IoAction::kOther, path);
 }
 
-void DeleteBlockFile(BlockFile& file, const char* path) {
+void DeleteBlockFile(BlockFile& file, Name path) {
   DeleteFile(file.file_, path);
 }
 
-void DiscardFile(const File& file, const char* path) {
+void DiscardFile(const File& file, Name path) {
   Installed<FileSystem>().Remove(path, file.handle);
 }
 
@@ -357,11 +370,11 @@ bool WritersKeptOut(BlockFile& file) {
   return Installed<FileSystem>().WritersKeptOut(file.file_.handle) == 0;
 }
 
-bool NameCopy(BlockFile& file, const char* from, const char* to) {
+bool NameCopy(BlockFile& file, Name from, Name to) {
   if (!Ready() || !Succeeded(Installed<FileSystem>().Rename(file.file_.handle, from, to))) {
     return false;
   }
-  file.file_.name = to;
+  file.file_.name = to.path;
   return true;
 }
 
@@ -383,19 +396,19 @@ Synced SyncContents(BlockFile& file) {
   return SyncedAs(Installed<FileSystem>().Sync(file.file_.handle));
 }
 
-Synced SyncEntry(const char* path) {
+Synced SyncEntry(Name path) {
   if (!Ready()) {
     return Synced::kFailed;
   }
   return SyncedAs(Installed<FileSystem>().SyncDirectory(path));
 }
 
-Synced SyncToDisk(BlockFile& file, const char* path) {
+Synced SyncToDisk(BlockFile& file, Name path) {
   const Synced contents = SyncContents(file);
   return contents == Synced::kYes ? SyncEntry(path) : contents;
 }
 
-void PutOnDisk(BlockFile& file, const char* path) {
+void PutOnDisk(BlockFile& file, Name path) {
   if (!Ready()) {
     return;
   }
@@ -403,18 +416,18 @@ void PutOnDisk(BlockFile& file, const char* path) {
   PutEntryOnDisk(path);
 }
 
-void PutEntryOnDisk(const char* path) {
+void PutEntryOnDisk(Name path) {
   if (!Ready()) {
     return;
   }
   Record(Installed<FileSystem>().SyncDirectory(path), IoAction::kWrite, path);
 }
 
-Locked TakeLock(File& lock, const char* path, FileSystem::Links links) {
+Locked TakeLock(File& lock, Name path, FileSystem::Links links) {
   if (!Ready()) {
     return Locked::kYes;
   }
-  lock.name = path;
+  lock.name = path.path;
   const int error = Installed<FileSystem>().Lock(path, links, lock.handle);
   if (IsHeldByAnotherProgram(error)) {
     NoteFailure(error);
@@ -431,7 +444,12 @@ Locked TakeLock(File& lock, const char* path, FileSystem::Links links) {
   return Locked::kYes;
 }
 
-bool InspectEntry(const char* path, FileSystem::Links links, FileSystem::Status& status) {
+Locked LockOpenFile(const File& file) {
+  return IsHeldByAnother(Installed<FileSystem>().LockOpen(file.handle)) ? Locked::kByAnother
+                                                                        : Locked::kYes;
+}
+
+bool InspectEntry(Name path, FileSystem::Links links, FileSystem::Status& status) {
   return Succeeded(Installed<FileSystem>().Inspect(path, links, status));
 }
 
@@ -450,35 +468,35 @@ void KeepModified(const File& file, std::int64_t modified) {
   Installed<FileSystem>().SetModified(file.handle, modified);
 }
 
-bool StillNamed(const char* path, FileSystem::Links links, const File& file) {
+bool StillNamed(Name path, FileSystem::Links links, const File& file) {
   FileSystem::Status named;
   FileSystem::Status open;
   return InspectEntry(path, links, named) && LookAtOpenFile(file, open) &&
          named.identity == open.identity;
 }
 
-bool MayCreateIn(const char* directory) {
+bool MayCreateIn(Name directory) {
   return Succeeded(Installed<FileSystem>().MayCreateIn(directory));
 }
 
-bool EntryExists(const char* path) {
+bool EntryExists(Name path) {
   FileSystem::Status status;
   return InspectEntry(path, FileSystem::Links::kRefuse, status);
 }
 
-bool LeadsToRegularFile(const char* path) {
+bool LeadsToRegularFile(Name path) {
   FileSystem::Status target;
   return InspectEntry(path, FileSystem::Links::kFollow, target) &&
          target.kind == FileSystem::Kind::kRegular;
 }
 
-bool ReachedThroughALinkOfAnother(const char* path) {
+bool ReachedThroughALinkOfAnother(Name path) {
   FileSystem::Status target;
   return !InspectEntry(path, FileSystem::Links::kFollow, target) &&
          LastFailure() == system::error_number::kLinkOfAnother;
 }
 
-bool InspectHolder(const char* path, FileSystem::Links links, FileSystem::Status& status) {
+bool InspectHolder(Name path, FileSystem::Links links, FileSystem::Status& status) {
   return Succeeded(Installed<FileSystem>().InspectHolder(path, links, status));
 }
 
@@ -487,7 +505,7 @@ bool HasAHole(const File& file, std::uint64_t size) {
   return Succeeded(Installed<FileSystem>().FindHole(file.handle, hole)) && hole < size;
 }
 
-bool RoomOn(const char* directory, FileSystem::Room& room) {
+bool RoomOn(Name directory, FileSystem::Room& room) {
   return Succeeded(Installed<FileSystem>().RoomOn(directory, room));
 }
 
@@ -506,7 +524,7 @@ bool SameEntry(const char* first, const char* second, bool namesFold) {
          SameFile(firstName.directory.CString(), secondName.directory.CString());
 }
 
-bool NamesFoldCase(const char* path) {
+bool NamesFoldCase(Name path) {
   return Installed<FileSystem>().FoldsCase(path);
 }
 

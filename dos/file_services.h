@@ -12,6 +12,10 @@
 
 namespace descfix::dos {
 
+// A path, followed from the current directory, or a name in a directory the run opened once
+// (FileSystem::Name).
+using Name = system::FileSystem::Name;
+
 // An open file; kClosed when it is not open. `name` is the path it was opened or made at, for the
 // report of a failure: the caller's, which lives as long as the file is open.
 struct File {
@@ -20,20 +24,41 @@ struct File {
   const char* name = "";
 };
 
+// A directory opened once, through which the files in it are reached from then on, whatever is
+// renamed or swapped above it; closed with it. Until it is opened, names are paths.
+struct Directory {
+  Directory() = default;
+  Directory(const Directory&) = delete;
+  Directory& operator=(const Directory&) = delete;
+  ~Directory();
+
+  // The name `name`, a file name alone, in the directory; the path itself while the directory
+  // is not open.
+  Name Holding(const char* name, const char* path) const {
+    return handle == system::FileSystem::kWorkingDirectory ? Name(path) : Name(handle, name);
+  }
+
+  int handle = system::FileSystem::kWorkingDirectory;
+};
+
+// Opens the directory at the path, by the rule for links of FileSystem::Open; false where it
+// cannot be, for the caller to refuse what it holds with LastFailure. It records nothing.
+bool OpenDirectory(Directory& directory, Name path);
+
 // Each service does nothing while an I/O error is pending; a failure records its code as the
 // pending I/O error (see io_error.h) and is never returned to the caller directly.
-void OpenFile(File& file, const char* path, system::FileSystem::Access access,
+void OpenFile(File& file, Name path, system::FileSystem::Access access,
               system::FileSystem::Links links = system::FileSystem::Links::kFollow);
 enum class Found { kYes, kGone, kHeldByAnotherProgram };
 // OpenFile of a file that others may rename meanwhile: kGone, and nothing recorded, when the name
 // leads to no file now, or only through a symbolic link that was not to be followed;
 // kHeldByAnotherProgram when another program keeps it from being opened, a failure recorded as
 // any other, for a caller that need not tell it apart.
-Found OpenNamedFile(File& file, const char* path, system::FileSystem::Access access,
+Found OpenNamedFile(File& file, Name path, system::FileSystem::Access access,
                     system::FileSystem::Links links);
 // A second handle to the open file, at its start: the same file, whatever its name leads to now.
 void ReopenFile(File& copy, const File& file, system::FileSystem::Access access);
-void CreateFile(File& file, const char* path, const system::FileSystem::Creation& creation);
+void CreateFile(File& file, Name path, const system::FileSystem::Creation& creation);
 
 // One read of up to `size` bytes; 0 at the end of the file.
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size);
@@ -94,6 +119,9 @@ class BlockFile {
   ChunkedChars Unread() const { return ChunkedChars::In(buffer_, next_, end_ - next_); }
   void Consume(std::size_t count) { next_ += count; }
 
+  // For a file written: how many bytes more its buffer takes before it must be written.
+  std::size_t Room() const { return kBufferSize - end_; }
+
   // Puts the bytes into the buffer with `Copy`, to be written; false, and nothing put, when
   // they do not fit.
   template <void (*Copy)(char*, const char*, std::size_t)>
@@ -107,11 +135,11 @@ class BlockFile {
   }
 
  private:
-  friend void OpenBlockFile(BlockFile& file, const char* path, system::FileSystem::Access access);
+  friend void OpenBlockFile(BlockFile& file, Name path, system::FileSystem::Access access);
   friend void ReopenBlockFile(BlockFile& file, const File& open, system::FileSystem::Access access);
-  friend void CreateBlockFile(BlockFile& file, const char* path,
+  friend void CreateBlockFile(BlockFile& file, Name path,
                               const system::FileSystem::Creation& creation);
-  friend Made CreateNewBlockFile(BlockFile& file, const char* path,
+  friend Made CreateNewBlockFile(BlockFile& file, Name path,
                                  const system::FileSystem::Creation& creation);
   friend Locked RewriteBlockFile(BlockFile& file, const File& open);
   friend bool RefillBlocks(BlockFile& file);
@@ -124,12 +152,12 @@ class BlockFile {
   friend void LeaveAsItStands(BlockFile& file);
   friend bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
   friend bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
-  friend void DeleteBlockFile(BlockFile& file, const char* path);
-  friend bool NameCopy(BlockFile& file, const char* from, const char* to);
+  friend void DeleteBlockFile(BlockFile& file, Name path);
+  friend bool NameCopy(BlockFile& file, Name from, Name to);
   friend bool KeepOutWriters(BlockFile& file);
   friend bool WritersKeptOut(BlockFile& file);
   friend Synced SyncContents(BlockFile& file);
-  friend void PutOnDisk(BlockFile& file, const char* path);
+  friend void PutOnDisk(BlockFile& file, Name path);
 
   void Empty() {
     next_ = end_ = 0;
@@ -147,16 +175,14 @@ class BlockFile {
   std::uint64_t handedOver_ = 0;
 };
 
-void OpenBlockFile(BlockFile& file, const char* path, system::FileSystem::Access access);
+void OpenBlockFile(BlockFile& file, Name path, system::FileSystem::Access access);
 // A block file on a second handle to the open file, from its start (ReopenFile).
 void ReopenBlockFile(BlockFile& file, const File& open, system::FileSystem::Access access);
-void CreateBlockFile(BlockFile& file, const char* path,
-                     const system::FileSystem::Creation& creation);
+void CreateBlockFile(BlockFile& file, Name path, const system::FileSystem::Creation& creation);
 // CreateFile and CreateBlockFile of a new file (kCopyOf or kPrivate), whose name must be free: a
 // name that is taken is kNameTaken, and nothing is recorded for it.
-Made CreateNewFile(File& file, const char* path, const system::FileSystem::Creation& creation);
-Made CreateNewBlockFile(BlockFile& file, const char* path,
-                        const system::FileSystem::Creation& creation);
+Made CreateNewFile(File& file, Name path, const system::FileSystem::Creation& creation);
+Made CreateNewBlockFile(BlockFile& file, Name path, const system::FileSystem::Creation& creation);
 
 // The open file, a file that others use, rewritten where it stands from its start, through a
 // handle of its own (FileSystem::RewriteInPlace): where the system keeps other writers out while
@@ -224,12 +250,12 @@ bool MoveBlocksDown(BlockFile& file, std::uint64_t from, std::uint64_t to);
 bool ExtendBlockFile(BlockFile& file, std::uint64_t size);
 
 // Removes the file's entry at `path`, through the open file, which stays open to be closed.
-void DeleteFile(File& file, const char* path);
-void DeleteBlockFile(BlockFile& file, const char* path);
+void DeleteFile(File& file, Name path);
+void DeleteBlockFile(BlockFile& file, Name path);
 
 // Removes the file's entry at `path` through the open file at the end of the run, also while an
 // I/O error is pending; it records nothing.
-void DiscardFile(const File& file, const char* path);
+void DiscardFile(const File& file, Name path);
 
 // Keeps other writers out of the file, rewritten in place, where the system lets it; true when it
 // does. Nothing is recorded, and nothing lost where it does not.
@@ -241,7 +267,7 @@ bool WritersKeptOut(BlockFile& file);
 // Gives the copy in the making at `from` (FileSystem::Creation::Kind::kCopyOf) the name `to`,
 // which the file is known by from then on; false when that is refused or fails. It records
 // nothing.
-bool NameCopy(BlockFile& file, const char* from, const char* to);
+bool NameCopy(BlockFile& file, Name from, Name to);
 
 // Syncs the file as written so far through `file`, so that a power cut cannot take it.
 // Call it once everything written has been flushed. It records nothing: a failure is the
@@ -250,19 +276,18 @@ Synced SyncContents(BlockFile& file);
 
 // Syncs the directory entry at `path` as it now stands: made, renamed or removed.
 // It records nothing.
-Synced SyncEntry(const char* path);
+Synced SyncEntry(Name path);
 
 // SyncContents, then SyncEntry.
-Synced SyncToDisk(BlockFile& file, const char* path);
+Synced SyncToDisk(BlockFile& file, Name path);
 
 // As SyncToDisk and SyncEntry, but a failure is recorded like any other.
-void PutOnDisk(BlockFile& file, const char* path);
-void PutEntryOnDisk(const char* path);
+void PutOnDisk(BlockFile& file, Name path);
+void PutEntryOnDisk(Name path);
 
 // The entry at the path, or with kFollow the file a symbolic link there leads to; false when
 // there is none. It records nothing.
-bool InspectEntry(const char* path, system::FileSystem::Links links,
-                  system::FileSystem::Status& status);
+bool InspectEntry(Name path, system::FileSystem::Links links, system::FileSystem::Status& status);
 
 // The open file, whatever its names are now; a failure is recorded like any other.
 void InspectOpenFile(const File& file, system::FileSystem::Status& status);
@@ -277,36 +302,39 @@ void KeepModified(const File& file, std::int64_t modified);
 
 // True when the path, followed as `links` says, still leads to the open file. It records
 // nothing: a failed look-up means it does not.
-bool StillNamed(const char* path, system::FileSystem::Links links, const File& file);
+bool StillNamed(Name path, system::FileSystem::Links links, const File& file);
 
 // Takes an exclusive lock on the file or directory at the path, held through `lock` until it is
 // closed or the process ends; one that another run holds is not waited for (a file that another
 // program holds, on Windows, for a moment). A file's lock is its one open file (FileSystem::Lock).
 // Any failure but kByAnother, kByAnotherProgram and kGone is recorded.
-Locked TakeLock(File& lock, const char* path,
+Locked TakeLock(File& lock, Name path,
                 system::FileSystem::Links links = system::FileSystem::Links::kFollow);
+
+// Takes an exclusive lock on the open file itself (FileSystem::LockOpen): kByAnother where another
+// run holds it. It records nothing: a file system that takes no such lock keeps none.
+Locked LockOpenFile(const File& file);
 
 // True when the process may make a file in the directory at the path, as far as the system tells
 // without making one. It records nothing.
-bool MayCreateIn(const char* directory);
+bool MayCreateIn(Name directory);
 
 // True when the path names a directory entry of any kind, a dangling link included. It records
 // nothing: a failed look-up simply means there is no such entry.
-bool EntryExists(const char* path);
+bool EntryExists(Name path);
 
 // True when the path leads to a regular file, itself or through symbolic links that the process
 // may follow (file_system.h).
-bool LeadsToRegularFile(const char* path);
+bool LeadsToRegularFile(Name path);
 
 // True when the path leads on through a symbolic link that the process may not follow: one that
 // another account owns, or that sits in a directory another account may write. It records
 // nothing.
-bool ReachedThroughALinkOfAnother(const char* path);
+bool ReachedThroughALinkOfAnother(Name path);
 
 // The directory that holds the entry at the path, or with kFollow the one that holds the file a
 // symbolic link there leads to; false when it cannot be looked at. It records nothing.
-bool InspectHolder(const char* path, system::FileSystem::Links links,
-                   system::FileSystem::Status& status);
+bool InspectHolder(Name path, system::FileSystem::Links links, system::FileSystem::Status& status);
 
 // True when the open file, `size` bytes long, has a hole before its end, a stretch that reads as
 // zeros and holds no blocks; false where it has none, or where that cannot be told. It records
@@ -315,7 +343,7 @@ bool HasAHole(const File& file, std::uint64_t size);
 
 // The room on the disk that holds the directory at the path; false when it cannot be told. It
 // records nothing.
-bool RoomOn(const char* directory, system::FileSystem::Room& room);
+bool RoomOn(Name directory, system::FileSystem::Room& room);
 
 // True when both paths name one entry: one file once they exist, or, when neither does yet, the
 // same name in one directory. With `namesFold`, for a volume that folds case, names in one
@@ -324,7 +352,7 @@ bool SameEntry(const char* first, const char* second, bool namesFold = false);
 
 // Whether the volume that holds the existing entry at the path takes a name in either case for
 // one (FAT).
-bool NamesFoldCase(const char* path);
+bool NamesFoldCase(Name path);
 
 // True when both paths lead to one file: the same text, a hard link, a symbolic link or another
 // spelling of the same path.

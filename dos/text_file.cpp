@@ -15,12 +15,7 @@ void FailUnlessAllFit(bool fit, const BlockFile& file) {
 
 void StartReading(TextInput& input) {
   input.textEnd_ = nullptr;
-  input.sawCarriageReturn_ = input.sawLineFeed_ = false;
-}
-
-void OpenTextInput(TextInput& input, const char* path) {
-  OpenBlockFile(input.blocks_, path, system::FileSystem::Access::kRead);
-  StartReading(input);
+  input.ends_ = TextEnds{};
 }
 
 void ReopenTextInput(TextInput& input, const File& open) {
@@ -30,14 +25,8 @@ void ReopenTextInput(TextInput& input, const File& open) {
 
 ChunkedChars RefilledInput(TextInput& input) {
   if (PendingIoError() == 0 && RefillBlocks(input.blocks_)) {
-    const std::string_view read = input.blocks_.Unread().View();
-    const std::size_t mark = read.find(kEndOfText);
-    const std::string_view text(read.data(), mark == std::string_view::npos ? read.size() : mark);
+    const std::string_view text = input.ends_.See(input.blocks_.Unread().View());
     input.textEnd_ = text.data() + text.size();
-    if (!input.sawCarriageReturn_) {
-      input.sawCarriageReturn_ = text.find('\r') != std::string_view::npos;
-      input.sawLineFeed_ = input.sawLineFeed_ || text.find('\n') != std::string_view::npos;
-    }
   }
   if (PendingIoError() != 0) {
     return input.blocks_.Unread().First(0);
@@ -45,8 +34,8 @@ ChunkedChars RefilledInput(TextInput& input) {
   return input.blocks_.Unread();
 }
 
-bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input) {
-  return input.sawLineFeed_ && !input.sawCarriageReturn_;
+const TextEnds& EndsOf(const TextInput& input) {
+  return input.ends_;
 }
 
 void CloseTextInput(TextInput& input) {
@@ -70,11 +59,6 @@ void FinishTextOutput(TextOutput& output) {
 
 BlockFile& WrittenFile(TextOutput& output) {
   return output.blocks_;
-}
-
-void CloseTextOutput(TextOutput& output) {
-  FinishTextOutput(output);
-  CloseBlockFile(output.blocks_);
 }
 
 }  // namespace descfix::dos

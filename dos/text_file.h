@@ -1,4 +1,4 @@
-// DOS text files read and written a line at a time, through a buffer of their own.
+// DOS text files read and written through a buffer of their own.
 #pragma once
 
 #include <cstddef>
@@ -6,46 +6,40 @@
 
 #include "dos/file_services.h"
 #include "dos/io_error.h"
+#include "dos/line_model.h"
 #include "support/short_copy.h"
 
 namespace descfix::dos {
 
-// 1Ah, the end-of-text mark of a DOS text file.
-inline constexpr char kEndOfText = '\x1A';
-
-// A text file read a line at a time, from its buffer.
+// A text file read from its buffer, each buffer seen once through the line model (TextEnds).
 class TextInput {
  private:
-  friend void OpenTextInput(TextInput& input, const char* path);
   friend void ReopenTextInput(TextInput& input, const File& open);
   friend void StartReading(TextInput& input);
   friend ChunkedChars RefilledInput(TextInput& input);
   friend inline ChunkedChars BufferedInput(TextInput& input);
   friend inline ChunkedChars BufferedText(TextInput& input);
   friend inline void ConsumeInput(TextInput& input, std::size_t count);
-  friend bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input);
+  friend const TextEnds& EndsOf(const TextInput& input);
   friend void CloseTextInput(TextInput& input);
 
   BlockFile blocks_;
-  // Where the buffer's first end-of-text mark stands, or the end of what it holds. The mark is
-  // looked for once a buffer, so that reading a line needs to look for its line end only.
+  // Where the buffer's text ends: at its first end-of-text mark, or where what it holds ends.
+  // The mark is looked for once a buffer, so that reading a line needs to look for its line end
+  // only.
   const char* textEnd_ = nullptr;
-  // Whether the text read so far, up to its end-of-text mark, holds a CR or an LF. Looked for
-  // once a buffer until a CR has been seen; only a list with no CR needs to know of its LFs.
-  bool sawCarriageReturn_ = false;
-  bool sawLineFeed_ = false;
+  TextEnds ends_;
 };
 
-// A text file written a line at a time, into its buffer.
+// A text file written into its buffer.
 class TextOutput {
  private:
   friend void CreateTextOutput(TextOutput& output, const char* path);
   friend inline void PutOutput(TextOutput& output, std::string_view bytes);
-  friend inline void PutChunkedOutput(TextOutput& output, ChunkedChars chars);
   friend void PutOutputSlowly(TextOutput& output, std::string_view bytes);
+  friend inline std::size_t OutputRoom(const TextOutput& output);
   friend void FinishTextOutput(TextOutput& output);
   friend BlockFile& WrittenFile(TextOutput& output);
-  friend void CloseTextOutput(TextOutput& output);
 
   // The bytes go into the buffer with `Copy` when they fit and no error is pending.
   template <void (*Copy)(char*, const char*, std::size_t)>
@@ -55,9 +49,8 @@ class TextOutput {
 };
 
 // Like the file services, every operation here does nothing while an I/O error is pending and
-// records the code of its own failure.
-void OpenTextInput(TextInput& input, const char* path);
-// The open file read from its start through a handle of its own (ReopenFile).
+// records the code of its own failure. A text is read from an open file, from its start, through
+// a handle of its own (ReopenFile).
 void ReopenTextInput(TextInput& input, const File& open);
 
 ChunkedChars RefilledInput(TextInput& input);
@@ -85,8 +78,8 @@ inline void ConsumeInput(TextInput& input, std::size_t count) {
   input.blocks_.Consume(count);
 }
 
-// Once the text has been read to its end mark: true when it holds an LF and no CR.
-bool HoldsLineFeedsWithoutCarriageReturns(const TextInput& input);
+// What the bytes read so far tell of the text's ends.
+const TextEnds& EndsOf(const TextInput& input);
 
 void CloseTextInput(TextInput& input);
 
@@ -107,9 +100,9 @@ inline void PutOutput(TextOutput& output, std::string_view bytes) {
   output.Put<CopyShort>(bytes);
 }
 
-// PutOutput, for characters that can be copied from in whole chunks, as a text's can.
-inline void PutChunkedOutput(TextOutput& output, ChunkedChars chars) {
-  output.Put<CopyInChunks>(chars.View());
+// How many bytes more the output takes before it is written to its file.
+inline std::size_t OutputRoom(const TextOutput& output) {
+  return output.blocks_.Room();
 }
 
 // Writes out what is still buffered. A program that ends without it leaves that output unwritten.
@@ -117,8 +110,5 @@ void FinishTextOutput(TextOutput& output);
 
 // The file under the text, to be read back, synced or removed whole once it is finished.
 BlockFile& WrittenFile(TextOutput& output);
-
-// FinishTextOutput, then the file is closed.
-void CloseTextOutput(TextOutput& output);
 
 }  // namespace descfix::dos

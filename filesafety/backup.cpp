@@ -221,6 +221,10 @@ Refusal ListFileFault(const system::PathName& listPath) {
 
 using system::FileSystem;
 
+bool OpenListDirectory(ListFile& list) {
+  return dos::OpenDirectory(list.directory, system::DirectoryOf(list.path.View()).CString());
+}
+
 void LookBeforeTheBackup(const ListFile& list, Backup& backup) {
   dos::InspectOpenFile(list.file, backup.list);
   StopOnIoError(kAfterListStatus);
@@ -237,11 +241,11 @@ BackupMade MakeBackup(const ListFile& list, std::string_view listName, Backup& b
   // rewritten gets no backup to replace the one before. A failure from here on is the reason
   // the backup fails, and the look at a backup that is not there yet is none.
   dos::ForgetFailure();
-  if (dos::StillNamed(backup.path.CString(), FileSystem::Links::kFollow, list.file)) {
+  if (dos::StillNamed(list.Beside(backup.path), FileSystem::Links::kFollow, list.file)) {
     return BackupMade::kFailed;
   }
   dos::ForgetFailure();
-  switch (CopyFileBlocks(list.file, FileSystem::Access::kReadWrite, backup.path.CString(),
+  switch (CopyFileBlocks(list.file, FileSystem::Access::kReadWrite, list.Beside(backup.path),
                          backup.list, backup.file, &watch, &journal)) {
     case CopyDone:
       break;
@@ -254,7 +258,7 @@ BackupMade MakeBackup(const ListFile& list, std::string_view listName, Backup& b
   }
   // The copy has the backup's name by now: a failed look leaves the complete new backup.
   FileSystem::Status made;
-  if (!dos::InspectEntry(backup.path.CString(), FileSystem::Links::kRefuse, made)) {
+  if (!dos::InspectEntry(list.Beside(backup.path), FileSystem::Links::kRefuse, made)) {
     CloseCopy(backup.file);
     return BackupMade::kFailed;
   }
@@ -265,16 +269,16 @@ BackupMade MakeBackup(const ListFile& list, std::string_view listName, Backup& b
 Refusal BackupWouldBeRefused(const ListFile& list) {
   const Refusal refused = WholeRefusal(Text(kErrorMakingBackup));
   const system::PathName backup = BackupName(list.path.View());
-  if (dos::StillNamed(backup.CString(), FileSystem::Links::kFollow, list.file)) {
+  if (dos::StillNamed(list.Beside(backup), FileSystem::Links::kFollow, list.file)) {
     return refused;
   }
   FileSystem::Status standing;
-  if (dos::InspectEntry(backup.CString(), FileSystem::Links::kRefuse, standing) &&
+  if (dos::InspectEntry(list.Beside(backup), FileSystem::Links::kRefuse, standing) &&
       (standing.kind != FileSystem::Kind::kRegular || (standing.permissions & 0222) == 0 ||
        standing.names != 1)) {
     return refused;
   }
-  if (!dos::MayCreateIn(system::DirectoryOf(backup.View()).CString())) {
+  if (!dos::MayCreateIn(list.Holder())) {
     return WholeRefusal(Text(kErrorMakingBackup), dos::LastFailure());
   }
   return {};

@@ -23,16 +23,35 @@ system::PathName BackupName(std::string_view listPath);
 // True when a directory entry of any kind has exactly that name.
 bool FileExists(const system::PathName& path);
 
-// The list as the run opened it: its name, how the name was followed at the first look, and the
-// one open file that the run locks, inspects, copies, reads and rewrites from then on.
+// The list as the run opened it: its name, how the name was followed at the first look, the one
+// open file that the run locks, inspects, copies, reads and rewrites from then on, and the
+// directory its name is in, opened once (OpenListDirectory), through which the list and every
+// file beside it (its backup, the backup's copies in the making, its journal) are reached.
 struct ListFile {
   system::PathName path;
   system::FileSystem::Links links = system::FileSystem::Links::kRefuse;
   dos::File file;
+  dos::Directory directory;
+
+  // The file at `beside`, a path in the list's directory, by its name there; by the path itself
+  // until the directory is open.
+  dos::Name Beside(const system::PathName& beside) const {
+    const std::string_view name = system::NameOf(beside.View());
+    return directory.Holding(beside.CString() + (beside.View().size() - name.size()),
+                             beside.CString());
+  }
+  // The list's own name.
+  dos::Name Own() const { return Beside(path); }
+  // The list's directory itself, once it is open, for its room and what may be made in it.
+  dos::Name Holder() const { return {directory.handle, "."}; }
 
   // Whether the name still leads to the open file, followed as it was at the first look.
-  bool StillNamed() const { return dos::StillNamed(path.CString(), links, file); }
+  bool StillNamed() const { return dos::StillNamed(Own(), links, file); }
 };
+
+// Opens the directory the list's name is in, as its name leads there, each link on the way
+// judged; false where it cannot be, with the reason in LastFailure.
+bool OpenListDirectory(ListFile& list);
 
 struct Backup {
   system::PathName path{""};
@@ -101,7 +120,7 @@ Refusal ListFileFault(const system::PathName& listPath);
 // the copy runs is a change since the backup.
 void LookBeforeTheBackup(const ListFile& list, Backup& backup);
 
-// Copies the list, through its open file, to its backup name, showing `ListName` on the screen,
+// Copies the list, through its open file, to its backup name, showing `listName` on the screen,
 // into `backup`, whose file is then left open (CloseBackup). kYes once the backup is complete and
 // on the disk; kFailed when it could not be made, with nothing shown for that. The copy is made
 // under a name of the run's own beside the backup and takes the backup's name only once it is

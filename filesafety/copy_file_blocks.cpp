@@ -26,7 +26,7 @@ bool Succeeded() {
 
 // A name that another took meanwhile, by chance or on purpose, is left, and another drawn. The
 // copy takes the source's access list with its permission bits.
-bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const char* destination,
+bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, dos::Name destination,
                            const FileSystem::Status& like, const dos::File& source,
                            CopyJournal* journal) {
   constexpr int kAttempts = 16;
@@ -36,8 +36,9 @@ bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const c
     if (journal != nullptr) {
       journal->Making(randomPart);
     }
-    making = CopyInTheMaking(destination, randomPart);
-    if (dos::CreateNewBlockFile(to, making.CString(), creation) == dos::Made::kYes) {
+    making = CopyInTheMaking(destination.path, randomPart);
+    if (dos::CreateNewBlockFile(to, {destination.directory, making.CString()}, creation) ==
+        dos::Made::kYes) {
       return Succeeded();
     }
   }
@@ -46,11 +47,11 @@ bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, const c
 
 // A copy in the making takes the destination's name only once it is whole on the disk, and that
 // name is then on the disk too.
-CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, const char* destination) {
+CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, dos::Name destination) {
   if (const CopyResult synced = Kept(dos::SyncContents(to)); synced != CopyDone) {
     return synced;
   }
-  if (!dos::NameCopy(to, making.CString(), destination)) {
+  if (!dos::NameCopy(to, {destination.directory, making.CString()}, destination)) {
     return CopyTargetNotCreated;
   }
   return Kept(dos::SyncEntry(destination));
@@ -133,16 +134,6 @@ bool CopyThroughTheBuffer(BlockFile& from, BlockFile& to, CopyWatch* watch, cons
   return checks.Passed(kAfterFlush) && complete;
 }
 
-// Whether the system's copy left any of it for the buffer; false when it could not all fit.
-bool SystemCopied(BlockFile& from, BlockFile& to, bool& rest, const Checks& checks) {
-  const dos::Copied copied = dos::CopyWithinTheSystem(from, to);
-  if (!checks.Passed(kAfterCopyWithinTheSystem)) {
-    return false;
-  }
-  rest = copied == dos::Copied::kNotAvailable;
-  return copied != dos::Copied::kShort;
-}
-
 // The bytes the system copied never went past the watch: it reads the whole copy, from its
 // start, while its blocks are still at hand in the system's cache. The copy rather than the
 // source, which another writer may have changed since the system copied it: the watch judges what
@@ -154,14 +145,16 @@ void WatchTheCopy(const BlockFile& to, CopyWatch& watch) {
 }
 
 // The source is copied as CopyBlocks copies it, and a watch sees every byte: as it goes through
-// the buffer where the system copies none, else from a read of the copy once it is whole.
+// the buffer where the system copies none, else from a read of the copy once it is whole. What
+// the system's copy leaves goes through the buffer; a copy that could not all fit is false.
 bool CopyWatched(BlockFile& from, BlockFile& to, CopyWatch* watch, const Checks& checks) {
-  bool rest = false;
-  if (!SystemCopied(from, to, rest, checks)) {
+  const dos::Copied copied = dos::CopyWithinTheSystem(from, to);
+  if (!checks.Passed(kAfterCopyWithinTheSystem) || copied == dos::Copied::kShort) {
     return false;
   }
   const bool noneCopied = to.HandedOver() == 0;
-  if (rest && !CopyThroughTheBuffer(from, to, noneCopied ? watch : nullptr, checks)) {
+  if (copied == dos::Copied::kNotAvailable &&
+      !CopyThroughTheBuffer(from, to, noneCopied ? watch : nullptr, checks)) {
     return false;
   }
   if (watch != nullptr && !noneCopied) {
@@ -177,7 +170,7 @@ bool CopyBlocks(BlockFile& from, BlockFile& to, CodeLocation& failedAt) {
 }
 
 CopyResult CopyFileBlocks(const dos::File& source, FileSystem::Access sourceAccess,
-                          const char* destination, const FileSystem::Status& like, BlockFile& copy,
+                          dos::Name destination, const FileSystem::Status& like, BlockFile& copy,
                           CopyWatch* watch, CopyJournal* journal) {
   BlockFile from;
   dos::ReopenBlockFile(from, source, sourceAccess);

@@ -64,18 +64,18 @@ CopyResult Kept(dos::Synced synced);
 
 // Copies the whole of the open file `source`, through a handle of its own and from its start,
 // into a new file that takes the name `destination` once it is whole on the disk, and returns
-// then. The copy is made under a name of its own beside the destination, with a random part,
-// and is given the permission bits (and, where the process may, the owner) and the modification
-// time of `like`, and the source's access list where it has one: the file at the destination
-// before stays whole until then, and is never written into. `copy` is the
-// copy made, left open to be read again and closed by the caller (CloseCopy); it is closed
-// already when the result is not CopyDone. `sourceAccess` asks that the source may be written
-// too, so that a file that cannot be rewritten gets no copy. A failed read, write or close ends
-// the run with the run-time error report instead of returning. A `watch` sees every byte of the
-// copy, as the copy holds it, and a copy it refuses never takes the destination's name
-// (CopyRefused). A `journal` is told each name drawn for the copy before it is made.
+// then. The copy is made under a name of its own beside the destination, in its directory, with a
+// random part, and is given the permission bits (and, where the process may, the owner) and the
+// modification time of `like`, and the source's access list where it has one: the file at the
+// destination before stays whole until then, and is never written into. `copy` is the copy made,
+// left open to be read again and closed by the caller (CloseCopy); it is closed already when the
+// result is not CopyDone. `sourceAccess` asks that the source may be written too, so that a file
+// that cannot be rewritten gets no copy. A failed read, write or close ends the run with the
+// run-time error report instead of returning. A `watch` sees every byte of the copy, as the copy
+// holds it, and a copy it refuses never takes the destination's name (CopyRefused). A `journal` is
+// told each name drawn for the copy before it is made.
 CopyResult CopyFileBlocks(const dos::File& source, system::FileSystem::Access sourceAccess,
-                          const char* destination, const system::FileSystem::Status& like,
+                          dos::Name destination, const system::FileSystem::Status& like,
                           dos::BlockFile& copy, CopyWatch* watch = nullptr,
                           CopyJournal* journal = nullptr);
 

@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "dos/io_error.h"
+#include "filesafety/backup.h"
 #include "support/text_utilities.h"
 
 namespace descfix {
@@ -169,17 +170,26 @@ JournalRecord ParseJournal(std::string_view bytes) {
   return record;
 }
 
-dos::Made Journal::Begin(std::string_view listPath, const FileSystem::Status& found) {
-  path_ = JournalPathOf(listPath);
+dos::Made Journal::Begin(const ListFile& list, const FileSystem::Status& found) {
+  path_ = JournalPathOf(list.path.View());
+  name_ = list.Beside(path_);
   const dos::Made made =
-      dos::CreateNewBlockFile(file_, path_.CString(), {FileSystem::Creation::Kind::kPrivate, {}});
+      dos::CreateNewBlockFile(file_, name_, {FileSystem::Creation::Kind::kPrivate, {}});
   if (made != dos::Made::kYes || dos::PendingIoError() != 0) {
     return made;
   }
+  // Locked before a byte is in it: a run that finds it, of any account that may open it, leaves
+  // it to this run. Only a run of this account, or root's, can have locked it first.
+  if (dos::LockOpenFile(file_.Underlying()) == dos::Locked::kByAnother) {
+    return dos::Made::kNameTaken;
+  }
   Put(kHeader);
-  Line list("list");
-  Identity(list, found.identity).Number(found.size).Signed(found.modified).Signed(found.changed);
-  Put(list.Ended());
+  Line listLine("list");
+  Identity(listLine, found.identity)
+      .Number(found.size)
+      .Signed(found.modified)
+      .Signed(found.changed);
+  Put(listLine.Ended());
   dos::FlushBlocks(file_);
   return dos::Made::kYes;
 }
@@ -202,7 +212,7 @@ bool Journal::Seal(const FileSystem::Identity& backup, std::uint64_t size, std::
 }
 
 void Journal::Delete() {
-  dos::DeleteBlockFile(file_, path_.CString());
+  dos::DeleteBlockFile(file_, name_);
   if (dos::PendingIoError() == dos::dos_code::kFileNotFound) {
     dos::TakeIoError();
   }

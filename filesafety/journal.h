@@ -28,6 +28,8 @@
 
 namespace descfix {
 
+struct ListFile;
+
 // What follows a list's name in the name of its journal.
 inline constexpr const char* kUnfinishedMarkSuffix = ".descfix-unfinished";
 
@@ -61,10 +63,11 @@ class Journal final : public CopyJournal {
  public:
   // Makes the journal beside the list, at a name that must be free, with the list as found;
   // kNameTaken, and nothing recorded, when a journal is there already. A failure is recorded.
-  dos::Made Begin(std::string_view listPath, const system::FileSystem::Status& found);
+  dos::Made Begin(const ListFile& list, const system::FileSystem::Status& found);
   bool IsOpen() const { return file_.Underlying().handle != dos::File::kClosed; }
   const dos::File& File() const { return file_.Underlying(); }
-  const system::PathName& Path() const { return path_; }
+  // Its name, in the list's directory.
+  dos::Name Name() const { return name_; }
 
   // A copy in the making of the backup is about to be made under the name with that random part.
   void Making(std::uint32_t randomPart) override;
@@ -81,6 +84,7 @@ class Journal final : public CopyJournal {
   void Put(std::string_view line);
 
   system::PathName path_{""};
+  dos::Name name_{""};
   dos::BlockFile file_;
   Checksum sum_;
 };

@@ -25,8 +25,7 @@ Refusal StandingFault(const ListFile& list, const FileSystem::Status& open) {
   }
   if (open.names > 1 && system::RunsAsAdministrator()) {
     FileSystem::Status holder;
-    if (!dos::InspectHolder(list.path.CString(), list.links, holder) ||
-        holder.owner != open.owner) {
+    if (!dos::InspectHolder(list.Own(), list.links, holder) || holder.owner != open.owner) {
       return ListRefusal(kOtherNamesOfAnother);
     }
   }
@@ -37,8 +36,7 @@ Refusal RoomFault(const ListFile& list, const char* temporaryDirectory) {
   FileSystem::Status open;
   FileSystem::Room backupRoom;
   FileSystem::Room temporaryRoom;
-  const system::PathName listDirectory = system::DirectoryOf(list.path.View());
-  if (!dos::LookAtOpenFile(list.file, open) || !dos::RoomOn(listDirectory.CString(), backupRoom) ||
+  if (!dos::LookAtOpenFile(list.file, open) || !dos::RoomOn(list.Holder(), backupRoom) ||
       !dos::RoomOn(temporaryDirectory, temporaryRoom)) {
     return {};
   }

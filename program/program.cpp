@@ -6,6 +6,7 @@
 
 #include "check/list_check.h"
 #include "conversion/conversion_run.h"
+#include "conversion/run_files.h"
 #include "filesafety/backup.h"
 #include "program/command_line.h"
 #include "program/information_request.h"

@@ -5,6 +5,9 @@
 #include <cstdint>
 
 #include "run_end/refusal.h"
+#include "support/text.h"
+#include "support/text_utilities.h"
+#include "tables/screen_messages.h"
 
 namespace descfix {
 
@@ -22,5 +25,10 @@ struct ListEnd {
   std::uint32_t lines = 0;
   std::uint32_t rewritten = 0;
 };
+
+// "N lines read, " for a list's closing notice and its line in the summary, or "1 line read, ".
+inline Text LinesRead(std::uint32_t count) {
+  return IntToText(count) + Text(count == 1 ? kLineRead : kLinesRead);
+}
 
 }  // namespace descfix

@@ -22,26 +22,26 @@ void SoundAlertOnce() {
   }
 }
 
-void ShowRefusal(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+void ShowRefusal(std::uint8_t row, std::string_view listName, const Refusal& refusal) {
   if (refusal.aboutTheList) {
     screen::ShowMessage(
         kMessageColumn, row,
-        screen::RowText(kMessageColumn, {screen::Name(ListName), {refusal.message.View()}}));
+        screen::RowText(kMessageColumn, {screen::Name(listName), {refusal.message.View()}}));
   } else {
     screen::ShowMessage(kMessageColumn, row, refusal.message);
   }
 }
 
-void TellOffTheScreen(std::string_view ListName, const Refusal& refusal) {
+void TellOffTheScreen(std::string_view listName, const Refusal& refusal) {
   ErrorLines out;
-  PutRefusalLine(out, ListName, refusal);
+  PutRefusalLine(out, listName, refusal);
   out.Flush();
 }
 
 class RefusalLine final : public Epilogue {
  public:
-  RefusalLine(std::string_view ListName, const Refusal& refusal)
-      : name_(ListName), refusal_(refusal) {}
+  RefusalLine(std::string_view listName, const Refusal& refusal)
+      : name_(listName), refusal_(refusal) {}
   void Write() const override { TellOffTheScreen(name_, refusal_); }
 
  private:
@@ -60,33 +60,33 @@ Telling HowRefusalsAreTold() {
   return telling;
 }
 
-void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+void RefuseList(std::uint8_t row, std::string_view listName, const Refusal& refusal) {
   if (telling != Telling::kOnTheScreen) {
-    TellOffTheScreen(ListName, refusal);
+    TellOffTheScreen(listName, refusal);
     return;
   }
   SoundAlertOnce();
-  ShowRefusal(row, ListName, refusal);
+  ShowRefusal(row, listName, refusal);
 }
 
-void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal) {
+void RefuseRun(std::uint8_t row, std::string_view listName, const Refusal& refusal) {
   // The line follows the screen too, where it gives the reason that the screen has no room for.
   // It is written once the stop signals are released: a run refused in the copy back holds them,
   // and a line that waits for its reader must not keep a stop from ending the run.
   if (telling == Telling::kOnTheScreen) {
     SoundAlertOnce();
-    ShowRefusal(row, ListName, refusal);
+    ShowRefusal(row, listName, refusal);
   }
-  const RefusalLine line(ListName, refusal);
+  const RefusalLine line(listName, refusal);
   EndRun(kRefusedStatus, line);
 }
 
-void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& refusal) {
-  if (ListName.empty()) {
+void PutRefusalLine(ErrorLines& out, std::string_view listName, const Refusal& refusal) {
+  if (listName.empty()) {
     out.Put("descfix");
   }
   const auto put = [&](std::string_view part) { out.Put(part); };
-  screen::PutNameOffTheScreen(ListName, put);
+  screen::PutNameOffTheScreen(listName, put);
   // A message about the list follows its name as on the screen: "R.BBS is read-only..".
   if (!refusal.aboutTheList) {
     out.Put(": ");

@@ -40,13 +40,13 @@ enum class Telling { kOnTheScreen, kOffTheScreen, kQuietly, kVerbosely };
 void TellRefusals(Telling telling, bool alertHeard);
 Telling HowRefusalsAreTold();
 
-// Refuses one list, named `ListName` as it was given, while the run goes on with the next.
-void RefuseList(std::uint8_t row, std::string_view ListName, const Refusal& refusal);
+// Refuses one list, named `listName` as it was given, while the run goes on with the next.
+void RefuseList(std::uint8_t row, std::string_view listName, const Refusal& refusal);
 
 // Ends a run that cannot go on safely, with kRefusedStatus: refused as RefuseList refuses a list,
-// or, where `ListName` is empty, the run before any list is touched; below its screen, its line
+// or, where `listName` is empty, the run before any list is touched; below its screen, its line
 // (PutRefusalLine) follows.
-[[noreturn]] void RefuseRun(std::uint8_t row, std::string_view ListName, const Refusal& refusal);
+[[noreturn]] void RefuseRun(std::uint8_t row, std::string_view listName, const Refusal& refusal);
 
 // A screen that nobody reads any longer is no failure of the run.
 inline void IgnoreFailedScreen(int /*error*/) {}
@@ -58,6 +58,6 @@ using ErrorLines = GatheredOutput<system::WriteStandardError, IgnoreFailedScreen
 // line end: a message about the list follows its name as on the screen ("R.BBS is read-only..
 // list not changed!"), any other comes after "NAME: ", and for a refusal of the run after
 // "descfix: "; then " (reason)" where a failed call caused it.
-void PutRefusalLine(ErrorLines& out, std::string_view ListName, const Refusal& refusal);
+void PutRefusalLine(ErrorLines& out, std::string_view listName, const Refusal& refusal);
 
 }  // namespace descfix

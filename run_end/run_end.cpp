@@ -28,7 +28,7 @@ enum class Ending { kStatus, kStopSignal };
 
 struct Discarded {
   const dos::File* file = nullptr;
-  const char* path = nullptr;
+  dos::Name path{""};
 };
 std::array<Discarded, 2> discarded;
 
@@ -129,7 +129,7 @@ void ReportOnStandardError() {
   reportOnStandardError = true;
 }
 
-void DiscardAtTheEnd(const dos::File& file, const char* path) {
+void DiscardAtTheEnd(const dos::File& file, dos::Name path) {
   for (Discarded& each : discarded) {
     if (each.file == nullptr) {
       each = {&file, path};

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "conversion/list_walk.h"
 #include "screen/console.h"
 #include "screen/row_text.h"
 #include "support/text_utilities.h"
@@ -46,13 +45,13 @@ bool RunSummary::BeginList(const char* argument) const {
   return true;
 }
 
-void RunSummary::Add(const char* ListName, const ListEnd& end) {
+void RunSummary::Add(const char* listName, const ListEnd& end) {
   ++lists_;
   if (end.outcome != Outcome::kRefused) {
     changed_ += end.outcome == Outcome::kChanged ? 1 : 0;
     if (HowRefusalsAreTold() == Telling::kVerbosely) {
       ErrorLines out;
-      screen::PutNameOffTheScreen(ListName, [&](std::string_view part) { out.Put(part); });
+      screen::PutNameOffTheScreen(listName, [&](std::string_view part) { out.Put(part); });
       out.Put(WhatWasDone(kind_, end).View());
       out.Put("\n");
       out.Flush();
@@ -60,7 +59,7 @@ void RunSummary::Add(const char* ListName, const ListEnd& end) {
     return;
   }
   const Refusal& refusal = end.refusal;
-  Refused entry{ListName,
+  Refused entry{listName,
                 {},
                 static_cast<std::uint8_t>(refusal.message.Length()),
                 refusal.aboutTheList,

@@ -24,12 +24,11 @@ class RunSummary final : public Epilogue {
   enum class Kind { kConversion, kCheck };
   explicit RunSummary(Kind kind) : kind_(kind) {}
 
-  // `ListName` is the argument that named the list, which lives as long as the run.
-  void Add(const char* ListName, const ListEnd& end);
+  // `listName` is the argument that named the list, which lives as long as the run.
+  void Add(const char* listName, const ListEnd& end);
   // Whether the argument names a list to take next (an empty one names none); each list after
   // the first begins on a screen of its own.
   bool BeginList(const char* argument) const;
-  std::size_t Lists() const { return lists_; }
   bool AllDone() const { return refused_.Size() == 0; }
   void Write() const override;
 

@@ -71,13 +71,13 @@ void StoreInRetrace(std::uint16_t offset, std::uint16_t word) {
       break;
     }
   }
-  video.StoreWord(state.TargetSegment, offset, word);
+  video.StoreWord(state.targetSegment, offset, word);
   video.EnableInterrupts();
 }
 
 // One 16-bit store a character, straight into video memory; stores past its end are dropped.
 void StoreDirectly(std::uint16_t offset, std::uint16_t attribute, std::string_view chars) {
-  const std::span<std::uint16_t> memory = Video().Memory(state.TargetSegment);
+  const std::span<std::uint16_t> memory = Video().Memory(state.targetSegment);
   const std::size_t first = offset / 2;
   if (first >= memory.size()) {
     return;
@@ -111,14 +111,14 @@ bool ProbeEgaClass() {
 
 void InitScreenWriter() {
   if (CurrentVideoMode() == kMonochromeTextMode) {
-    state.VideoSegment = VideoHardware::kMonochromeSegment;
-    state.RetraceWait = 0;
+    state.videoSegment = VideoHardware::kMonochromeSegment;
+    state.retraceWait = 0;
   } else {
-    state.VideoSegment = VideoHardware::kColourSegment;
-    state.RetraceWait = ProbeEgaClass() ? 0 : 1;
+    state.videoSegment = VideoHardware::kColourSegment;
+    state.retraceWait = ProbeEgaClass() ? 0 : 1;
   }
-  state.TargetSegment = state.VideoSegment;
-  state.TargetOffset = 0;
+  state.targetSegment = state.videoSegment;
+  state.targetOffset = 0;
 }
 
 std::uint8_t ColorAttr(std::uint8_t foreground, std::uint8_t background) {
@@ -134,8 +134,8 @@ void PutTextAt(std::uint8_t column, std::uint8_t row, std::uint8_t foreground,
     return;
   }
   auto offset =
-      static_cast<std::uint16_t>(state.TargetOffset + (row - 1) * kRowStride + (column - 1) * 2);
-  if (state.RetraceWait == 0) {
+      static_cast<std::uint16_t>(state.targetOffset + (row - 1) * kRowStride + (column - 1) * 2);
+  if (state.retraceWait == 0) {
     StoreDirectly(offset, attribute, chars);
   } else {
     StoreInRetraceIntervals(offset, attribute, chars);

@@ -1,4 +1,6 @@
-// The positioned screen writer that puts the run's messages on the emulated screen.
+// The positioned screen writer of the program's design, kept whole as it gives it, the state that
+// only its tests read (ScreenWriter) with the rest: it puts the run's messages on the emulated
+// screen.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +11,11 @@ namespace descfix::screen {
 
 // Set once by InitScreenWriter and only read afterwards.
 struct ScreenWriterState {
-  std::uint16_t VideoSegment = 0;
-  std::uint16_t TargetSegment = 0;
-  std::uint16_t TargetOffset = 0;
+  std::uint16_t videoSegment = 0;
+  std::uint16_t targetSegment = 0;
+  std::uint16_t targetOffset = 0;
   // Every cell store waits for the display's retrace, so that it does not show as snow.
-  std::uint8_t RetraceWait = 0;
+  std::uint8_t retraceWait = 0;
 };
 
 const ScreenWriterState& ScreenWriter();

@@ -33,8 +33,6 @@ class Text {
   std::size_t Length() const { return static_cast<unsigned char>(storage_[kCapacity]); }
   bool IsEmpty() const { return Length() == 0; }
   std::string_view View() const { return {storage_.data(), Length()}; }
-  // The characters, in storage that can be copied from in whole chunks (short_copy.h).
-  ChunkedChars Chunked() const { return ChunkedChars::In(storage_, 0, Length()); }
 
   // Positions count from 1, as the text utilities' positions do (CharPos); a view of the
   // characters, and a slice of it, counts from 0.
@@ -49,18 +47,6 @@ class Text {
     CopyShort(storage_.data() + length, chars.data(), taken);
     SetLength(length + taken);
   }
-  // Append, for characters that can be copied from in whole chunks, as a text file's buffer's
-  // can.
-  void AppendChunked(ChunkedChars chars) {
-    if (!IsEmpty()) {
-      Append(chars.View());
-      return;
-    }
-    const std::size_t taken = chars.Size() < kCapacity ? chars.Size() : kCapacity;
-    CopyInChunks(storage_.data(), chars.Data(), taken);
-    SetLength(taken);
-  }
-
   friend Text operator+(Text left, const Text& right) {
     left.Append(right.View());
     return left;

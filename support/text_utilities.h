@@ -1,4 +1,6 @@
-// Texts cut, joined, compared and turned into and out of numbers.
+// The text utilities of the program's design, kept whole as it gives them, those that no run calls
+// (LeftPart, UpperText, StripChar, CharPos) with the rest: texts cut, joined, compared and turned
+// into and out of numbers.
 #pragma once
 
 #include <cstddef>

@@ -81,6 +81,19 @@ class FileSystem {
     std::uint64_t available = 0;
     std::uint64_t device = 0;
   };
+  // What a call that takes a path acts on: `path` followed from `directory`, a directory opened
+  // once with OpenDirectory, so that whatever is renamed or swapped above it meanwhile, the call
+  // finds its names where the directory was first found; or, with kWorkingDirectory, from the
+  // current directory, or from the root for an absolute path.
+  static constexpr int kWorkingDirectory = -100;
+  struct Name {
+    // A path as the process was given it, followed from the current directory.
+    Name(const char* path) : path(path) {}  // NOLINT(google-explicit-constructor)
+    Name(int directory, const char* path) : directory(directory), path(path) {}
+    int directory = kWorkingDirectory;
+    const char* path;
+  };
+
   // A path is followed part by part from the current directory, or from the root: a symbolic link
   // at any part, or at the last one where that is followed, is followed only when root or the
   // process's own account owns it and the directory that holds it may be written by no other
@@ -95,7 +108,13 @@ class FileSystem {
   // permission to no one is read-only, whoever asks: opening it for reading and writing, or
   // creating over it, is refused as access denied. With kRefuse a symbolic link at the path's
   // last part is refused as too many links, not followed.
-  virtual int Open(const char* path, Access access, Links links, int& handle) = 0;
+  virtual int Open(Name path, Access access, Links links, int& handle) = 0;
+  // The directory the path leads to, by the rule for links above, its last part's link
+  // included, opened as a handle that finds names in it for the calls that take a Name; it can
+  // only be inspected and closed otherwise. While it is open the names found through it are in
+  // the directory that was opened, whatever is renamed above it (on Windows, which follows names
+  // by their paths, nothing renames it or a directory above it while it is open).
+  virtual int OpenDirectory(Name path, int& directory) = 0;
   // A second handle to the file open through `handle`, the same open file and never the name
   // again: a file can then be read from its start, or rewritten, through the one open file that
   // was checked. Writing it asks for a handle opened for writing; anything else is refused as
@@ -110,7 +129,7 @@ class FileSystem {
   // Makes a missing file empty, or empties an existing one: the file holds what is written to
   // the handle from then on, and nothing of what it held before once the handle is closed or the
   // process ends.
-  virtual int Create(const char* path, const Creation& creation, int& handle) = 0;
+  virtual int Create(Name path, const Creation& creation, int& handle) = 0;
   // `delivered` is 0 at the end of the file. A single call may deliver or take fewer bytes than
   // asked for.
   virtual int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) = 0;
@@ -133,20 +152,20 @@ class FileSystem {
   virtual int Sync(int handle) = 0;
   // Returns once the directory that holds the entry at `path` is on the disk as it now stands, so
   // that an entry made there would survive a power cut.
-  virtual int SyncDirectory(const char* path) = 0;
+  virtual int SyncDirectory(Name path) = 0;
   // Gives the file open through the handle the modification time `modified`, in nanoseconds
   // since the epoch (as Status has it), to the precision its file system keeps.
   virtual int SetModified(int handle, std::int64_t modified) = 0;
   virtual int Close(int handle) = 0;
   // Removes the entry at `path`, which names the file open through `handle`: a file that another
   // put at the name meanwhile is left.
-  virtual int Remove(const char* path, int handle) = 0;
+  virtual int Remove(Name path, int handle) = 0;
   // Gives the file open through `handle`, a kCopyOf file at `from`, the name `to` in the same
   // directory, in one step: `to` names the whole old file or the whole new one, never neither.
   // What it replaces must be a regular file with that one name that may be written; anything
   // else there is refused as access denied and left, and so is a name that another has taken
   // away from the file by the time it returns.
-  virtual int Rename(int handle, const char* from, const char* to) = 0;
+  virtual int Rename(int handle, Name from, Name to) = 0;
   // Keeps every other process from writing the file open through the handle, a file rewritten in
   // place, for as long as the system lets it, where the system lets it at all: others then wait
   // until the handle is closed. Where another process holds the file open, which the system
@@ -157,35 +176,42 @@ class FileSystem {
   // lock that another holds then.
   virtual int WritersKeptOut(int handle) = 0;
   // The entry at the path itself, or with kFollow the file a symbolic link leads to.
-  virtual int Inspect(const char* path, Links links, Status& status) = 0;
+  virtual int Inspect(Name path, Links links, Status& status) = 0;
   // The file open through the handle, whatever its names are now.
   virtual int InspectOpen(int handle, Status& status) = 0;
   // The directory that holds the entry at the path, or with kFollow the one that holds the file a
   // symbolic link there leads to.
-  virtual int InspectHolder(const char* path, Links links, Status& status) = 0;
+  virtual int InspectHolder(Name path, Links links, Status& status) = 0;
   // Where the file open through the handle has its first hole, a stretch that holds no blocks on
   // the disk and reads as zeros: its size where it has none, or where the system cannot tell.
   virtual int FindHole(int handle, std::uint64_t& offset) = 0;
   // The room on the disk that holds the directory at the path.
-  virtual int RoomOn(const char* directory, Room& room) = 0;
+  virtual int RoomOn(Name directory, Room& room) = 0;
   // 0 when the process may make a file in the directory at the path, as far as the system tells
   // without making one: the error of a directory it may not write, or on a read-only file
   // system, otherwise.
-  virtual int MayCreateIn(const char* directory) = 0;
+  virtual int MayCreateIn(Name directory) = 0;
   // Whether the directory that holds the existing entry at `path` finds it by its name with the
   // letters in another case as well, one entry under both names, as a FAT volume does; false
   // where that cannot be told.
-  virtual bool FoldsCase(const char* path) = 0;
+  virtual bool FoldsCase(Name path) = 0;
   // The process is about to end: every file still open is left as Create promises.
   virtual void PrepareForExit() = 0;
   // Takes an exclusive lock on the file or directory at the path, which the process holds until
   // it closes the handle or ends; the error of a lock that another holds at once when another
-  // holds one. The lock binds only those that ask for it. The handle is the file's one open file:
-  // opened for reading and writing where the process may write it, else for reading, and with
-  // kRefuse never through a symbolic link at the path's last part (refused as too many links).
-  // Anything but a regular file or a directory is not opened to read or write, as with Open: its
-  // handle can only be inspected, and it holds no lock.
-  virtual int Lock(const char* path, Links links, int& handle) = 0;
+  // holds one. The lock binds only those that ask for it, and is the account's own: only a
+  // process of the same account (on Windows, any that asks) can hold it, so that an account that
+  // may only read the file, or the directory, never keeps the process out. The handle is the file's
+  // one open file: opened for reading and writing where the process may write it, else for reading,
+  // and with kRefuse never through a symbolic link at the path's last part (refused as too many
+  // links). Anything but a regular file or a directory is not opened to read or write, as with
+  // Open: its handle can only be inspected, and it holds no lock.
+  virtual int Lock(Name path, Links links, int& handle) = 0;
+  // Takes an exclusive lock on the file open through the handle, a file of the process's own
+  // that no other account may open (a journal), so that any run that can open it tells one at
+  // work from one that ended; held until the handle is closed or the process ends. The error of a
+  // lock that another holds at once when another holds it.
+  virtual int LockOpen(int handle) = 0;
 
  protected:
   // Never destroyed through the interface: each instance is a static object or a test's own.

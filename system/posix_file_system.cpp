@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "system/error_numbers.h"
@@ -32,10 +34,11 @@ namespace descfix::system {
 // so that a lease can keep writers out: Linux grants one only to the one open file there is.
 class PosixFileSystem final : public FileSystem {
  public:
-  int Open(const char* path, Access access, Links links, int& handle) override;
+  int Open(Name path, Access access, Links links, int& handle) override;
+  int OpenDirectory(Name path, int& directory) override;
   int Duplicate(int handle, Access access, int& copy) override;
   int RewriteInPlace(int handle, int& rewritten) override;
-  int Create(const char* path, const Creation& creation, int& handle) override;
+  int Create(Name path, const Creation& creation, int& handle) override;
   int Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) override;
   int Write(int handle, const void* buffer, std::size_t size, std::size_t& taken) override;
   int CopyRange(int from, int to, std::uint64_t count, std::uint64_t& copied) override;
@@ -43,20 +46,21 @@ class PosixFileSystem final : public FileSystem {
   int Extend(int handle, std::uint64_t size) override;
   int Sync(int handle) override;
   int SetModified(int handle, std::int64_t modified) override;
-  int SyncDirectory(const char* path) override;
+  int SyncDirectory(Name path) override;
   int Close(int handle) override;
-  int Remove(const char* path, int handle) override;
-  int Rename(int handle, const char* from, const char* to) override;
+  int Remove(Name path, int handle) override;
+  int Rename(int handle, Name from, Name to) override;
   int KeepOutWriters(int handle) override;
   int WritersKeptOut(int handle) override;
-  int Inspect(const char* path, Links links, Status& status) override;
+  int Inspect(Name path, Links links, Status& status) override;
   int InspectOpen(int handle, Status& status) override;
-  int InspectHolder(const char* path, Links links, Status& status) override;
+  int InspectHolder(Name path, Links links, Status& status) override;
   int FindHole(int handle, std::uint64_t& offset) override;
-  int RoomOn(const char* directory, Room& room) override;
-  int Lock(const char* path, Links links, int& handle) override;
-  int MayCreateIn(const char* directory) override;
-  bool FoldsCase(const char* path) override;
+  int RoomOn(Name directory, Room& room) override;
+  int Lock(Name path, Links links, int& handle) override;
+  int LockOpen(int handle) override;
+  int MayCreateIn(Name directory) override;
+  bool FoldsCase(Name path) override;
   void PrepareForExit() override;
 
  private:
@@ -64,15 +68,29 @@ class PosixFileSystem final : public FileSystem {
   int ExistingFile(const Place& place, int& handle);
   int RewriteFromStart(int fd, int& handle);
   void RemoveUnnamedCopy(int handle);
+  void ForgetCopyInTheMaking();
 
   // The handles of the files being rewritten, -1 where there is none. The program has at most
   // two files open at a time.
   std::array<int, 4> filesBeingRewritten_ = {-1, -1, -1, -1};
-  // The copy in the making that has no name of its own yet, -1 when there is none, and its path.
+  // The copy in the making that has no name of its own yet, -1 when there is none, and where it
+  // was made: its directory, open as a handle of its own, and its name there.
   int copyInTheMaking_ = -1;
-  PathName copyPath_{""};
+  int copyDirectory_ = -1;
+  std::array<char, NAME_MAX + 1> copyName_{};
+  // A lock held: the handle of the file it guards, and the lock file, in the account's own lock
+  // directory, named after the guarded file's identity.
+  struct HeldLock {
+    int handle = -1;
+    int lockFile = -1;
+    std::array<char, 40> name{};
+  };
+  int TakeLockOf(const struct stat& guarded, HeldLock& held);
+  void ReleaseLock(HeldLock& held);
   // The program holds two locks at a time: a list's and its directory's.
-  std::array<int, 4> locks_ = {-1, -1, -1, -1};
+  std::array<HeldLock, 4> locks_{};
+  // The account's own lock directory, open once it is first needed; -1 until then.
+  int lockDirectory_ = -1;
   // The file that a lease keeps writers out of, -1 when there is none; when the lease was taken,
   // in seconds of the monotonic clock, and how long the system lets a lease keep a writer waiting.
   int leased_ = -1;
@@ -89,6 +107,15 @@ constexpr mode_t kPermissionBits = 0777;
 
 int LastError() {
   return errno;
+}
+
+// Where the walk of a Name's path starts.
+int StartOf(const FileSystem::Name& name) {
+  return name.directory == FileSystem::kWorkingDirectory ? AT_FDCWD : name.directory;
+}
+
+int Resolve(const FileSystem::Name& name, bool followLast, Place& place) {
+  return system::Resolve(StartOf(name), name.path, followLast, place);
 }
 
 FileSystem::Kind KindOf(mode_t mode) {
@@ -114,6 +141,21 @@ int OpenRetrying(const char* path, int flags, mode_t mode = 0) {
 int Refused(int fd, int error) {
   close(fd);
   return error;
+}
+
+// What the path leads to, resolved and opened as a handle that can only look at it (LookAt), with
+// its status. A link there, one put at the name after the walk or one that was not to be
+// followed, is refused as too many links.
+int LookAtPath(const FileSystem::Name& path, bool followLast, Place& place, struct stat& status,
+               int& looked) {
+  if (const int error = Resolve(path, followLast, place); error != 0) {
+    return error;
+  }
+  looked = LookAt(place, status);
+  if (looked < 0) {
+    return LastError();
+  }
+  return S_ISLNK(status.st_mode) ? Refused(looked, ELOOP) : 0;
 }
 
 // The regular file open as `inspected`, a handle that can only look at it, opened to read or
@@ -349,26 +391,44 @@ int PosixFileSystem::RewriteFromStart(int fd, int& handle) {
 void PosixFileSystem::RemoveUnnamedCopy(int handle) {
   if (copyInTheMaking_ >= 0 && copyInTheMaking_ == handle) {
     Place place;
-    if (Resolve(copyPath_.CString(), false, place) == 0 && NamesTheFile(place, handle) == 0) {
+    if (Resolve(copyDirectory_, copyName_.data(), false, place) == 0 &&
+        NamesTheFile(place, handle) == 0) {
       unlinkat(place.directory, place.name.data(), 0);
     }
-    copyInTheMaking_ = -1;
+    ForgetCopyInTheMaking();
   }
 }
 
-int PosixFileSystem::Open(const char* path, Access access, Links links, int& handle) {
+void PosixFileSystem::ForgetCopyInTheMaking() {
+  if (copyDirectory_ >= 0) {
+    close(copyDirectory_);
+  }
+  copyInTheMaking_ = -1;
+  copyDirectory_ = -1;
+}
+
+// O_PATH: the handle finds names in the directory for the *at calls, and reads nothing.
+int PosixFileSystem::OpenDirectory(Name path, int& directory) {
   Place place;
-  if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
+  struct stat status {};
+  int looked = -1;
+  if (const int error = LookAtPath(path, true, place, status, looked); error != 0) {
     return error;
   }
-  struct stat status {};
-  const int looked = LookAt(place, status);
-  if (looked < 0) {
-    return LastError();
+  if (!S_ISDIR(status.st_mode)) {
+    return Refused(looked, ENOTDIR);
   }
-  // A link here is one put at the name after the walk, or one that was not to be followed.
-  if (S_ISLNK(status.st_mode)) {
-    return Refused(looked, ELOOP);
+  directory = looked;
+  return 0;
+}
+
+int PosixFileSystem::Open(Name path, Access access, Links links, int& handle) {
+  Place place;
+  struct stat status {};
+  int looked = -1;
+  if (const int error = LookAtPath(path, links == Links::kFollow, place, status, looked);
+      error != 0) {
+    return error;
   }
   if (S_ISDIR(status.st_mode)) {
     return Refused(looked, EISDIR);
@@ -447,7 +507,7 @@ int PosixFileSystem::RewriteInPlace(int handle, int& rewritten) {
   return RewriteFromStart(fd, rewritten);
 }
 
-int PosixFileSystem::Create(const char* path, const Creation& creation, int& handle) {
+int PosixFileSystem::Create(Name path, const Creation& creation, int& handle) {
   Place place;
   if (const int error = Resolve(path, creation.kind == Creation::Kind::kInPlace, place);
       error != 0) {
@@ -470,7 +530,8 @@ int PosixFileSystem::Create(const char* path, const Creation& creation, int& han
     if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
       RemoveUnnamedCopy(copyInTheMaking_);
       copyInTheMaking_ = handle;
-      copyPath_ = PathName(path);
+      copyDirectory_ = fcntl(place.directory, F_DUPFD_CLOEXEC, 0);
+      copyName_ = place.name;
     }
     return created;
   }
@@ -579,9 +640,10 @@ int PosixFileSystem::SetModified(int handle, std::int64_t modified) {
   return futimens(handle, times) == 0 ? 0 : LastError();
 }
 
-int PosixFileSystem::SyncDirectory(const char* path) {
+int PosixFileSystem::SyncDirectory(Name path) {
   Place place;
-  if (const int error = Resolve(DirectoryOf(path).CString(), true, place); error != 0) {
+  const PathName directory = DirectoryOf(path.path);
+  if (const int error = Resolve({path.directory, directory.CString()}, true, place); error != 0) {
     return error;
   }
   const int fd = Retrying([&] {
@@ -645,9 +707,9 @@ int PosixFileSystem::Close(int handle) {
     fcntl(handle, F_SETLEASE, F_UNLCK);
     leased_ = -1;
   }
-  for (int& lock : locks_) {
-    if (lock == handle) {
-      lock = -1;
+  for (HeldLock& lock : locks_) {
+    if (lock.handle == handle) {
+      ReleaseLock(lock);
     }
   }
   RemoveUnnamedCopy(handle);
@@ -661,8 +723,8 @@ int PosixFileSystem::Close(int handle) {
 // The name with its letters' case swapped leads to a file too, and the directory does not list
 // both names: the volume folds case, and lists the name as it was made, in whichever case. Two
 // names listed are two files.
-bool PosixFileSystem::FoldsCase(const char* path) {
-  const std::string_view whole(path);
+bool PosixFileSystem::FoldsCase(Name path) {
+  const std::string_view whole(path.path);
   // A path that long leads nowhere: the system refuses it as too long.
   if (whole.size() >= PathName::kLimit) {
     return false;
@@ -677,14 +739,25 @@ bool PosixFileSystem::FoldsCase(const char* path) {
                                            : ch;
   }
   struct stat status {};
-  if (StatAt(path, true, status) != 0 || StatAt(swapped.data(), true, status) != 0) {
+  const int start = StartOf(path);
+  if (StatAt(start, path.path, true, status) != 0 ||
+      StatAt(start, swapped.data(), true, status) != 0) {
     return false;
   }
-  DIR* const directory = opendir(DirectoryOf(whole).CString());
+  Place place;
+  if (Resolve(start, DirectoryOf(whole).CString(), true, place) != 0) {
+    return false;
+  }
+  const int listed = openat(place.directory, place.name.data(),
+                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  DIR* const directory = listed < 0 ? nullptr : fdopendir(listed);
   if (directory == nullptr) {
+    if (listed >= 0) {
+      close(listed);
+    }
     return false;
   }
-  const std::string_view name(path + nameStart);
+  const std::string_view name(path.path + nameStart);
   const std::string_view swappedName(swapped.data() + nameStart);
   bool nameListed = false;
   bool swappedListed = false;
@@ -698,7 +771,7 @@ bool PosixFileSystem::FoldsCase(const char* path) {
 
 // Asked with the effective ids, as a create is made with them; a read-only file system answers
 // as such for a directory that its permission bits let the process write.
-int PosixFileSystem::MayCreateIn(const char* directory) {
+int PosixFileSystem::MayCreateIn(Name directory) {
   Place place;
   if (const int error = Resolve(directory, true, place); error != 0) {
     return error;
@@ -715,9 +788,12 @@ void PosixFileSystem::PrepareForExit() {
     }
   }
   RemoveUnnamedCopy(copyInTheMaking_);
+  for (HeldLock& lock : locks_) {
+    ReleaseLock(lock);
+  }
 }
 
-int PosixFileSystem::Remove(const char* path, int handle) {
+int PosixFileSystem::Remove(Name path, int handle) {
   Place place;
   if (const int error = Resolve(path, false, place); error != 0) {
     return error;
@@ -733,7 +809,7 @@ int PosixFileSystem::Remove(const char* path, int handle) {
 
 // The name is checked again after the rename, so that a file another put in the copy's place in
 // the moment between is not taken for the copy.
-int PosixFileSystem::Rename(int handle, const char* from, const char* to) {
+int PosixFileSystem::Rename(int handle, Name from, Name to) {
   Place source;
   Place target;
   if (const int error = Resolve(from, false, source); error != 0) {
@@ -749,7 +825,7 @@ int PosixFileSystem::Rename(int handle, const char* from, const char* to) {
     return LastError();
   }
   if (handle == copyInTheMaking_) {
-    copyInTheMaking_ = -1;
+    ForgetCopyInTheMaking();
   }
   return NamesTheFile(target, handle);
 }
@@ -772,16 +848,17 @@ void Describe(const struct stat& entry, FileSystem::Status& status) {
 
 }  // namespace
 
-int PosixFileSystem::Inspect(const char* path, Links links, Status& status) {
+int PosixFileSystem::Inspect(Name path, Links links, Status& status) {
   struct stat entry {};
-  if (const int error = StatAt(path, links == Links::kFollow, entry); error != 0) {
+  if (const int error = StatAt(StartOf(path), path.path, links == Links::kFollow, entry);
+      error != 0) {
     return error;
   }
   Describe(entry, status);
   return 0;
 }
 
-int PosixFileSystem::InspectHolder(const char* path, Links links, Status& status) {
+int PosixFileSystem::InspectHolder(Name path, Links links, Status& status) {
   Place place;
   if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
     return error;
@@ -811,15 +888,12 @@ int PosixFileSystem::FindHole(int handle, std::uint64_t& offset) {
 
 // What an account without privilege may take (f_bavail), not what root may: the blocks the file
 // system keeps back are the other accounts' last room.
-int PosixFileSystem::RoomOn(const char* directory, Room& room) {
+int PosixFileSystem::RoomOn(Name directory, Room& room) {
   Place place;
-  if (const int error = Resolve(directory, true, place); error != 0) {
-    return error;
-  }
   struct stat entry {};
-  const int fd = LookAt(place, entry);
-  if (fd < 0) {
-    return LastError();
+  int fd = -1;
+  if (const int error = LookAtPath(directory, true, place, entry, fd); error != 0) {
+    return error;
   }
   struct statvfs disk {};
   if (fstatvfs(fd, &disk) != 0) {
@@ -840,28 +914,102 @@ int PosixFileSystem::InspectOpen(int handle, Status& status) {
   return 0;
 }
 
+namespace {
+
+// Where an account keeps its locks: a directory that only it may write, so that no other account
+// can take one of its locks, or put a file at a lock's name. Root's is in /run; another account's
+// in its own run-time directory, or in /tmp under its number.
+int OpenLockDirectory() {
+  char path[PATH_MAX];
+  const uid_t self = geteuid();
+  const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (self == 0) {
+    std::snprintf(path, sizeof path, "/run/descfix");
+  } else if (runtime != nullptr && runtime[0] == '/') {
+    std::snprintf(path, sizeof path, "%s/descfix", runtime);
+  } else {
+    std::snprintf(path, sizeof path, "/tmp/descfix-%u", static_cast<unsigned>(self));
+  }
+  if (mkdir(path, 0700) != 0 && errno != EEXIST) {
+    return -1;
+  }
+  const int directory = OpenRetrying(path, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat status {};
+  if (directory < 0 || fstat(directory, &status) != 0) {
+    return -1;
+  }
+  if (status.st_uid != self || (status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    close(directory);
+    errno = EACCES;
+    return -1;
+  }
+  return directory;
+}
+
+}  // namespace
+
+// The lock file is made when it is missing and removed when the lock is given up: one that the
+// holder removed as this process opened it is not the lock any longer, and is opened again.
+int PosixFileSystem::TakeLockOf(const struct stat& guarded, HeldLock& held) {
+  if (lockDirectory_ < 0 && (lockDirectory_ = OpenLockDirectory()) < 0) {
+    return LastError();
+  }
+  std::snprintf(held.name.data(), held.name.size(), "%016llx-%016llx",
+                static_cast<unsigned long long>(guarded.st_dev),
+                static_cast<unsigned long long>(guarded.st_ino));
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = Retrying([&] {
+      return openat(lockDirectory_, held.name.data(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                    S_IRUSR | S_IWUSR);
+    });
+    if (fd < 0) {
+      return LastError();
+    }
+    if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+      return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
+    }
+    struct stat locked {};
+    struct stat named {};
+    if (fstat(fd, &locked) == 0 &&
+        fstatat(lockDirectory_, held.name.data(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        locked.st_ino == named.st_ino && locked.st_dev == named.st_dev) {
+      held.lockFile = fd;
+      return 0;
+    }
+    close(fd);
+  }
+  return EWOULDBLOCK;
+}
+
+// Removed while it is held, so that whoever opened it meanwhile finds it gone once it has it.
+void PosixFileSystem::ReleaseLock(HeldLock& held) {
+  if (held.lockFile >= 0) {
+    unlinkat(lockDirectory_, held.name.data(), 0);
+    close(held.lockFile);
+  }
+  held = HeldLock{};
+}
+
 // A file is locked through the open file that may write it, where the process may, so that it is
-// read and rewritten through that same open file. A directory cannot be opened to write.
-int PosixFileSystem::Lock(const char* path, Links links, int& handle) {
-  int* const free = std::find(locks_.begin(), locks_.end(), -1);
+// read and rewritten through that same open file. A directory cannot be opened to write. The lock
+// itself is the account's own (TakeLockOf): an account that may only read the file or the
+// directory can take no lock that keeps the run out.
+int PosixFileSystem::Lock(Name path, Links links, int& handle) {
+  HeldLock* const free = std::find_if(locks_.begin(), locks_.end(),
+                                      [](const HeldLock& held) { return held.handle == -1; });
   if (free == locks_.end()) {
     return EMFILE;
   }
   Place place;
-  if (const int error = Resolve(path, links == Links::kFollow, place); error != 0) {
-    return error;
-  }
   struct stat status {};
-  const int looked = LookAt(place, status);
-  if (looked < 0) {
-    return LastError();
-  }
-  if (S_ISLNK(status.st_mode)) {
-    return Refused(looked, ELOOP);
+  int looked = -1;
+  if (const int error = LookAtPath(path, links == Links::kFollow, place, status, looked);
+      error != 0) {
+    return error;
   }
   // Never opened, and refused by what looks at it.
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
-    *free = looked;
+    free->handle = looked;
     handle = looked;
     return 0;
   }
@@ -875,12 +1023,20 @@ int PosixFileSystem::Lock(const char* path, Links links, int& handle) {
   if (error != 0) {
     return error;
   }
-  // Held by the open descriptor, until it is closed.
-  if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-    return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
+  if (const int locked = TakeLockOf(status, *free); locked != 0) {
+    *free = HeldLock{};
+    return Refused(fd, locked);
   }
-  *free = fd;
+  free->handle = fd;
   handle = fd;
+  return 0;
+}
+
+// Held by the open file description, until its last handle is closed.
+int PosixFileSystem::LockOpen(int handle) {
+  if (Retrying([&] { return flock(handle, LOCK_EX | LOCK_NB); }) != 0) {
+    return errno == EAGAIN ? EWOULDBLOCK : LastError();
+  }
   return 0;
 }
 

@@ -115,9 +115,11 @@ class RestOfPath {
   std::size_t at_ = 0;
 };
 
-int OpenStart(bool absolute) {
-  return Retrying(
-      [&] { return openat(AT_FDCWD, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC); });
+// A handle of its own on the directory the walk starts from.
+int OpenStart(int at, bool absolute) {
+  return Retrying([&] {
+    return openat(absolute ? AT_FDCWD : at, absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  });
 }
 
 }  // namespace
@@ -128,7 +130,7 @@ Place::~Place() {
   }
 }
 
-int Resolve(const char* path, bool followLast, Place& place) {
+int Resolve(int at, const char* path, bool followLast, Place& place) {
   RestOfPath rest(path);
   if (rest.TooLong()) {
     return ENAMETOOLONG;
@@ -136,7 +138,7 @@ int Resolve(const char* path, bool followLast, Place& place) {
   if (*path == '\0') {
     return ENOENT;
   }
-  int directory = OpenStart(rest.Absolute());
+  int directory = OpenStart(at, rest.Absolute());
   if (directory < 0) {
     return LastError();
   }
@@ -173,7 +175,7 @@ int Resolve(const char* path, bool followLast, Place& place) {
       }
       if (rest.Absolute()) {
         close(directory);
-        directory = OpenStart(true);
+        directory = OpenStart(at, true);
         if (directory < 0) {
           return LastError();
         }
@@ -207,9 +209,9 @@ int Resolve(const char* path, bool followLast, Place& place) {
   return 0;
 }
 
-int StatAt(const char* path, bool followLast, struct stat& status) {
+int StatAt(int at, const char* path, bool followLast, struct stat& status) {
   Place place;
-  if (const int error = Resolve(path, followLast, place); error != 0) {
+  if (const int error = Resolve(at, path, followLast, place); error != 0) {
     return error;
   }
   return fstatat(place.directory, place.name.data(), &status, AT_SYMLINK_NOFOLLOW) == 0

@@ -5,6 +5,7 @@
 
 #include <aclapi.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -42,6 +43,56 @@ int Refused(HANDLE handle, int error) {
   CloseHandle(handle);
   return error;
 }
+
+// The whole path a name stands for: its own, or the name behind the path that the directory open
+// as its handle has now, which nothing renames while the handle is open.
+int WholePath(const FileSystem::Name& name, PathName& whole) {
+  if (name.directory == FileSystem::kWorkingDirectory) {
+    whole = PathName(name.path);
+    return 0;
+  }
+  std::array<wchar_t, PathName::kLimit> wide{};
+  const DWORD length = GetFinalPathNameByHandleW(
+      HandleOf(name.directory), wide.data(), static_cast<DWORD>(wide.size()), FILE_NAME_NORMALIZED);
+  if (length == 0) {
+    return LastError();
+  }
+  if (length >= wide.size()) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  // The system's own form, \\?\C:\... or \\?\UNC\server\..., as a Win32 path again, which the
+  // calls that take a name make whole themselves.
+  const wchar_t* win32 = wide.data();
+  if (std::wcsncmp(win32, L"\\\\?\\UNC\\", 8) == 0) {
+    win32 += 6;
+    wide[6] = L'\\';
+  } else if (std::wcsncmp(win32, L"\\\\?\\", 4) == 0) {
+    win32 += 4;
+  }
+  std::array<char, PathName::kLimit + 1> narrow{};
+  if (NarrowName(win32, narrow.data(), narrow.size()) == 0) {
+    return ERROR_FILENAME_EXCED_RANGE;
+  }
+  whole = PathName(narrow.data());
+  whole.Append("\\");
+  whole.Append(name.path);
+  return 0;
+}
+
+// A name in wide characters, by its whole path.
+class WideNameOf {
+ public:
+  explicit WideNameOf(const FileSystem::Name& name)
+      : error_(WholePath(name, whole_)), wide_(whole_.CString()) {}
+  int Error() const { return error_ != 0 ? error_ : wide_.Error(); }
+  const WideName& Wide() const { return wide_; }
+  const PathName& Whole() const { return whole_; }
+
+ private:
+  PathName whole_{""};
+  int error_;
+  WideName wide_;
+};
 
 // Another program keeps others out of a file it holds for a moment as a rule, while it adds a
 // line to a list: an open refused for the sharing of another's open file is made again for up to
@@ -360,14 +411,15 @@ WindowsFileSystem::HeldLock* WindowsFileSystem::LockSlot(int handle) {
   return nullptr;
 }
 
-int WindowsFileSystem::Open(const char* path, Access access, Links links, int& handle) {
-  if (const int notFound = WildcardNotFound(path); notFound != 0) {
+int WindowsFileSystem::Open(Name path, Access access, Links links, int& handle) {
+  if (const int notFound = WildcardNotFound(path.path); notFound != 0) {
     return notFound;
   }
-  const WideName name(path);
-  if (name.Error() != 0) {
-    return name.Error();
+  const WideNameOf named(path);
+  if (named.Error() != 0) {
+    return named.Error();
   }
+  const WideName& name = named.Wide();
   const HANDLE file = OpenName(
       name, access == Access::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING,
       FILE_FLAG_SEQUENTIAL_SCAN | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0));
@@ -384,6 +436,30 @@ int WindowsFileSystem::Open(const char* path, Access access, Links links, int& h
     return Refused(file, ERROR_ACCESS_DENIED);
   }
   handle = HandleNumber(file);
+  return 0;
+}
+
+// Without FILE_SHARE_DELETE, so that nothing renames or removes the directory while it is open;
+// Windows refuses to rename a directory above it too, while a handle within is open.
+int WindowsFileSystem::OpenDirectory(Name path, int& directory) {
+  const WideNameOf named(path);
+  if (named.Error() != 0) {
+    return named.Error();
+  }
+  const HANDLE held =
+      CreateFileW(named.Wide().Get(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (held == INVALID_HANDLE_VALUE) {
+    return LastError();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(held, &information)) {
+    return Refused(held, LastError());
+  }
+  if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    return Refused(held, ERROR_DIRECTORY);
+  }
+  directory = HandleNumber(held);
   return 0;
 }
 
@@ -415,11 +491,12 @@ int WindowsFileSystem::RewriteInPlace(int handle, int& rewritten) {
       ReOpenFile(HandleOf(handle), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, 0), rewritten);
 }
 
-int WindowsFileSystem::Create(const char* path, const Creation& creation, int& handle) {
-  const WideName name(path);
-  if (name.Error() != 0) {
-    return name.Error();
+int WindowsFileSystem::Create(Name path, const Creation& creation, int& handle) {
+  const WideNameOf named(path);
+  if (named.Error() != 0) {
+    return named.Error();
   }
+  const WideName& name = named.Wide();
   PrivateAccess access;
   if (creation.kind != Creation::Kind::kInPlace) {
     if (!access.Ready()) {
@@ -514,8 +591,12 @@ int WindowsFileSystem::SetModified(int handle, std::int64_t modified) {
 // NTFS writes a new directory entry through its journal, which flushing the directory commits.
 // Only a directory opened for writing can be flushed, and not every file system flushes one:
 // where it is refused as such, the entry is as safe as that file system makes it.
-int WindowsFileSystem::SyncDirectory(const char* path) {
-  const WideName name(DirectoryOf(path).CString());
+int WindowsFileSystem::SyncDirectory(Name path) {
+  const WideNameOf named(path);
+  if (named.Error() != 0) {
+    return named.Error();
+  }
+  const WideName name(DirectoryOf(named.Whole().View()).CString());
   if (name.Error() != 0) {
     return name.Error();
   }
@@ -557,17 +638,18 @@ void WindowsFileSystem::RemoveUnnamedCopy(int handle) {
   }
 }
 
-int WindowsFileSystem::Remove(const char* /*path*/, int handle) {
+int WindowsFileSystem::Remove(Name /*path*/, int handle) {
   return RemoveThrough(HandleOf(handle));
 }
 
 // Through the handle, so that the name given is the file's that was written, whatever another
 // has done to its old name.
-int WindowsFileSystem::Rename(int handle, const char* /*from*/, const char* to) {
-  const WideName name(to);
-  if (name.Error() != 0) {
-    return name.Error();
+int WindowsFileSystem::Rename(int handle, Name /*from*/, Name to) {
+  const WideNameOf named(to);
+  if (named.Error() != 0) {
+    return named.Error();
   }
+  const WideName& name = named.Wide();
   if (const int replaceable = ReplaceableAt(name); replaceable != 0) {
     return replaceable;
   }
@@ -632,14 +714,15 @@ int Describe(HANDLE handle, bool ownerReadable, FileSystem::Status& status) {
 
 }  // namespace
 
-int WindowsFileSystem::Inspect(const char* path, Links links, Status& status) {
-  if (const int notFound = WildcardNotFound(path); notFound != 0) {
+int WindowsFileSystem::Inspect(Name path, Links links, Status& status) {
+  if (const int notFound = WildcardNotFound(path.path); notFound != 0) {
     return notFound;
   }
-  const WideName name(path);
-  if (name.Error() != 0) {
-    return name.Error();
+  const WideNameOf named(path);
+  if (named.Error() != 0) {
+    return named.Error();
   }
+  const WideName& name = named.Wide();
   // Directories open only with backup semantics; asking for no access reads the attributes.
   const DWORD flags =
       FILE_FLAG_BACKUP_SEMANTICS | (links == Links::kRefuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
@@ -661,8 +744,12 @@ int WindowsFileSystem::InspectOpen(int handle, Status& status) {
 
 // The directory that the path names it in: Windows follows a link to a file at the link's
 // directory, where the backup is made too.
-int WindowsFileSystem::InspectHolder(const char* path, Links /*links*/, Status& status) {
-  return Inspect(DirectoryOf(path).CString(), Links::kFollow, status);
+int WindowsFileSystem::InspectHolder(Name path, Links /*links*/, Status& status) {
+  const WideNameOf named(path);
+  if (named.Error() != 0) {
+    return named.Error();
+  }
+  return Inspect(DirectoryOf(named.Whole().View()).CString(), Links::kFollow, status);
 }
 
 // A sparse file's allocated ranges are not asked for: every file is taken as data to its end.
@@ -671,11 +758,12 @@ int WindowsFileSystem::FindHole(int /*handle*/, std::uint64_t& /*offset*/) {
 }
 
 // What the account may take, its quota counted, as Windows tells the caller.
-int WindowsFileSystem::RoomOn(const char* directory, Room& room) {
-  const WideName name(directory);
-  if (name.Error() != 0) {
-    return name.Error();
+int WindowsFileSystem::RoomOn(Name directory, Room& room) {
+  const WideNameOf named(directory);
+  if (named.Error() != 0) {
+    return named.Error();
   }
+  const WideName& name = named.Wide();
   ULARGE_INTEGER available{};
   if (!GetDiskFreeSpaceExW(name.Get(), &available, nullptr, nullptr)) {
     return LastError();
@@ -712,15 +800,16 @@ int WindowsFileSystem::HoldMutexOf(const Identity& identity, int& mutex) {
 
 // The file is opened first and its lock is its identity's, so that the lock and the handle are
 // of one file. A directory's lock is its mutex alone.
-int WindowsFileSystem::Lock(const char* path, Links links, int& handle) {
+int WindowsFileSystem::Lock(Name path, Links links, int& handle) {
   HeldLock* const free = LockSlot(-1);
   if (free == nullptr) {
     return ERROR_TOO_MANY_OPEN_FILES;
   }
-  const WideName name(path);
-  if (name.Error() != 0) {
-    return name.Error();
+  const WideNameOf named(path);
+  if (named.Error() != 0) {
+    return named.Error();
   }
+  const WideName& name = named.Wide();
   const HANDLE file = WaitingOutOtherPrograms([&] {
     return CreateFileW(
         name.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -760,18 +849,37 @@ int WindowsFileSystem::Lock(const char* path, Links links, int& handle) {
   return 0;
 }
 
+// The lock of the file's identity, as Lock takes it, held with the handle.
+int WindowsFileSystem::LockOpen(int handle) {
+  HeldLock* const free = LockSlot(-1);
+  if (free == nullptr) {
+    return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  Status status;
+  if (const int described = Describe(HandleOf(handle), true, status); described != 0) {
+    return described;
+  }
+  int mutex = -1;
+  if (const int held = HoldMutexOf(status.identity, mutex); held != 0) {
+    return held;
+  }
+  *free = {handle, mutex};
+  return 0;
+}
+
 // Windows finds a name in either case on every volume.
-bool WindowsFileSystem::FoldsCase(const char*) {
+bool WindowsFileSystem::FoldsCase(Name) {
   return true;
 }
 
 // The right to add a file is asked of the directory's access list, and the volume tells whether
 // it may be written at all.
-int WindowsFileSystem::MayCreateIn(const char* directory) {
-  const WideName name(directory);
-  if (name.Error() != 0) {
-    return name.Error();
+int WindowsFileSystem::MayCreateIn(Name directory) {
+  const WideNameOf named(directory);
+  if (named.Error() != 0) {
+    return named.Error();
   }
+  const WideName& name = named.Wide();
   const HANDLE handle = CreateFileW(name.Get(), FILE_ADD_FILE, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

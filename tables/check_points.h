@@ -35,7 +35,6 @@ namespace descfix::check_point {
   POINT(conversion, 0x0001, kAfterDeleteTemporary, 0x0080)            \
   POINT(conversion, 0x0001, kAfterLockList, 0x00B0)                   \
   POINT(conversion, 0x0001, kAfterLockTemporaryName, 0x00C0)          \
-  POINT(conversion, 0x0001, kAfterSyncTemporary, 0x00F0)              \
   POINT(conversion, 0x0001, kAfterGrowingTheSummary, 0x0120)          \
   POINT(conversion, 0x0001, kAfterLookAtLeftTemporary, 0x0130)        \
   POINT(conversion, 0x0001, kAfterRemoveMark, 0x0140)                 \

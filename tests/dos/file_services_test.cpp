@@ -149,8 +149,7 @@ TEST_F(FileServicesTest, DoNothingWhileAnErrorIsPending) {
 TEST_F(FileServicesTest, AWriteThatRunsOutOfSpaceIsAShortCountNotAnError) {
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
-  files.ShortenWriteAt(1, 2);
-  files.FailAt(Call::kWrite, 2, system::error_number::kNoSpace);
+  files.LeaveRoomFor(2);
   CreateFile(file_, scratch_.Path("out").c_str(), kInPlace);
   EXPECT_EQ(WriteBlock(file_, "abcdef", 6), 2u);
   EXPECT_EQ(PendingIoError(), 0);
@@ -412,8 +411,7 @@ TEST_F(BlockFileTest, GathersSmallBlocksIntoLargeTransfers) {
 TEST_F(BlockFileTest, TakesNothingMoreOnceTheFileCannotGrow) {
   const std::string path = scratch_.Path("out");
   ScopedFileSystem scope(files_);
-  files_.ShortenWriteAt(1, 1000);
-  files_.FailAt(Call::kWrite, 2, system::error_number::kNoSpace);
+  files_.LeaveRoomFor(1000);
   CreateBlockFile(block_, path.c_str(), kInPlace);
   const std::string block(2048, 'x');
   for (std::size_t written = 0; written < BlockFile::kBufferSize; written += block.size()) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -265,6 +266,237 @@ TEST_F(AreaTest, ADirectorySwappedWithALinkLeadsNowhereTheAccountMayNotGo) {
     tally += "\n  " + std::to_string(runs) + " " + end;
   }
   EXPECT_EQ(lost, 0) << lost << " of " << kSwapRuns << " runs lost; the runs ended:" << tally;
+}
+
+// The account exchanges its directory x, which holds its list, with its empty directory y: the
+// run makes, renames and removes every file of its own in the directory it found the list in,
+// whatever name that directory has by then, and leaves nothing in the other.
+TEST_F(AreaTest, ADirectoryExchangedWithAnotherKeepsTheRunsFilesBesideTheList) {
+  int lost = 0;
+  std::map<std::string, int> ends;
+  for (int run = 0; run < kSwapRuns; ++run) {
+    testing::ScratchDirectory work;
+    fs::permissions(work.Root(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string root = work.Root();
+    ASSERT_EQ(mkdir((root + "/area").c_str(), 0755), 0);
+    ASSERT_EQ(chown((root + "/area").c_str(), kAccount, kAccountGroup), 0);
+    ASSERT_TRUE(AsTheAccount([&] {
+      if (mkdir((root + "/area/x").c_str(), 0755) != 0 ||
+          mkdir((root + "/area/y").c_str(), 0755) != 0) {
+        return false;
+      }
+      WriteBytes(root + "/area/x/FILES.BBS", testing::LargeList());
+      return testing::Exists(root + "/area/x/FILES.BBS");
+    }));
+    struct stat found {};
+    ASSERT_EQ(stat((root + "/area/x").c_str(), &found), 0);
+    Exchanger exchanger(root + "/area", "x", "y");
+    ASSERT_TRUE(exchanger.Swapping()) << "the account could not exchange its directories";
+    const ProgramResult result = testing::RunDescfix({"area/x/FILES.BBS"}, root);
+    exchanger.Stop();
+    struct stat x {};
+    ASSERT_EQ(stat((root + "/area/x").c_str(), &x), 0);
+    const bool stayed = x.st_ino == found.st_ino;
+    const std::vector<std::string> beside =
+        testing::DirectoryEntries(root + (stayed ? "/area/x" : "/area/y"));
+    const std::vector<std::string> expected =
+        result.status == 0 ? std::vector<std::string>{"FILES.BAK", "FILES.BBS"}
+                           : std::vector<std::string>{"FILES.BBS"};
+    std::string wrong;
+    if (beside != expected) {
+      wrong += " the list's directory holds";
+      for (const std::string& name : beside) {
+        wrong += " " + name;
+      }
+      wrong += ";";
+    }
+    for (const std::string& name :
+         testing::DirectoryEntries(root + (stayed ? "/area/y" : "/area/x"))) {
+      wrong += " the other directory holds " + name + ";";
+    }
+    if (testing::Exists(root + "/DESCFIX.$$$")) {
+      wrong += " DESCFIX.$$$ is left;";
+    }
+    if (result.status > 1) {
+      wrong += " the run ended with status " + std::to_string(result.status) + ": " +
+               result.standardOutput;
+    }
+    lost += !wrong.empty();
+    ++ends[result.status == 0 ? "converted" : "refused"];
+    EXPECT_EQ(wrong, "") << "run " << run + 1;
+  }
+  std::string tally;
+  for (const auto& [end, runs] : ends) {
+    tally += "\n  " + std::to_string(runs) + " " + end;
+  }
+  EXPECT_EQ(lost, 0) << lost << " of " << kSwapRuns << " runs lost; the runs ended:" << tally;
+}
+
+// --- What the account does to its own area during the run ----------------------------------------
+
+// The account acts in its area at a moment of root's run over two areas: the first area's list
+// may be refused, with its reason, but the run goes on and converts the second, and leaves no
+// DESCFIX.$$$ behind.
+struct AreaActionCase {
+  std::string name;
+  // The entry in the area whose event (inotify's mask) is the moment.
+  std::string entry;
+  std::uint32_t moment;
+  std::function<bool(const std::string& area)> act;
+  friend std::ostream& operator<<(std::ostream& out, const AreaActionCase& c) {
+    return out << c.name;
+  }
+};
+
+class AreaActionTest : public AreaTest, public ::testing::WithParamInterface<AreaActionCase> {};
+
+// Forks the account, which waits for the moment in `area` and acts then; its status says whether
+// it acted.
+pid_t ActAtTheMoment(const std::string& area, const AreaActionCase& c, int ready) {
+  const pid_t child = fork();
+  if (child != 0) {
+    return child;
+  }
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const bool became = setgroups(0, nullptr) == 0 &&
+                      setresgid(kAccountGroup, kAccountGroup, kAccountGroup) == 0 &&
+                      setresuid(kAccount, kAccount, kAccount) == 0;
+  const int watch = inotify_init1(IN_CLOEXEC);
+  const char watching =
+      became && watch >= 0 && inotify_add_watch(watch, area.c_str(), c.moment) >= 0 ? 1 : 0;
+  if (write(ready, &watching, 1) != 1 || watching == 0) {
+    _exit(2);
+  }
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    const ssize_t count = read(watch, events, sizeof events);
+    if (count <= 0) {
+      _exit(2);
+    }
+    for (ssize_t at = 0; at < count;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+      if (event->len > 0 && c.entry == event->name) {
+        _exit(c.act(area) ? 0 : 2);
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+}
+
+TEST_P(AreaActionTest, RefusesThatListAloneAndGoesOn) {
+  const AreaActionCase& c = GetParam();
+  int acted = 0;
+  for (int run = 0; run < 20 && acted < 3; ++run) {
+    testing::ScratchDirectory work;
+    fs::permissions(work.Root(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const std::string root = work.Root();
+    for (const char* area : {"/area1", "/area2"}) {
+      ASSERT_EQ(mkdir((root + area).c_str(), 0755), 0);
+      WriteBytes(root + area + "/FILES.BBS", testing::LargeList());
+      for (const std::string& path : {root + area, root + area + "/FILES.BBS"}) {
+        ASSERT_EQ(chown(path.c_str(), kAccount, kAccountGroup), 0);
+      }
+    }
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    const pid_t account = ActAtTheMoment(root + "/area1", c, ready[1]);
+    close(ready[1]);
+    char watching = 0;
+    ASSERT_EQ(read(ready[0], &watching, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(watching, 1) << "the account could not watch its area";
+    const ProgramResult result =
+        testing::RunDescfix({"-q", "area1/FILES.BBS", "area2/FILES.BBS"}, root);
+    // Whatever has not come by the end of the run will not come.
+    kill(account, SIGKILL);
+    int status = 0;
+    waitpid(account, &status, 0);
+    acted += WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_TRUE(result.status == 0 || result.status == 1)
+        << "run " << run + 1 << " ended with " << result.status << ": " << result.standardOutput
+        << result.standardError;
+    EXPECT_EQ(result.standardOutput, "") << "run " << run + 1;
+    EXPECT_EQ(ReadBytes(root + "/area2/FILES.BBS"), testing::Converted(testing::LargeList()))
+        << "run " << run + 1 << ": " << result.standardError;
+    EXPECT_EQ(ReadBytes(root + "/area2/FILES.BAK"), testing::LargeList());
+    EXPECT_FALSE(testing::Exists(root + "/DESCFIX.$$$")) << "run " << run + 1;
+    const std::string list = ReadBytes(root + "/area1/FILES.BBS");
+    EXPECT_TRUE(list == testing::LargeList() || list == testing::Converted(testing::LargeList()) ||
+                list == "the account's own\r\n")
+        << "run " << run + 1 << ": the first list is neither its text nor converted";
+  }
+  EXPECT_GT(acted, 0) << "the account never acted during a run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, AreaActionTest,
+    ::testing::Values(
+        AreaActionCase{"RemovesTheJournal", "FILES.BAK", IN_MOVED_TO,
+                       [](const std::string& area) {
+                         return unlink((area + "/FILES.BBS.descfix-unfinished").c_str()) == 0;
+                       }},
+        AreaActionCase{"MakesTheListReadOnly", "FILES.BAK", IN_MOVED_TO,
+                       [](const std::string& area) {
+                         return chmod((area + "/FILES.BBS").c_str(), 0444) == 0;
+                       }},
+        AreaActionCase{"RenamesAFileOverTheList", "FILES.BBS", IN_MODIFY,
+                       [](const std::string& area) {
+                         WriteBytes(area + "/OWN.BBS", "the account's own\r\n");
+                         return rename((area + "/OWN.BBS").c_str(),
+                                       (area + "/FILES.BBS").c_str()) == 0;
+                       }}),
+    [](const auto& info) { return info.param.name; });
+
+// --- Locks that a reading account takes ---------------------------------------------------------
+
+// The account may read root's list and root's current directory, and holds an advisory lock
+// (flock) on each for as long as it likes: the run converts the list all the same.
+TEST_F(AreaTest, LocksAReadingAccountHoldsKeepNoRunOut) {
+  MakeDirectory("area", 0755);
+  WriteBytes(Path("area/FILES.BBS"), kList);
+  ASSERT_EQ(chmod(Path("area/FILES.BBS").c_str(), 0644), 0);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(ready[0]);
+    const int list = open(Path("area/FILES.BBS").c_str(), O_RDONLY | O_CLOEXEC);
+    const int here = open(work_.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool became = setgroups(0, nullptr) == 0 &&
+                        setresgid(kAccountGroup, kAccountGroup, kAccountGroup) == 0 &&
+                        setresuid(kAccount, kAccount, kAccount) == 0;
+    // Opened again as the account, so that the locks are the account's own opens.
+    const int listAgain = open(Path("area/FILES.BBS").c_str(), O_RDONLY | O_CLOEXEC);
+    const int hereAgain = open(work_.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    close(list);
+    close(here);
+    const char held = became && listAgain >= 0 && hereAgain >= 0 &&
+                              flock(listAgain, LOCK_EX | LOCK_NB) == 0 &&
+                              flock(hereAgain, LOCK_EX | LOCK_NB) == 0
+                          ? 1
+                          : 0;
+    if (write(ready[1], &held, 1) != 1) {
+      _exit(1);
+    }
+    pause();
+    _exit(0);
+  }
+  close(ready[1]);
+  char held = 0;
+  ASSERT_EQ(read(ready[0], &held, 1), 1);
+  close(ready[0]);
+  const ProgramResult result = testing::RunDescfix({"area/FILES.BBS"}, work_.Root());
+  kill(holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+  ASSERT_EQ(held, 1) << "the account could not lock the list and the directory";
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(ReadBytes(Path("area/FILES.BBS")), testing::Converted(kList));
+  EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(Path("area")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }
 
 // --- Links on the way, in a chain ---------------------------------------------------------------

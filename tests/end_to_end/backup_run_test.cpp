@@ -213,7 +213,7 @@ TEST(BackupTimeTest, ABackupWhoseTimeIsRefusedIsMadeAllTheSame) {
   WriteBytes(work.Path("FILES.BBS"), kList);
   SetModifiedThen(work.Path("FILES.BBS"));
   testing::FaultyFileSystem files;
-  files.FailAt(testing::Call::kSetModified, 1, EPERM, "FILES.BAK.descfix-*");
+  files.FailAt({testing::Call::kSetModified, "FILES.BAK.descfix-*"}, EPERM);
   const testing::ProgramResult result =
       testing::RunInProcess({"-q", "-k", "FILES.BBS"}, work.Root(), files);
   EXPECT_EQ(result.status, 0);

@@ -31,6 +31,7 @@ namespace {
 using testing::BackupLeft;
 using testing::Call;
 using testing::CallFault;
+using testing::CallOn;
 using testing::FaultyFileSystem;
 using testing::FaultyMemory;
 using testing::FilesLeft;
@@ -44,6 +45,26 @@ const std::string kTemporary = "DESCFIX.$$$";
 const std::string kMark = "FILES.BBS.descfix-unfinished";
 // The lock on the temporary file's name is taken on its directory.
 const std::string kTemporaryNameLock = ".";
+
+// The steps of a run that a call on one of its files comes after, where the run makes that call
+// more than once. A conversion: the backup's copy is made, the backup takes its name, the
+// conversion makes the temporary file, the copy back begins to rewrite the list where it stands,
+// the converted list is on the disk, and the list is given its own text again from the backup.
+const CallOn kBackupBegun = {Call::kCreate, kBackupCopy};
+const CallOn kBackupNamed = {Call::kRename, kBackup};
+const CallOn kConversionBegun = {Call::kCreate, kTemporary};
+const CallOn kCopyBackBegun = {Call::kRewriteInPlace, kList};
+const CallOn kListSynced = {Call::kSync, kList};
+const CallOn kRestoreBegun = {Call::kDuplicate, kBackup};
+// The room the list's copies need is known just before the backup.
+const CallOn kRoomKnown = {Call::kRoomOn, "."};
+// A check: the count reads the list through a handle of its own and closes it, then the diff
+// through another.
+const CallOn kCountClosed = {Call::kClose, kList};
+const CallOn kDiffClosed = {Call::kClose, kList};
+
+// A read or write of a large file that comes once the first buffer is through.
+constexpr std::uint64_t kPastTheFirstBuffer = dos::BlockFile::kBufferSize;
 
 // More than a read and a write of the file layer, with the first read's end inside a line, and
 // the end mark after the last line: a read comes inside a line and one past the mark, and the
@@ -70,6 +91,12 @@ struct RunEnd {
   bool diffPutOut = false;
 };
 
+// A request for memory that finds none: the run's first, or its first once the run has come to
+// the call `after` names.
+struct NoMemory {
+  std::optional<testing::Target> after{};
+};
+
 struct Reach {
   std::string name;
   CodeLocation point;
@@ -77,8 +104,7 @@ struct Reach {
   // The call that fails, whose file and error the report's line below the screen names; none
   // where memory runs out, or where what is made ready before the run reaches the point.
   std::optional<CallFault> fails{};
-  // The request for memory that finds none, when not 0.
-  int memoryRunsOutAt = 0;
+  std::optional<NoMemory> noMemory{};
   // What else is made ready before the run.
   std::function<void(Faults&)> arrange{};
   std::vector<std::string> arguments = {kList};
@@ -134,9 +160,9 @@ testing::RunScreen Processed(const std::string& lineCount, const std::string& no
 // The board appends a line as the copy back begins to write, where the system keeps no writer
 // out; the list is then given its own text again from the backup.
 void UploadAsTheCopyBackBegins(Faults& faults) {
-  faults.files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
+  faults.files.FailAt({Call::kKeepOutWriters, kList}, EACCES);
   const std::string listPath = faults.work.Path(kList);
-  faults.files.BeforeCall(Call::kWrite, 1, kList, [listPath] {
+  faults.files.BeforeCall({Call::kWrite, kList}, [listPath] {
     testing::WriteBytes(listPath, testing::ReadBytes(listPath) + "NEWFILE.ZIP  Uploaded\r\n");
   });
 }
@@ -144,12 +170,12 @@ void UploadAsTheCopyBackBegins(Faults& faults) {
 // The converted text does not fit the disk as the copy back writes it, and the list is given its
 // own text again.
 void DiskFullAtTheCopyBack(Faults& faults) {
-  faults.files.FailAt(Call::kWrite, 1, ENOSPC, kList);
+  faults.files.FailAt({Call::kWrite, kList}, ENOSPC);
 }
 
 // No writer can be kept out of the list as it is rewritten, and what it holds is read back.
 void NoWriterKeptOut(Faults& faults) {
-  faults.files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
+  faults.files.FailAt({Call::kKeepOutWriters, kList}, EACCES);
 }
 
 // Something that is not a regular file stands at the temporary file's name before the run.
@@ -162,7 +188,7 @@ void TemporaryFileLeftOver(Faults& faults) {
 }
 
 void BackupRefused(Faults& faults) {
-  faults.files.FailAt(Call::kCreate, 1, EACCES, kBackupCopy);
+  faults.files.FailAt({Call::kCreate, kBackupCopy}, EACCES);
 }
 
 // The system copies the backup and the copy back itself, as Linux does.
@@ -200,62 +226,62 @@ const std::vector<Reach>& EveryReach() {
       {.name = "LockList",
        .point = cp::conversion::kAfterLockList,
        .code = "162",
-       .fails = CallFault{.call = Call::kLock, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kLock, kList}},
        .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
       {.name = "LockTemporaryName",
        .point = cp::conversion::kAfterLockTemporaryName,
        .code = "162",
-       .fails = CallFault{.call = Call::kLock, .nth = 1, .path = kTemporaryNameLock},
+       .fails = CallFault{.at = {Call::kLock, kTemporaryNameLock}},
        .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
-      // The list is opened once, for its lock; the backup's copy reads it through a second handle
-      // first, the conversion through another.
+      // The list is opened once, for its lock; the look through it before the backup and the
+      // backup's copy read it through handles of their own, and the conversion, once the backup
+      // has its name, through another.
       {.name = "OpenList",
        .point = cp::conversion::kAfterOpenList,
        .code = "162",
-       .fails = CallFault{.call = Call::kDuplicate, .nth = 3, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kDuplicate, .path = kList, .after = {kBackupNamed}}},
        .end = RunEnd{.screen = kBeforeTheConversion}},
       {.name = "CreateTemporary",
        .point = cp::conversion::kAfterCreateTemporary,
        .code = "162",
-       .fails = CallFault{.call = Call::kCreate, .nth = 1, .path = kTemporary},
+       .fails = CallFault{.at = {Call::kCreate, kTemporary}},
        .end = RunEnd{.screen = kBeforeTheConversion}},
-      // The look through the list before anything is written reads it once, to its first change;
-      // the backup's copy three times: twice for its bytes and once for nothing.
+      // The conversion's reads of the list, once it has made the temporary file: its first, then
+      // the one past the first buffer, which reads the rest of the line the first cut.
       {.name = "ReadAtTextEnd",
        .point = cp::conversion::kAfterAtTextEnd,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 5, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kRead, .path = kList, .after = {kConversionBegun}}},
        .end = RunEnd{.screen = Processed("")}},
       {.name = "ReadInsideALine",
        .point = cp::conversion::kAfterReadLine,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 6, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kRead,
+                                 .path = kList,
+                                 .from = kPastTheFirstBuffer,
+                                 .after = {kConversionBegun}}},
        .end = RunEnd{.screen = Processed(LinesInTheFirstRead())}},
       {.name = "WriteLine",
        .point = cp::conversion::kAfterWriteLine,
        .code = "160",
-       .fails = CallFault{.call = Call::kWrite, .nth = 1, .path = kTemporary},
+       .fails = CallFault{.at = {Call::kWrite, kTemporary}},
        .end = RunEnd{.screen = Processed(LineThatFillsTheOutput())}},
       {.name = "CloseList",
        .point = cp::conversion::kAfterCloseList,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 3, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kClose, .path = kList, .after = {kConversionBegun}}},
        .end = RunEnd{.screen = Processed(kEveryLine)}},
       // The converted large list's last write.
       {.name = "FinishTemporary",
        .point = cp::conversion::kAfterCloseTemporary,
        .code = "160",
-       .fails = CallFault{.call = Call::kWrite, .nth = 2, .path = kTemporary},
-       .end = RunEnd{.screen = Processed(kEveryLine)}},
-      {.name = "SyncTemporary",
-       .point = cp::conversion::kAfterSyncTemporary,
-       .code = "160",
-       .fails = CallFault{.call = Call::kSync, .nth = 1, .path = kTemporary},
+       .fails =
+           CallFault{.at = {.call = Call::kWrite, .path = kTemporary, .from = kPastTheFirstBuffer}},
        .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "DeleteTemporary",
        .point = cp::conversion::kAfterDeleteTemporary,
        .code = "162",
-       .fails = CallFault{.call = Call::kRemove, .nth = 1, .path = kTemporary},
+       .fails = CallFault{.at = {Call::kRemove, kTemporary}},
        .end =
            RunEnd{.screen = Processed(kEveryLine),
                   .left = {.list = ListLeft::kConverted, .temporary = TemporaryLeft::kComplete}}},
@@ -263,104 +289,111 @@ const std::vector<Reach>& EveryReach() {
       {.name = "CloseConvertedCopy",
        .point = cp::copy_back::kAfterCloseConvertedCopy,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kTemporary}},
+       .fails = CallFault{.at = {Call::kClose, kTemporary}}},
       // The next run reads a journal that a cut run left, sums a list of its backup's length to
       // find whether it holds its own text, reads the recorded backup for its sum, and compares
       // the list with the backup and its conversion.
       {.name = "ReadJournal",
        .point = cp::conversion::kAfterReadJournal,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kMark},
+       .fails = CallFault{.at = {Call::kRead, kMark}},
        .arrange = LeftHalfWritten},
       {.name = "SumTheList",
        .point = cp::conversion::kAfterSumTheList,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kRead, kList}},
        .arrange = LeftHalfWrittenAtItsLength},
       {.name = "ReadRecordedBackup",
        .point = cp::conversion::kAfterReadRecordedBackup,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kBackup},
+       .fails = CallFault{.at = {Call::kRead, kBackup}},
        .arrange = LeftHalfWritten},
       {.name = "CompareWithTheBackup",
        .point = cp::conversion::kAfterCompareWithTheBackup,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kRead, kList}},
        .arrange = LeftHalfWritten},
       // A temporary file that a run cut off left is removed before any list is touched.
       {.name = "ClearLeftTemporary",
        .point = cp::conversion::kAfterClearLeftTemporary,
        .code = "162",
-       .fails = CallFault{.call = Call::kRemove, .nth = 1, .path = kTemporary},
+       .fails = CallFault{.at = {Call::kRemove, kTemporary}},
        .arrange = TemporaryFileLeftOver},
+      // The summary grows as a missing list is refused, when its turn comes once the list before
+      // it is converted and its temporary file gone; the run looked at it once before, as it
+      // keyed its lists.
       {.name = "GrowTheSummary",
        .point = cp::conversion::kAfterGrowingTheSummary,
        .code = "203",
-       .memoryRunsOutAt = 3,
+       .noMemory = NoMemory{.after = testing::Target{.call = Call::kInspect,
+                                                     .path = "MISSING.BBS",
+                                                     .after = {{Call::kRemove, kTemporary}}}},
        .arguments = {kList, "MISSING.BBS"}},
       // The file of names is read into memory a byte at a time, from its first.
       {.name = "GrowTheNames",
        .point = cp::conversion::kAfterGrowingTheNames,
        .code = "203",
-       .memoryRunsOutAt = 1,
+       .noMemory = NoMemory{},
        .arrange = FileOfNames,
        .arguments = {"--files-from=AREAS.TXT"}},
       // The copy of a whole file, as the backup is made. A backup that cannot be made closes the
-      // list it was to copy: the close after the look through the list's own.
+      // list it was to copy: the close once the copy was to be made.
       {.name = "CloseOnRefusal",
        .point = cp::copy::kAfterCloseOnRefusal,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kClose, .path = kList, .after = {kBackupBegun}}},
        .arrange = BackupRefused,
        .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
-      // The look through the list before anything is written reads it once first.
+      // The backup's copy reads the list once the copy is made.
       {.name = "CopyRead",
        .point = cp::copy::kAfterRead,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kRead, .path = kList, .after = {kBackupBegun}}},
        .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
       {.name = "CopyWrite",
        .point = cp::copy::kAfterWrite,
        .code = "160",
-       .fails = CallFault{.call = Call::kWrite, .nth = 1, .path = kBackupCopy},
+       .fails = CallFault{.at = {Call::kWrite, kBackupCopy}},
        .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
       {.name = "CopyFlush",
        .point = cp::copy::kAfterFlush,
        .code = "160",
-       .fails = CallFault{.call = Call::kWrite, .nth = 2, .path = kBackupCopy}},
+       .fails =
+           CallFault{
+               .at = {.call = Call::kWrite, .path = kBackupCopy, .from = kPastTheFirstBuffer}}},
       {.name = "CopySourceClose",
        .point = cp::copy::kAfterSourceClose,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList}},
+       .fails = CallFault{.at = {.call = Call::kClose, .path = kList, .after = {kBackupBegun}}}},
       // The system copies the list itself where it can, and a watch then reads the copy.
       {.name = "CopyWithinTheSystem",
        .point = cp::copy::kAfterCopyWithinTheSystem,
        .code = "160",
-       .fails = CallFault{.call = Call::kCopyRange, .nth = 1, .path = kBackupCopy},
+       .fails = CallFault{.at = {Call::kCopyRange, kBackupCopy}},
        .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
       {.name = "ReadToWatch",
        .point = cp::copy::kAfterReadToWatch,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kBackupCopy},
+       .fails = CallFault{.at = {Call::kRead, kBackupCopy}},
        .arrange = LetTheSystemCopy,
        .end = RunEnd{.screen = kBeforeTheConversion, .left = {.backup = BackupLeft::kAbsent}}},
       // A copy that the watch refuses, of a list with Unix line ends, is closed unnamed.
       {.name = "CopyDestinationClose",
        .point = cp::copy::kAfterDestinationClose,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kBackupCopy},
+       .fails = CallFault{.at = {Call::kClose, kBackupCopy}},
        .list = "A.ZIP\n - a\n"},
       // The copy back copies the temporary file over the list as the backup is copied.
       {.name = "CopyBackRead",
        .point = cp::copy::kAfterRead,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kTemporary},
+       .fails = CallFault{.at = {Call::kRead, kTemporary}},
        .reachedAgain = true,
        .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "CopyBackWrite",
        .point = cp::copy::kAfterWrite,
        .code = "160",
-       .fails = CallFault{.call = Call::kWrite, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kWrite, kList}},
        .reachedAgain = true,
        .end = RunEnd{.screen = Processed(kEveryLine)}},
       // The check: the count's reads, then the diff's.
@@ -368,31 +401,31 @@ const std::vector<Reach>& EveryReach() {
       {.name = "CopyBackWithinTheSystem",
        .point = cp::copy::kAfterCopyWithinTheSystem,
        .code = "160",
-       .fails = CallFault{.call = Call::kCopyRange, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kCopyRange, kList}},
        .reachedAgain = true,
        .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "CheckOpenListOnce",
        .point = cp::check::kAfterOpenListOnce,
        .code = "162",
-       .fails = CallFault{.call = Call::kOpen, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kOpen, kList}},
        .arguments = kCheck,
        .end = kCheckLeavesTheList},
       {.name = "CheckOpenList",
        .point = cp::check::kAfterOpenList,
        .code = "162",
-       .fails = CallFault{.call = Call::kDuplicate, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kDuplicate, kList}},
        .arguments = kCheck,
        .end = kCheckLeavesTheList},
       {.name = "CheckReadAtTextEnd",
        .point = cp::check::kAfterAtTextEnd,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kRead, kList}},
        .arguments = kCheck,
        .end = kCheckLeavesTheList},
       {.name = "CheckReadInsideALine",
        .point = cp::check::kAfterReadLine,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kRead, .path = kList, .from = kPastTheFirstBuffer}},
        .arguments = kCheck,
        .end = kCheckLeavesTheList},
       // The rest of a line longer than a text is read to its end for the rule, past the first
@@ -400,43 +433,45 @@ const std::vector<Reach>& EveryReach() {
       {.name = "CheckReadRestOfALine",
        .point = cp::check::kAfterReadRestOfLine,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 2, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kRead, .path = kList, .from = kPastTheFirstBuffer}},
        .arguments = kCheck,
        .list = std::string(100000, 'A') + "\r\n"},
       {.name = "CheckReadPastTheEndMark",
        .point = cp::list_end::kAfterReadPastTextEnd,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 3, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kRead, .path = kList, .from = MarkedList().size()}},
        .arguments = kCheck,
        .end = kCheckLeavesTheList},
       {.name = "CheckCloseList",
        .point = cp::check::kAfterCloseList,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kClose, kList}},
        .arguments = kCheck,
        .end = kCheckLeavesTheList},
       {.name = "CheckOpenForTheDiff",
        .point = cp::check::kAfterOpenForTheDiff,
        .code = "162",
-       .fails = CallFault{.call = Call::kDuplicate, .nth = 2, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kDuplicate, .path = kList, .after = {kCountClosed}}},
        .arguments = kCheck,
        .end = kCheckLeavesTheList},
       {.name = "CheckReadForTheDiff",
        .point = cp::check::kAfterReadForTheDiff,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 4, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kRead, .path = kList, .after = {kCountClosed}}},
        .arguments = kCheck,
        .end = kCheckLeavesTheList},
       {.name = "CheckCloseForTheDiff",
        .point = cp::check::kAfterCloseForTheDiff,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 2, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kClose, .path = kList, .after = {kCountClosed}}},
        .arguments = kCheck,
        .end = kCheckPutOutItsDiff},
       {.name = "CheckCloseOpenedList",
        .point = cp::check::kAfterCloseOpenedList,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 3, .path = kList},
+       .fails =
+           CallFault{
+               .at = {.call = Call::kClose, .path = kList, .after = {kCountClosed, kDiffClosed}}},
        .arguments = kCheck,
        .end = kCheckPutOutItsDiff},
       // The looks at the open list before its backup: is it a regular file, is it still the file
@@ -444,97 +479,101 @@ const std::vector<Reach>& EveryReach() {
       {.name = "ListStatus",
        .point = cp::backup::kAfterListStatus,
        .code = "162",
-       .fails = CallFault{.call = Call::kInspectOpen, .nth = 4, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kInspectOpen, .path = kList, .after = {kRoomKnown}}},
        .end = RunEnd{.screen = kTitleAlone, .left = {.backup = BackupLeft::kAbsent}}},
+      // The files of the run grow once the list is converted and its temporary file gone; the
+      // run's first request keys its lists.
       {.name = "GrowTheFiles",
        .point = cp::backup::kAfterGrowingTheFiles,
        .code = "203",
-       .memoryRunsOutAt = 2},
+       .noMemory = NoMemory{.after = testing::Target{Call::kRemove, kTemporary}}},
       {.name = "KeyTheLists",
        .point = cp::backup::kAfterKeyingTheLists,
        .code = "203",
-       .memoryRunsOutAt = 1},
+       .noMemory = NoMemory{}},
       // The copy back, and the restore of a list that grew meanwhile.
       // A device's failure while the list grows is a write fault; the converted text is kept.
       {.name = "ExtendList",
        .point = cp::copy_back::kAfterExtend,
        .code = "160",
-       .fails = CallFault{.call = Call::kExtend, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kExtend, kList}},
        .list = kGrowingList,
        .end = RunEnd{.screen = Processed("3")}},
       {.name = "RewindTemporary",
        .point = cp::copy_back::kAfterRewind,
        .code = "162",
-       .fails = CallFault{.call = Call::kSeek, .nth = 1, .path = kTemporary},
+       .fails = CallFault{.at = {Call::kSeek, kTemporary}},
        .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "CloseListCopiedBack",
        .point = cp::copy_back::kAfterListClose,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 4, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kClose, .path = kList, .after = {kCopyBackBegun}}},
        .end = RunEnd{.screen = Processed(kEveryLine),
                      .left = {.list = ListLeft::kConverted, .markLeft = true}}},
       // A failed sync of the converted list gives it its own text back before the report.
       {.name = "SyncList",
        .point = cp::copy_back::kAfterSyncList,
        .code = "160",
-       .fails = CallFault{.call = Call::kSync, .nth = 1, .path = kList},
+       .fails = CallFault{.at = {Call::kSync, kList}},
        .end = RunEnd{.screen = Processed(kEveryLine)}},
       {.name = "RewindBackup",
        .point = cp::copy_back::kAfterRewindBackup,
        .code = "162",
-       .fails = CallFault{.call = Call::kSeek, .nth = 1, .path = kBackup},
+       .fails = CallFault{.at = {Call::kSeek, kBackup}},
        .arrange = UploadAsTheCopyBackBegins},
-      // The list's own handle goes back to its start to take its text again; the look, the
-      // backup's copy and the conversion each went to the start of a handle of their own.
+      // Once the copy back has begun, the list's own handle goes back to its start to take its
+      // text again.
       {.name = "RewindListToRestore",
        .point = cp::copy_back::kAfterRewindListToRestore,
        .code = "162",
-       .fails = CallFault{.call = Call::kSeek, .nth = 4, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kSeek, .path = kList, .after = {kCopyBackBegun}}},
        .arrange = UploadAsTheCopyBackBegins},
-      // The list's second handles are rewound for the backup's copy and the conversion, then the
-      // list is rewound for its own text, then for the bytes appended to it.
+      // Once the list has its own text again, it goes to the bytes appended past that text.
       {.name = "MoveAppended",
        .point = cp::copy_back::kAfterMovingAppended,
        .code = "162",
-       .fails = CallFault{.call = Call::kSeek, .nth = 5, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kSeek,
+                                 .path = kList,
+                                 .from = MarkedList().size(),
+                                 .after = {kCopyBackBegun}}},
        .arrange = UploadAsTheCopyBackBegins},
       // The converted text does not fit, and the list is given its own text from the backup.
       {.name = "CloseRestored",
        .point = cp::copy_back::kAfterRestoredClose,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 5, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kClose, .path = kList, .after = {kRestoreBegun}}},
        .arrange = DiskFullAtTheCopyBack},
-      // Without a writer kept out the list is read back: the list's third rewind, and the
-      // temporary file's third read, after the two of its copy.
+      // Without a writer kept out the list is read back once it is synced: the handle the read-back
+      // reads it through is rewound first.
       {.name = "RewindToCompare",
        .point = cp::copy_back::kAfterRewindToCompare,
        .code = "162",
-       .fails = CallFault{.call = Call::kSeek, .nth = 4, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kSeek, .path = kList, .after = {kCopyBackBegun}}},
        .arrange = NoWriterKeptOut},
       // The look through the list before anything is written for it.
       {.name = "SurveyOpen",
        .point = cp::survey::kAfterOpenForTheSurvey,
        .code = "162",
-       .fails = CallFault{.call = Call::kDuplicate, .nth = 1, .path = kList}},
+       .fails = CallFault{.at = {Call::kDuplicate, kList}}},
       {.name = "SurveyRead",
        .point = cp::survey::kAfterReadForTheSurvey,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 1, .path = kList}},
+       .fails = CallFault{.at = {Call::kRead, kList}}},
       {.name = "SurveyClose",
        .point = cp::survey::kAfterCloseForTheSurvey,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kList}},
+       .fails = CallFault{.at = {Call::kClose, kList}}},
       // The look at a leftover temporary file gives up its lock on the directory again.
       {.name = "ReleaseLookAtTheLeftover",
        .point = cp::conversion::kAfterReleaseLookAtTheLeftover,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 1, .path = kTemporaryNameLock},
+       .fails = CallFault{.at = {Call::kClose, kTemporaryNameLock}},
        .arrange = TemporaryFileLeftOver},
       // The look at a leftover temporary file takes the lock on its directory first.
       {.name = "LockForTheLeftover",
        .point = cp::conversion::kAfterLockForTheLeftover,
        .code = "162",
-       .fails = CallFault{.call = Call::kLock, .nth = 1, .path = kTemporaryNameLock},
+       .fails = CallFault{.at = {Call::kLock, kTemporaryNameLock}},
        .arrange = TemporaryFileLeftOver},
       // Anything but a regular file left at the temporary file's name.
       {.name = "LookAtLeftTemporary",
@@ -546,19 +585,18 @@ const std::vector<Reach>& EveryReach() {
       {.name = "RemoveMark",
        .point = cp::conversion::kAfterRemoveMark,
        .code = "162",
-       .fails = CallFault{.call = Call::kRemove, .nth = 1, .path = kMark}},
+       .fails = CallFault{.at = {Call::kRemove, kMark}}},
       {.name = "ReadToCompare",
        .point = cp::copy_back::kAfterReadToCompare,
        .code = "161",
-       .fails = CallFault{.call = Call::kRead, .nth = 3, .path = kTemporary},
+       .fails = CallFault{.at = {.call = Call::kRead, .path = kTemporary, .after = {kListSynced}}},
        .arrange = NoWriterKeptOut,
        .list = "A.ZIP\r\n - a\r\n"},
-      // The read-back's own open file of the list closes after those of the look before the
-      // backup, the backup's copy and the conversion.
+      // The read-back's own open file of the list, the first closed once the list is synced.
       {.name = "CloseCompared",
        .point = cp::copy_back::kAfterCloseCompared,
        .code = "162",
-       .fails = CallFault{.call = Call::kClose, .nth = 4, .path = kList},
+       .fails = CallFault{.at = {.call = Call::kClose, .path = kList, .after = {kListSynced}}},
        .arrange = NoWriterKeptOut},
   };
   return reaches;
@@ -594,8 +632,10 @@ TEST_P(ReachedCheckPointTest, EndsTheRunWithItsReport) {
   if (reach.fails) {
     testing::PutFault(files, *reach.fails);
   }
-  if (reach.memoryRunsOutAt != 0) {
-    memory.FailAt(reach.memoryRunsOutAt);
+  if (reach.noMemory && reach.noMemory->after) {
+    files.BeforeCall(*reach.noMemory->after, [&memory] { memory.RunOutAtTheNext(); });
+  } else if (reach.noMemory) {
+    memory.RunOutAtTheNext();
   }
   if (reach.arrange) {
     reach.arrange(faults);
@@ -618,7 +658,7 @@ TEST_P(ReachedCheckPointTest, EndsTheRunWithItsReport) {
   }
   // A run-time error names the file whose call failed, and why, last on standard error.
   const std::string failed =
-      reach.fails ? testing::FailedCallLine(reach.fails->path, reach.fails->error) : "";
+      reach.fails ? testing::FailedCallLine(reach.fails->at.path, reach.fails->error) : "";
   EXPECT_TRUE(err.size() >= failed.size() && err.substr(err.size() - failed.size()) == failed)
       << err.substr(err.size() > 200 ? err.size() - 200 : 0);
   if (check) {

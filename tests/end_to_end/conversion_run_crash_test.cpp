@@ -61,6 +61,18 @@ void ExpectARunAgainFinishesTheJob(const std::string& image, const std::string& 
   }
 }
 
+// The disks a cut may have left (CrashFileSystem): every write since a sync lost, or kept, or
+// one file's lost and the others' kept, or the other way round.
+std::vector<std::string> DisksAfterTheCut(const std::string& crash) {
+  std::vector<std::string> disks;
+  for (const std::string& name : testing::DirectoryEntries(crash)) {
+    if (std::filesystem::is_directory(crash + "/" + name) && !name.ends_with("-after")) {
+      disks.push_back(name);
+    }
+  }
+  return disks;
+}
+
 class PowerCutTest : public ::testing::TestWithParam<CutList> {
  protected:
   void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
@@ -85,8 +97,8 @@ TEST_P(PowerCutTest, AfterAnyCallOfARunLeavesAJobTheNextRunFinishes) {
       break;
     }
     lastCall = crashAfter;
-    for (const char* writes : {"lost", "kept"}) {
-      SCOPED_TRACE(std::string("with the writes since the last sync ") + writes);
+    for (const std::string& writes : DisksAfterTheCut(work.Path(std::to_string(crashAfter)))) {
+      SCOPED_TRACE("with the writes since the last sync " + writes);
       const std::string disk = work.Path(std::to_string(crashAfter) + "/" + writes);
       EXPECT_TRUE(OnDisk(disk, "FILES.BBS") == c.list || OnDisk(disk, "FILES.BAK") == c.list)
           << "the list holds " << OnDisk(disk, "FILES.BBS") << ", the backup "
@@ -120,7 +132,7 @@ TEST(BoardAccountKillTest, WhileTheBackupIsCopiedLeavesNoCopyBehind) {
   ASSERT_EQ(chown(work.Path("area").c_str(), kBoardAccount, kBoardAccount), 0);
   ASSERT_EQ(chown(work.Path("area/FILES.BBS").c_str(), kBoardAccount, kBoardAccount), 0);
   testing::FaultyFileSystem files;
-  files.BeforeCall(testing::Call::kWrite, 1, "../area/FILES.BAK.descfix-*", [] { raise(SIGKILL); });
+  files.BeforeCall({testing::Call::kWrite, "../area/FILES.BAK.descfix-*"}, [] { raise(SIGKILL); });
   const testing::ProgramResult killed =
       testing::RunInProcess({"../area/FILES.BBS"}, work.Path("cron"), files);
   EXPECT_EQ(killed.signal, SIGKILL);

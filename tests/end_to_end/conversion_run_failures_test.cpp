@@ -128,55 +128,58 @@ INSTANTIATE_TEST_SUITE_P(
     AnsweredOnTheScreen, SeamFaultTest,
     ::testing::Values(
         // A look at the list that fails is told with its reason, not as what it did not find:
-        // the look that follows its name, after those that find it is there.
+        // the look that follows its name, after the one at the name itself finds it there.
         SeamCase{
             .name = "LookAtTheListsName",
-            .fails = {.call = Call::kInspect, .nth = 5, .path = kList},
+            .fails = {.at = {.call = Call::kInspect,
+                             .path = kList,
+                             .links = system::FileSystem::Links::kFollow,
+                             .after = {{Call::kInspect, kList,
+                                        system::FileSystem::Links::kRefuse}}}},
             .screen = {.message = kCannotBeLookedAt,
                        .below = kCannotBeLookedAt.substr(1) + " (" + testing::Reason(EIO) + ")"},
             .left = {.backup = BackupLeft::kAbsent}},
         SeamCase{
             .name = "LookAtTheOpenList",
-            .fails = {.call = Call::kInspectOpen, .nth = 1, .path = kList},
+            .fails = {.at = {Call::kInspectOpen, kList}},
             .screen = {.message = kCannotBeLookedAt,
                        .below = kCannotBeLookedAt.substr(1) + " (" + testing::Reason(EIO) + ")"},
             .left = {.backup = BackupLeft::kAbsent}},
         // A writer kept out of the list may have come in once the system's time for it ran out.
-        SeamCase{
-            .name = "WriterMayHaveComeIn",
-            .fails = {.call = Call::kWritersKeptOut, .nth = 1, .path = kList, .error = EWOULDBLOCK},
-            .screen = Below(Processed(kEveryLine, kChanged), kChanged.substr(1))},
+        SeamCase{.name = "WriterMayHaveComeIn",
+                 .fails = {.at = {Call::kWritersKeptOut, kList}, .error = EWOULDBLOCK},
+                 .screen = Below(Processed(kEveryLine, kChanged), kChanged.substr(1))},
         // The list made read-only once its backup is there: the list alone is refused, whole.
         SeamCase{
             .name = "CopyBackNotCreated",
-            .fails = {.call = Call::kRewriteInPlace, .nth = 1, .path = kList, .error = EACCES},
+            .fails = {.at = {Call::kRewriteInPlace, kList}, .error = EACCES},
             .screen = Below(Processed(kEveryLine, " Error Copying TempFile.. list not changed!"),
                             "FILES.BBS: Error Copying TempFile.. list not changed! (" +
                                 testing::Reason(EACCES) + ")")},
         // Putting the backup and the rewritten list on the disk for good.
         SeamCase{.name = "BackupSync",
-                 .fails = {.call = Call::kSync, .nth = 1, .path = kBackupCopy},
+                 .fails = {.at = {Call::kSync, kBackupCopy}},
                  .screen = {.message = kErrorMakingBackup,
                             .list = kList,
                             .processing = false,
                             .below = kBackupFailedLine},
                  .left = {.backup = BackupLeft::kAbsent}},
         SeamCase{.name = "BackupNamed",
-                 .fails = {.call = Call::kRename, .nth = 1, .path = kBackup},
+                 .fails = {.at = {Call::kRename, kBackup}},
                  .screen = {.message = kErrorMakingBackup,
                             .list = kList,
                             .processing = false,
                             .below = kBackupFailedLine},
                  .left = {.backup = BackupLeft::kAbsent}},
         SeamCase{.name = "BackupDirectorySync",
-                 .fails = {.call = Call::kSyncDirectory, .nth = 1, .path = kBackup},
+                 .fails = {.at = {Call::kSyncDirectory, kBackup}},
                  .screen = {.message = kErrorMakingBackup,
                             .list = kList,
                             .processing = false,
                             .below = kBackupFailedLine}},
         SeamCase{
             .name = "CopyBackOutOfRoomAtTheSync",
-            .fails = {.call = Call::kSync, .nth = 1, .path = kList, .error = ENOSPC},
+            .fails = {.at = {Call::kSync, kList}, .error = ENOSPC},
             .screen = Below(Processed(kEveryLine,
                                       " Error Copying TempFile.. list restored from .BAK file!"),
                             "FILES.BBS: Error Copying TempFile.. list restored from .BAK "
@@ -200,29 +203,30 @@ TEST_P(ToldAndGoneOnTest, AfterTheListIsConverted) {
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(result, 0, "",
             Processed(kEveryLine, "  Finished: " + kEveryLine + " lines read, 1500 rewritten."),
-            testing::FailedCallLine(fault.path, fault.error));
+            testing::FailedCallLine(fault.at.path, fault.error));
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list)));
   EXPECT_TRUE(SameBytes(Read(kBackup), list));
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), (std::vector<std::string>{kBackup, kList}));
 }
 
-// The copy back's read of the temporary file closes it first; the list is opened once for its
-// lock, then read and rewritten through four handles of its own.
+// The copy back's read of the temporary file closes it first; the temporary file's own handle is
+// closed once it is removed, and the list's, which holds its lock, last.
+const testing::CallOn kTemporaryRemoved = {Call::kRemove, kTemporary};
+
 INSTANTIATE_TEST_SUITE_P(
     Failures, ToldAndGoneOnTest,
     ::testing::Values(
         SeamCase{.name = "CloseOfTheRemovedTemporary",
-                 .fails = {.call = Call::kClose, .nth = 2, .path = kTemporary}},
-        SeamCase{.name = "SyncOfTheTemporarysRemoval",
-                 .fails = {.call = Call::kSyncDirectory, .nth = 2, .path = kTemporary}},
+                 .fails = {.at = {.call = Call::kClose,
+                                  .path = kTemporary,
+                                  .after = {kTemporaryRemoved}}}},
         SeamCase{.name = "CloseOfTheJournal",
-                 .fails = {.call = Call::kClose, .nth = 1, .path = kList + ".descfix-unfinished"}},
-        SeamCase{.name = "CloseOfTheBackup",
-                 .fails = {.call = Call::kClose, .nth = 1, .path = kBackup}},
-        SeamCase{.name = "ReleaseOfTheListsLock",
-                 .fails = {.call = Call::kClose, .nth = 5, .path = kList}},
-        SeamCase{.name = "ReleaseOfTheTemporaryNamesLock",
-                 .fails = {.call = Call::kClose, .nth = 1, .path = "."}}),
+                 .fails = {.at = {Call::kClose, kList + ".descfix-unfinished"}}},
+        SeamCase{.name = "CloseOfTheBackup", .fails = {.at = {Call::kClose, kBackup}}},
+        SeamCase{
+            .name = "ReleaseOfTheListsLock",
+            .fails = {.at = {.call = Call::kClose, .path = kList, .after = {kTemporaryRemoved}}}},
+        SeamCase{.name = "ReleaseOfTheTemporaryNamesLock", .fails = {.at = {Call::kClose, "."}}}),
     [](const auto& info) { return info.param.name; });
 
 // The list is read only through the file that was backed up, and only while its name leads there.
@@ -231,7 +235,7 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.BeforeCall(Call::kSyncDirectory, 1, kBackup, [this] { fs::remove(Path(kList)); });
+  files.BeforeCall({Call::kSyncDirectory, kBackup}, [this] { fs::remove(Path(kList)); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(result, 1, "",
             {.message = kChanged, .list = kList, .processing = false, .below = kChanged.substr(1)});
@@ -239,6 +243,94 @@ TEST_F(RunFailureTest, AListRemovedAfterItsBackupIsNotConverted) {
   EXPECT_FALSE(Exists(kList));
   EXPECT_FALSE(Exists(kTemporary));
 }
+
+// --- An I/O error at each call in turn ---------------------------------------------------------
+
+// Each call of a run fails in turn, as SQLite's I/O error tests fail each of theirs, until a run
+// makes fewer calls: however the run ends, it ends of its own accord, and leaves what the next
+// run needs and nothing else.
+struct EachCallCase {
+  std::string name;
+  std::vector<std::string> arguments;
+  int error;
+  // The status of a run that no failure reaches: a check's says the list would be rewritten.
+  int finished;
+  friend std::ostream& operator<<(std::ostream& out, const EachCallCase& c) {
+    return out << c.name;
+  }
+};
+
+class FailureAtEachCallTest : public RunFailureTest,
+                              public ::testing::WithParamInterface<EachCallCase> {
+ protected:
+  void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
+};
+
+const std::string kMark = kList + ".descfix-unfinished";
+
+// The list is whole, its old bytes or the converted ones, unless the journal beside it says that
+// it may not be; a backup is the list's own text; of the run's own files only the journal and
+// the converted text may stay, for the next run. The same command again finishes the job and
+// leaves the list, converted, and its backup alone.
+void ExpectAJobTheNextRunFinishes(const testing::ScratchDirectory& work, const std::string& list) {
+  const std::string left = ReadBytes(work.Path(kList));
+  const bool marked = testing::Exists(work.Path(kMark));
+  EXPECT_TRUE(marked || SameBytes(left, list) || SameBytes(left, Converted(list)));
+  if (testing::Exists(work.Path(kBackup))) {
+    EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kBackup)), list));
+  }
+  if (testing::Exists(work.Path(kTemporary))) {
+    EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kTemporary)), Converted(list)));
+  }
+  for (const std::string& entry : testing::DirectoryEntries(work.Root())) {
+    EXPECT_TRUE(entry == kList || entry == kBackup || entry == kTemporary || entry == kMark)
+        << entry;
+  }
+  const ProgramResult again = testing::RunDescfix({kList}, work.Root());
+  EXPECT_EQ(again.status, 0) << again.standardError;
+  EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kList)), Converted(list)));
+  EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kBackup)), list));
+  EXPECT_EQ(testing::DirectoryEntries(work.Root()), (std::vector<std::string>{kBackup, kList}));
+}
+
+TEST_P(FailureAtEachCallTest, LeavesTheListWholeOrAJobTheNextRunFinishes) {
+  const EachCallCase& c = GetParam();
+  const std::string list = LargeList();
+  const bool check = c.arguments.front() == "--check";
+  // Apart from the list's directory, which the run must leave as it says.
+  testing::ScratchDirectory marks;
+  const std::string reached = marks.Path("REACHED");
+  for (int failing = 1;; ++failing) {
+    SCOPED_TRACE("the call that failed: " + std::to_string(failing));
+    testing::ScratchDirectory work;
+    WriteBytes(work.Path(kList), list);
+    FaultyFileSystem files;
+    files.FailCallNumbered(failing, c.error, [reached] { WriteBytes(reached, ""); });
+    const ProgramResult result = testing::RunInProcess(c.arguments, work.Root(), files);
+    ASSERT_EQ(result.signal, 0) << result.standardError;
+    if (!testing::Exists(reached)) {
+      // The run made fewer calls than that, and ended as it should.
+      EXPECT_EQ(result.status, c.finished) << result.standardError;
+      EXPECT_GT(failing, 10);
+      break;
+    }
+    fs::remove(reached);
+    if (check) {
+      // A check writes nothing beside the list, whatever fails.
+      EXPECT_TRUE(SameBytes(ReadBytes(work.Path(kList)), list));
+      EXPECT_EQ(testing::DirectoryEntries(work.Root()), std::vector<std::string>{kList});
+    } else {
+      ExpectAJobTheNextRunFinishes(work, list);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Errors, FailureAtEachCallTest,
+                         ::testing::Values(EachCallCase{"ConversionDeviceError", {kList}, EIO, 0},
+                                           EachCallCase{"ConversionDiskFull", {kList}, ENOSPC, 0},
+                                           EachCallCase{
+                                               "CheckDeviceError", {"--check", kList}, EIO, 1}),
+                         [](const auto& info) { return info.param.name; });
 
 // --- Faults made for real, on the built program ---------------------------------------------
 
@@ -386,8 +478,10 @@ TEST_P(ChangedListTest, IsNotRewritten) {
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  // Once the converted text is written out, before it is put on the disk.
-  files.BeforeCall(Call::kSync, 1, kTemporary, [&] { GetParam().change(Path(kList)); });
+  // As the converted text's last block is written out, the list read to its end, before the
+  // copy back.
+  files.BeforeCall({.call = Call::kWrite, .path = kTemporary, .from = dos::BlockFile::kBufferSize},
+                   [&] { GetParam().change(Path(kList)); });
   const std::string changed = [&] {
     testing::ScratchDirectory other;
     WriteBytes(other.Path(kList), list);
@@ -449,15 +543,15 @@ TEST_P(UploadDuringCopyBackTest, IsKeptAtTheEndOfTheListsOwnText) {
   const std::string upload = "NEWFILE.ZIP  Uploaded while the run copied back\r\n";
   WriteBytes(Path(kList), c.list);
   FaultyFileSystem files;
-  // The converted text reaches the list in more than one write, so that the first is not the
-  // last.
-  const int writes = static_cast<int>((Converted(c.list).size() + dos::BlockFile::kBufferSize - 1) /
-                                      dos::BlockFile::kBufferSize);
-  ASSERT_GT(writes, 1);
+  // The converted text reaches the list a buffer at a time, in more than one write, so that the
+  // first is not the last: the last takes the list past its last full buffer.
+  constexpr std::size_t kBuffer = dos::BlockFile::kBufferSize;
+  const std::uint64_t lastWriteFrom = (Converted(c.list).size() - 1) / kBuffer * kBuffer;
+  ASSERT_GT(lastWriteFrom, 0u);
   // As where the system keeps no writer out: on a file system without leases, or on another
   // account's list. Where it does, a writer waits (SharedDirectoryTest).
-  files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
-  files.BeforeCall(Call::kWrite, c.last ? writes : 1, kList, [&] {
+  files.FailAt({Call::kKeepOutWriters, kList}, EACCES);
+  files.BeforeCall({.call = Call::kWrite, .path = kList, .from = c.last ? lastWriteFrom : 0}, [&] {
     std::FILE* const board = std::fopen(Path(kList).c_str(), "ab");
     std::fwrite(upload.data(), 1, upload.size(), board);
     std::fclose(board);
@@ -487,14 +581,14 @@ TEST_F(RunFailureTest, AnUploadOnceTheListIsConvertedStaysBehindIt) {
   const std::string upload = "NEWFILE.ZIP  Uploaded as the run let go of the list\r\n";
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
-  // The look before the backup closes the list once, the backup's copy once, the conversion once;
-  // then the copy back.
-  files.BeforeCall(Call::kClose, 4, kList, [&] {
-    std::FILE* const board = std::fopen(Path(kList).c_str(), "ab");
-    std::fwrite(upload.data(), 1, upload.size(), board);
-    std::fclose(board);
-  });
+  files.FailAt({Call::kKeepOutWriters, kList}, EACCES);
+  // As the copy back lets go of the list it rewrote.
+  files.BeforeCall({.call = Call::kClose, .path = kList, .after = {{Call::kRewriteInPlace, kList}}},
+                   [&] {
+                     std::FILE* const board = std::fopen(Path(kList).c_str(), "ab");
+                     std::fwrite(upload.data(), 1, upload.size(), board);
+                     std::fclose(board);
+                   });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(SameBytes(Read(kList), Converted(list) + upload));
@@ -524,8 +618,8 @@ TEST_P(LateWriterTest, IsFoundAndNothingOfTheRunsIsLost) {
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.FailAt(Call::kKeepOutWriters, 1, EACCES, kList);
-  files.BeforeCall(Call::kSync, 1, kList, [&] { GetParam().write(Path(kList)); });
+  files.FailAt({Call::kKeepOutWriters, kList}, EACCES);
+  files.BeforeCall({Call::kSync, kList}, [&] { GetParam().write(Path(kList)); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(
       result, 1, "",
@@ -572,7 +666,7 @@ TEST_F(RunFailureTest, ATemporaryFileSwappedBeforeTheCopyBackIsNeverReadByName) 
   WriteBytes(Path("TARGET"), "root:x:0:0:a file the run must never read\n");
   fs::permissions(Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
   FaultyFileSystem files;
-  files.BeforeCall(Call::kRewriteInPlace, 1, kList, [this] {
+  files.BeforeCall({Call::kRewriteInPlace, kList}, [this] {
     fs::rename(Path(kTemporary), Path("MOVED"));
     fs::create_symlink("TARGET", Path(kTemporary));
   });
@@ -594,10 +688,8 @@ TEST_F(RunFailureTest, ATemporaryFileSwappedBeforeTheCopyBackIsNeverReadByName) 
 // wherever its name no longer leads to the file the run has open.
 struct SwapCase {
   std::string name;
-  // The call before which the swap comes: its kind, ordinal and path.
-  Call call;
-  int nth;
-  std::string path;
+  // The call before which the swap comes.
+  testing::Target before;
   // The name that is moved away and given to the link: the list's, or its backup's.
   std::string swapped;
   // Makes the converted text not fit as the copy back writes it.
@@ -621,12 +713,12 @@ TEST_P(SwapAtOneCallTest, NeverReachesTheFileTheLinkLeadsTo) {
   WriteBytes(Path("TARGET"), secret);
   fs::permissions(Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
   FaultyFileSystem files;
-  files.BeforeCall(c.call, c.nth, c.path, [this, &c] {
+  files.BeforeCall(c.before, [this, &c] {
     fs::rename(Path(c.swapped), Path("MOVED"));
     fs::create_symlink("TARGET", Path(c.swapped));
   });
   if (c.diskFills) {
-    files.FailAt(Call::kWrite, 1, ENOSPC, kList);
+    files.FailAt({Call::kWrite, kList}, ENOSPC);
   }
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   ExpectEnd(result, 1, "", c.screen);
@@ -655,41 +747,33 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Before the list is opened, and between its open and its backup.
         SwapCase{.name = "BeforeTheOpen",
-                 .call = Call::kLock,
-                 .nth = 1,
-                 .path = kList,
+                 .before = {Call::kLock, kList},
                  .swapped = kList,
                  .screen = kChangedBeforeItsBackup,
                  .backupMade = false},
         SwapCase{.name = "BeforeTheBackup",
-                 .call = Call::kInspectOpen,
-                 .nth = 1,
-                 .path = kList,
+                 .before = {Call::kInspectOpen, kList},
                  .swapped = kList,
                  .screen = kChangedBeforeItsBackup,
                  .backupMade = false},
         // Once the backup has its name, before the conversion reads the list.
         SwapCase{.name = "BeforeTheConversion",
-                 .call = Call::kSyncDirectory,
-                 .nth = 1,
-                 .path = kBackup,
+                 .before = {Call::kSyncDirectory, kBackup},
                  .swapped = kList,
                  .screen = {.message = kChanged,
                             .list = kList,
                             .processing = false,
                             .below = kChanged.substr(1)}},
-        // Once the converted text is on the disk, before the copy back.
+        // As the converted text's last block is written out, before the copy back.
         SwapCase{.name = "BeforeTheCopyBack",
-                 .call = Call::kSync,
-                 .nth = 1,
-                 .path = kTemporary,
+                 .before = {.call = Call::kWrite,
+                            .path = kTemporary,
+                            .from = dos::BlockFile::kBufferSize},
                  .swapped = kList,
                  .screen = Below(Processed(kEveryLine, kChanged), kChanged.substr(1))},
         // As the copy back begins: it writes the list it has open, and leaves it there.
         SwapCase{.name = "DuringTheCopyBack",
-                 .call = Call::kRewriteInPlace,
-                 .nth = 1,
-                 .path = kList,
+                 .before = {Call::kRewriteInPlace, kList},
                  .swapped = kList,
                  .screen = Below(Processed(kEveryLine,
                                            " FILES.BBS changed during the run.. check the list "
@@ -700,9 +784,7 @@ INSTANTIATE_TEST_SUITE_P(
         // backup's open file, not from what its name leads to.
         SwapCase{
             .name = "AtTheRestoreAfterAFullDisk",
-            .call = Call::kSeek,
-            .nth = 1,
-            .path = kBackup,
+            .before = {Call::kSeek, kBackup},
             .swapped = kBackup,
             .diskFills = true,
             .screen = Below(Processed(kEveryLine,
@@ -736,7 +818,7 @@ TEST_P(CopyBackStopTest, WaitsUntilTheListIsConverted) {
   static_assert(kLargeListSize > dos::BlockFile::kBufferSize);
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.BeforeCall(Call::kWrite, 1, kList, [&] { raise(c.signal); });
+  files.BeforeCall({Call::kWrite, kList}, [&] { raise(c.signal); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(result.signal, c.endedBy);
@@ -780,7 +862,10 @@ TEST_F(RunFailureTest, AListLeftHalfWrittenIsFinishedFromAnyDirectory) {
   }
   WriteBytes(Path("area1/FILES.BBS"), list);
   FaultyFileSystem files;
-  files.BeforeCall(Call::kWrite, 2, "../area1/FILES.BBS", [] { raise(SIGKILL); });
+  // Once the first buffer of the converted text is in the list.
+  files.BeforeCall(
+      {.call = Call::kWrite, .path = "../area1/FILES.BBS", .from = dos::BlockFile::kBufferSize},
+      [] { raise(SIGKILL); });
   const ProgramResult killed = testing::RunInProcess({"../area1/FILES.BBS"}, Path("cron"), files);
   ASSERT_EQ(killed.signal, SIGKILL);
   ASSERT_TRUE(Exists("cron/DESCFIX.$$$"));
@@ -814,7 +899,7 @@ TEST_F(RunFailureTest, ARunKilledAtItsThirdListAndRunAgainKeepsTheFirstTwoBackup
     WriteBytes(Path(name), list);
   }
   FaultyFileSystem files;
-  files.BeforeCall(Call::kWrite, 1, "C.BBS", [] { raise(SIGKILL); });
+  files.BeforeCall({Call::kWrite, "C.BBS"}, [] { raise(SIGKILL); });
   ASSERT_EQ(testing::RunInProcess({"A.BBS", "B.BBS", "C.BBS"}, work_.Root(), files).signal,
             SIGKILL);
   const auto backupA = fs::last_write_time(Path("A.BAK"));
@@ -914,7 +999,7 @@ TEST_F(RunFailureTest, WithoutStandardErrorTheScreenGoesIntoNoFile) {
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
-  files.FailAt(Call::kWrite, 1, EIO, kBackupCopy);
+  files.FailAt({Call::kWrite, kBackupCopy}, EIO);
   testing::RunOptions options;
   options.standardError = testing::RunOptions::StandardError::kClosed;
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files, options);
@@ -930,17 +1015,15 @@ TEST_F(RunFailureTest, WithoutStandardErrorTheScreenGoesIntoNoFile) {
 // the buffer goes on from there, and the files end as they do when every byte goes through it.
 struct SystemCopyCase {
   std::string name;
-  // The system's copy that takes only 1000 bytes, and the one on `failingPath` that then fails
-  // with `error`; 0 where none does.
-  int shortCopy;
-  int failingCopy;
-  std::string failingPath;
+  // The file whose first copy by the system takes only 1000 bytes, and whose next then fails with
+  // `error`; none where empty.
+  std::string stopped;
   int error;
   // The copy back did not fit, and the list has its own text again.
   bool restored;
-  // The system's copies asked for over the run: the last one leaves a mark beside the list, from
-  // the run's own process.
-  int copies;
+  // The system's last copy over the run, which leaves a mark beside the list from the run's own
+  // process: each copy asks the system first, whatever an earlier one found.
+  testing::Target lastCopy;
   friend std::ostream& operator<<(std::ostream& out, const SystemCopyCase& c) {
     return out << c.name;
   }
@@ -952,20 +1035,20 @@ class SystemCopyRunTest : public RunFailureTest,
   void SetUp() override { SKIP_FOR_WINDOWS_PROGRAM(testing::kFaultInThisProcess); }
 };
 
+constexpr std::uint64_t kFirstCopy = 1000;
+
 TEST_P(SystemCopyRunTest, EndsAsACopyThroughTheBufferDoes) {
   const SystemCopyCase& c = GetParam();
   const std::string list = LargeList();
   WriteBytes(Path(kList), list);
   FaultyFileSystem files;
   files.LetCopyRangeThrough();
-  if (c.shortCopy != 0) {
-    files.ShortenCopyRangeAt(c.shortCopy, 1000);
-  }
-  if (c.failingCopy != 0) {
-    files.FailAt(Call::kCopyRange, c.failingCopy, c.error, c.failingPath);
+  if (!c.stopped.empty()) {
+    files.ShortenAt({Call::kCopyRange, c.stopped}, kFirstCopy);
+    files.FailAt({.call = Call::kCopyRange, .path = c.stopped, .from = kFirstCopy}, c.error);
   }
   const std::string reached = Path("REACHED");
-  files.BeforeCall(Call::kCopyRange, c.copies, "", [reached] { WriteBytes(reached, ""); });
+  files.BeforeCall(c.lastCopy, [reached] { WriteBytes(reached, ""); });
   const ProgramResult result = testing::RunInProcess({kList}, work_.Root(), files);
   EXPECT_TRUE(Exists("REACHED"));
   fs::remove(reached);
@@ -982,21 +1065,31 @@ TEST_P(SystemCopyRunTest, EndsAsACopyThroughTheBufferDoes) {
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), (std::vector<std::string>{kBackup, kList}));
 }
 
-// The backup's copy is the first two, the copy back's the next two, the restore's the last two.
+// The backup's copies come first, then the copy back's, then the restore's, each until one finds
+// the end of the file it copies.
+const testing::Target kCopyBackAtItsEnd = {
+    .call = Call::kCopyRange, .path = kList, .from = Converted(LargeList()).size()};
+const testing::Target kCopyBackAfterItsFirst = {
+    .call = Call::kCopyRange, .path = kList, .from = kFirstCopy};
+const testing::Target kRestoreAtItsEnd = {.call = Call::kCopyRange,
+                                          .path = kList,
+                                          .from = kLargeListSize,
+                                          .after = {{Call::kDuplicate, kBackup}}};
+
 INSTANTIATE_TEST_SUITE_P(
     Stops, SystemCopyRunTest,
-    ::testing::Values(SystemCopyCase{"Never", 0, 0, "", 0, false, 4},
-                      SystemCopyCase{"BackupNotBuiltIn", 1, 2, kBackupCopy, ENOSYS, false, 4},
-                      SystemCopyCase{"BackupNotOnThisVolume", 1, 2, kBackupCopy, EOPNOTSUPP, false,
-                                     4},
-                      SystemCopyCase{"BackupNotBetweenVolumes", 1, 2, kBackupCopy, EXDEV, false, 4},
-                      SystemCopyCase{"BackupNotForTheseFiles", 1, 2, kBackupCopy, EINVAL, false, 4},
-                      SystemCopyCase{"CopyBackNotBuiltIn", 3, 2, kList, ENOSYS, false, 4},
-                      SystemCopyCase{"CopyBackNotOnThisVolume", 3, 2, kList, EOPNOTSUPP, false, 4},
-                      SystemCopyCase{"CopyBackNotBetweenVolumes", 3, 2, kList, EXDEV, false, 4},
-                      SystemCopyCase{"CopyBackNotForTheseFiles", 3, 2, kList, EINVAL, false, 4},
-                      SystemCopyCase{"CopyBackFillsTheDisk", 3, 2, kList, ENOSPC, true, 6},
-                      SystemCopyCase{"CopyBackOverTheQuota", 3, 2, kList, EDQUOT, true, 6}),
+    ::testing::Values(
+        SystemCopyCase{"Never", "", 0, false, kCopyBackAtItsEnd},
+        SystemCopyCase{"BackupNotBuiltIn", kBackupCopy, ENOSYS, false, kCopyBackAtItsEnd},
+        SystemCopyCase{"BackupNotOnThisVolume", kBackupCopy, EOPNOTSUPP, false, kCopyBackAtItsEnd},
+        SystemCopyCase{"BackupNotBetweenVolumes", kBackupCopy, EXDEV, false, kCopyBackAtItsEnd},
+        SystemCopyCase{"BackupNotForTheseFiles", kBackupCopy, EINVAL, false, kCopyBackAtItsEnd},
+        SystemCopyCase{"CopyBackNotBuiltIn", kList, ENOSYS, false, kCopyBackAfterItsFirst},
+        SystemCopyCase{"CopyBackNotOnThisVolume", kList, EOPNOTSUPP, false, kCopyBackAfterItsFirst},
+        SystemCopyCase{"CopyBackNotBetweenVolumes", kList, EXDEV, false, kCopyBackAfterItsFirst},
+        SystemCopyCase{"CopyBackNotForTheseFiles", kList, EINVAL, false, kCopyBackAfterItsFirst},
+        SystemCopyCase{"CopyBackFillsTheDisk", kList, ENOSPC, true, kRestoreAtItsEnd},
+        SystemCopyCase{"CopyBackOverTheQuota", kList, EDQUOT, true, kRestoreAtItsEnd}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -678,7 +678,7 @@ TEST(ReattachedDiskTest, ARunKilledInItsCopyBackIsFinishedOnTheDiskAtAnotherDevi
   ASSERT_EQ(stat(listPath.c_str(), &before), 0);
 
   testing::FaultyFileSystem files;
-  files.BeforeCall(testing::Call::kWrite, 1, "FILES.BBS", [] { raise(SIGKILL); });
+  files.BeforeCall({testing::Call::kWrite, "FILES.BBS"}, [] { raise(SIGKILL); });
   const ProgramResult killed = testing::RunInProcess({"FILES.BBS"}, mountPoint, files);
   EXPECT_EQ(killed.signal, SIGKILL);
   EXPECT_TRUE(testing::Exists(listPath + ".descfix-unfinished"));

@@ -411,10 +411,14 @@ INSTANTIATE_TEST_SUITE_P(
                        fs::permissions(directory + "/FILES.BAK", fs::perms::owner_read);
                      },
                      "Error Making Backup!"},
-        // The current directory is asked first, for the temporary file, then as the backup's.
+        // The current directory is asked first, for the temporary file, then, once the list is
+        // open, as the backup's.
         ForeseenCase{"NoRoomForTheBackupsCopy",
                      [](const std::string&, testing::FaultyFileSystem& files) {
-                       files.FailAt(testing::Call::kMayCreateIn, 2, EACCES, ".");
+                       files.FailAt({.call = testing::Call::kMayCreateIn,
+                                     .path = ".",
+                                     .after = {{testing::Call::kOpen, "FILES.BBS"}}},
+                                    EACCES);
                      },
                      "Error Making Backup!", std::strerror(EACCES)},
         ForeseenCase{"JournalOfAnUnfinishedRun",
@@ -439,7 +443,7 @@ TEST_F(ListCheckTest, RefusesEveryListWhereTheRunCouldNotStart) {
       fs::create_directory(Path("DESCFIX.$$$"));
     } else {
       fs::remove(Path("DESCFIX.$$$"));
-      files.FailAt(testing::Call::kMayCreateIn, 1, EACCES, ".");
+      files.FailAt({testing::Call::kMayCreateIn, "."}, EACCES);
     }
     const ProgramResult result =
         testing::RunInProcess({"--check", "FILES.BBS"}, work_.Root(), files);

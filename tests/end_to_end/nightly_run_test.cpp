@@ -53,7 +53,7 @@ class NightlyRunTest : public ::testing::Test {
                                     const testing::RunOptions& options = {}) const {
     Write({{"A.BBS", kToConvert}});
     testing::FaultyFileSystem files;
-    files.FailAt(call, 1, error, "A.BBS");
+    files.FailAt({call, "A.BBS"}, error);
     return testing::RunInProcess({"-q", "A.BBS"}, work_.Root(), files, options);
   }
 

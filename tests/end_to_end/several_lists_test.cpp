@@ -108,7 +108,7 @@ TEST_F(SeveralListsTest, ARunTimeErrorEndsTheRunAtOnce) {
   }
   testing::FaultyFileSystem files;
   // The first read of B.BBS is the look through it before anything is written for it.
-  files.FailAt(testing::Call::kRead, 1, EIO, "B.BBS");
+  files.FailAt({testing::Call::kRead, "B.BBS"}, EIO);
   const ProgramResult result =
       testing::RunInProcess({"A.BBS", "B.BBS", "C.BBS"}, work_.Root(), files);
   EXPECT_EQ(result.status, 161);

@@ -301,7 +301,7 @@ TEST_F(SharedDirectoryTest, APrivateListOfAnotherAccountHasCopiesAsPrivateAsItse
     // Caught as the converted text first goes into it, by the run's own process.
     FaultyFileSystem files;
     testing::ScratchDirectory caught;
-    files.BeforeCall(Call::kWrite, 1, "DESCFIX.$$$", [&] {
+    files.BeforeCall({Call::kWrite, "DESCFIX.$$$"}, [&] {
       const FileState temporary = StateOf(Path("DESCFIX.$$$"));
       WriteBytes(caught.Path("temporary"),
                  std::to_string(temporary.owner) + " " + std::to_string(temporary.mode & 07777));
@@ -374,7 +374,7 @@ TEST_F(SharedDirectoryTest, AWriterOfAnotherAccountWaitsUntilTheListIsConverted)
   testing::ScratchDirectory markers;
   const std::string marker = markers.Path("held");
   FaultyFileSystem files;
-  files.BeforeCall(Call::kWrite, 1, "FILES.BBS", [&] { testing::HoldUntilReleased(marker); });
+  files.BeforeCall({Call::kWrite, "FILES.BBS"}, [&] { testing::HoldUntilReleased(marker); });
   testing::StartedProgram run = testing::StartInProcess({"FILES.BBS"}, work_.Root(), files);
   ASSERT_TRUE(testing::WaitUntilHeld(marker));
   const char* const board[] = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "sh",
@@ -460,7 +460,7 @@ class TwoRunsTest : public SharedDirectoryTest {
     }
     FaultyFileSystem files;
     const std::string marker = markers_.Path("first");
-    files.BeforeCall(Call::kCreate, 1, "DESCFIX.$$$", [&] { testing::HoldUntilReleased(marker); });
+    files.BeforeCall({Call::kCreate, "DESCFIX.$$$"}, [&] { testing::HoldUntilReleased(marker); });
     testing::StartedProgram started = testing::StartInProcess(first, firstDirectory, files);
     EXPECT_TRUE(testing::WaitUntilHeld(marker));
     const ProgramResult result = testing::RunDescfix(second, secondDirectory);

@@ -3,6 +3,7 @@
 // prove: a list, a backup or a journal that changed after the cut.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,6 +207,30 @@ TEST_P(UnfinishedRunTest, IsFinishedOrRefusedWithEveryFileAsItWas) {
   // The journal goes, and the copy in the making that it names.
   EXPECT_EQ(testing::DirectoryEntries(Area()),
             (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// A journal that a run at work holds locked, a run of another account perhaps, beside a list it
+// is converting: the list is that run's, refused as in use, and nothing beside it is touched.
+TEST(JournalOfARunAtWorkTest, LeavesTheListToThatRun) {
+  SKIP_FOR_WINDOWS_PROGRAM("the lock is taken through Linux's flock");
+  testing::ScratchDirectory work;
+  WriteBytes(work.Path("FILES.BBS"), kList);
+  WriteBytes(work.Path("FILES.BAK"), kList);
+  testing::LeaveJournal(work.Root(), JournalRecord::kPartial);
+  const std::string journal = ReadBytes(work.Path(kJournal));
+  const int held = open(work.Path(kJournal).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work.Root());
+  close(held);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " FILES.BBS is in use by another run!",
+                                                  .below = "FILES.BBS is in use by another run!"}));
+  EXPECT_EQ(testing::DirectoryEntries(work.Root()),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS", kJournal}));
+  EXPECT_EQ(ReadBytes(work.Path("FILES.BBS")), kList);
+  EXPECT_EQ(ReadBytes(work.Path(kJournal)), journal);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cuts, UnfinishedRunTest, ::testing::ValuesIn(Cases()),

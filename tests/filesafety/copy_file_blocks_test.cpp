@@ -33,6 +33,9 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
+// The copy in the making, under a name of its own beside the destination FILES.BAK.
+const std::string kCopyInTheMaking = "FILES.BAK.descfix-*";
+
 void MakeReadOnly(const std::string& path) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 }
@@ -165,14 +168,14 @@ TEST_F(CopyFileBlocksTest, ADestinationThatCannotBeCreatedIsLeftAndTheSourceClos
 TEST_F(CopyFileBlocksTest, ANameTakenForTheCopyIsLeftAndAnotherDrawn) {
   WriteBytes(source_, "the list");
   ScopedFileSystem scope(files_);
-  const std::string making = scratch_.Path("FILES.BAK.descfix-*");
-  files_.FailAt(Call::kCreate, 1, error_number::kExists, making);
+  const std::string making = scratch_.Path(kCopyInTheMaking);
+  files_.FailAt({Call::kCreate, making}, error_number::kExists);
   EXPECT_EQ(Copy(), CopyDone);
   EXPECT_EQ(files_.Count(Call::kCreate), 2);
   EXPECT_EQ(ReadBytes(destination_), "the list");
-  for (int nth = 1; nth <= 16; ++nth) {
-    files_.FailAt(Call::kCreate, nth, error_number::kExists, scratch_.Path("OTHER.BAK.descfix-*"));
-  }
+  files_.FailAt(
+      {.call = Call::kCreate, .path = scratch_.Path("OTHER.BAK.descfix-*"), .every = true},
+      error_number::kExists);
   EXPECT_EQ(Copy(scratch_.Path("OTHER.BAK")), CopyTargetNotCreated);
   EXPECT_FALSE(testing::Exists(scratch_.Path("OTHER.BAK")));
   EXPECT_EQ(files_.OpenHandles(), 0);
@@ -183,8 +186,7 @@ TEST_F(CopyFileBlocksTest, ADestinationThatRunsOutOfSpaceIsAShortWrite) {
   WriteBytes(source_, Pattern(5000));
   WriteBytes(destination_, "old backup");
   ScopedFileSystem scope(files_);
-  files_.ShortenWriteAt(1, 2148);
-  files_.FailAt(Call::kWrite, 2, error_number::kNoSpace);
+  files_.LeaveRoomFor(2148);
   EXPECT_EQ(Copy(), CopyShortWrite);
   EXPECT_EQ(ReadBytes(destination_), "old backup");
   EXPECT_EQ(CopiesInTheMaking(scratch_.Root()), std::vector<std::string>{});
@@ -224,13 +226,13 @@ TEST_F(CopyFileBlocksTest, PutsTheWholeCopyOnTheDiskBeforeNamingIt) {
   WriteBytes(destination_, Pattern(10000));
   ScopedFileSystem scope(files_);
   std::vector<std::string> events;
-  files_.BeforeCall(Call::kSync, 1, scratch_.Path("FILES.BAK.descfix-*"), [&] {
+  files_.BeforeCall({Call::kSync, scratch_.Path(kCopyInTheMaking)}, [&] {
     events.push_back("sync, backup of " + std::to_string(fs::file_size(destination_)));
   });
-  files_.BeforeCall(Call::kSyncDirectory, 1, destination_, [&] {
+  files_.BeforeCall({Call::kSyncDirectory, destination_}, [&] {
     events.push_back("directory, backup of " + std::to_string(fs::file_size(destination_)));
   });
-  files_.BeforeCall(Call::kClose, 1, destination_, [&] { events.push_back("close"); });
+  files_.BeforeCall({Call::kClose, destination_}, [&] { events.push_back("close"); });
   EXPECT_EQ(Copy(), CopyDone);
   EXPECT_EQ(events,
             (std::vector<std::string>{"sync, backup of 10000", "directory, backup of 5", "close"}));
@@ -240,7 +242,10 @@ TEST_F(CopyFileBlocksTest, PutsTheWholeCopyOnTheDiskBeforeNamingIt) {
 
 struct SyncCase {
   std::string name;
+  // The sync that fails, and the name in the directory of the file it acts on: the copy in the
+  // making, or the destination, whose directory is synced once the copy has its name.
   Call call;
+  std::string file;
   int error;
   CopyResult result;
   friend std::ostream& operator<<(std::ostream& out, const SyncCase& c) { return out << c.name; }
@@ -252,27 +257,28 @@ TEST_P(CopySyncTest, ACopyThatCannotBeKeptIsNotDone) {
   const SyncCase& c = GetParam();
   WriteBytes(source_, Pattern(3000));
   ScopedFileSystem scope(files_);
-  files_.FailAt(c.call, 1, c.error);
+  files_.FailAt({c.call, scratch_.Path(c.file)}, c.error);
   EXPECT_EQ(Copy(), c.result);
   EXPECT_EQ(files_.OpenHandles(), 0);
   EXPECT_EQ(ReadBytes(source_), Pattern(3000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CopySyncTest,
-                         ::testing::Values(SyncCase{"FileFails", Call::kSync,
+                         ::testing::Values(SyncCase{"FileFails", Call::kSync, kCopyInTheMaking,
                                                     error_number::kDeviceFailure, CopyNotSynced},
                                            SyncCase{"DirectoryFails", Call::kSyncDirectory,
-                                                    error_number::kDeviceFailure, CopyNotSynced},
-                                           SyncCase{"FileHasNoRoom", Call::kSync,
+                                                    "FILES.BAK", error_number::kDeviceFailure,
+                                                    CopyNotSynced},
+                                           SyncCase{"FileHasNoRoom", Call::kSync, kCopyInTheMaking,
                                                     error_number::kNoSpace, CopyShortWrite},
-                                           SyncCase{"OverQuota", Call::kSync,
+                                           SyncCase{"OverQuota", Call::kSync, kCopyInTheMaking,
                                                     error_number::kQuotaExceeded, CopyShortWrite}),
                          [](const auto& info) { return info.param.name; });
 
 struct StopCase {
   std::string name;
-  Call call;
-  int nth;
+  // The call that fails, its path a name in the directory.
+  testing::Target fails;
   int error;
   int status;
   std::string report;
@@ -287,11 +293,13 @@ TEST_P(CopyStopTest, AFailedReadWriteOrCloseEndsTheRunWithTheReport) {
   const StopCase& c = GetParam();
   WriteBytes(source_, Pattern(70000));
   const std::string output = scratch_.Path("stdout");
+  testing::Target fails = c.fails;
+  fails.path = scratch_.Path(fails.path);
   EXPECT_EXIT(
       {
         testing::RedirectStandardOutput(output);
         ScopedFileSystem scope(files_);
-        files_.FailAt(c.call, c.nth, c.error);
+        files_.FailAt(fails, c.error);
         Copy();
       },
       ::testing::ExitedWithCode(c.status), "");
@@ -299,22 +307,44 @@ TEST_P(CopyStopTest, AFailedReadWriteOrCloseEndsTheRunWithTheReport) {
   EXPECT_EQ(ReadBytes(source_), Pattern(70000));
 }
 
+constexpr std::uint64_t kPastTheFirstBuffer = dos::BlockFile::kBufferSize;
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, CopyStopTest,
-    ::testing::Values(StopCase{"Read", Call::kRead, 2, error_number::kReadFault, 161,
-                               "Runtime error 161 at 0002:0020.\r\n"},
-                      StopCase{"Write", Call::kWrite, 1, error_number::kWriteFault, 160,
-                               "Runtime error 160 at 0002:0030.\r\n"},
-                      StopCase{"LastWrite", Call::kWrite, 2, error_number::kWriteFault, 160,
-                               "Runtime error 160 at 0002:0060.\r\n"},
-                      StopCase{"SourceClose", Call::kClose, 1, error_number::kBadHandle, 6,
-                               "Runtime error 006 at 0002:0040.\r\n"},
-                      StopCase{"CopyWithinTheSystem", Call::kCopyRange, 1,
-                               error_number::kWriteFault, 160,
-                               "Runtime error 160 at 0002:0070.\r\n"},
-                      // The copy, done, is closed after the source's second handle.
-                      StopCase{"DestinationClose", Call::kClose, 2, error_number::kDeviceFailure,
-                               162, "Runtime error 162 at 0002:0050.\r\n"}),
+    ::testing::Values(
+        StopCase{"Read",
+                 {.call = Call::kRead, .path = "FILES.BBS", .from = kPastTheFirstBuffer},
+                 error_number::kReadFault,
+                 161,
+                 "Runtime error 161 at 0002:0020.\r\n"},
+        StopCase{"Write",
+                 {Call::kWrite, kCopyInTheMaking},
+                 error_number::kWriteFault,
+                 160,
+                 "Runtime error 160 at 0002:0030.\r\n"},
+        // The rest, written once the copy has read it all.
+        StopCase{"LastWrite",
+                 {.call = Call::kWrite, .path = kCopyInTheMaking, .from = kPastTheFirstBuffer},
+                 error_number::kWriteFault,
+                 160,
+                 "Runtime error 160 at 0002:0060.\r\n"},
+        // The source's second handle, which the copy reads through.
+        StopCase{"SourceClose",
+                 {Call::kClose, "FILES.BBS"},
+                 error_number::kBadHandle,
+                 6,
+                 "Runtime error 006 at 0002:0040.\r\n"},
+        StopCase{"CopyWithinTheSystem",
+                 {Call::kCopyRange, kCopyInTheMaking},
+                 error_number::kWriteFault,
+                 160,
+                 "Runtime error 160 at 0002:0070.\r\n"},
+        // The copy, done and named, is closed after the source's second handle.
+        StopCase{"DestinationClose",
+                 {Call::kClose, "FILES.BAK"},
+                 error_number::kDeviceFailure,
+                 162,
+                 "Runtime error 162 at 0002:0050.\r\n"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

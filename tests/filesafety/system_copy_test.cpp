@@ -59,6 +59,9 @@ class SystemCopyFixture : public ::testing::Test {
     return result;
   }
 
+  // The copy in the making, under a name of its own beside the destination.
+  std::string CopyInTheMaking() const { return destination_ + ".descfix-*"; }
+
   std::vector<std::string> CopiesInTheMaking() const {
     std::vector<std::string> left;
     for (const fs::directory_entry& entry : fs::directory_iterator(scratch_.Root())) {
@@ -102,11 +105,12 @@ std::size_t Sum(const std::vector<std::size_t>& sizes) {
 
 struct SystemCopyCase {
   std::string name;
-  // The most bytes the system's first copy takes, and the copy that fails with `error`; 0 where
-  // none does.
+  // The most bytes the system's first copy takes.
   std::uint64_t firstCopy;
-  int failingCopy;
+  // Where not 0, the error of the system's copy that starts once `failingFrom` bytes are in the
+  // copy.
   int error;
+  std::uint64_t failingFrom;
   // The bytes that then go through the buffer.
   std::size_t buffered;
   friend std::ostream& operator<<(std::ostream& out, const SystemCopyCase& c) {
@@ -126,9 +130,10 @@ TEST_P(SystemCopyTest, CopiesEveryByteOnceWhereverTheSystemStops) {
   const std::string bytes = Pattern(kSystemCopied);
   WriteBytes(source_, bytes);
   WriteBytes(destination_, "old backup");
-  files_.ShortenCopyRangeAt(1, c.firstCopy);
-  if (c.failingCopy != 0) {
-    files_.FailAt(Call::kCopyRange, c.failingCopy, c.error);
+  files_.ShortenAt({Call::kCopyRange, CopyInTheMaking()}, c.firstCopy);
+  if (c.error != 0) {
+    files_.FailAt({.call = Call::kCopyRange, .path = CopyInTheMaking(), .from = c.failingFrom},
+                  c.error);
   }
   KeepingWatch watch;
   EXPECT_EQ(Copy(watch), CopyDone);
@@ -143,18 +148,18 @@ INSTANTIATE_TEST_SUITE_P(
     Stops, SystemCopyTest,
     ::testing::Values(SystemCopyCase{"InOne", kSystemCopied, 0, 0, 0},
                       SystemCopyCase{"InSteps", 5000, 0, 0, 0},
-                      SystemCopyCase{"NotBuiltIn", 5000, 2, ENOSYS, kSystemCopied - 5000},
-                      SystemCopyCase{"NotOnThisVolume", 5000, 2, EOPNOTSUPP, kSystemCopied - 5000},
-                      SystemCopyCase{"NotBetweenVolumes", 5000, 2, EXDEV, kSystemCopied - 5000},
-                      SystemCopyCase{"NotForTheseFiles", 5000, 2, EINVAL, kSystemCopied - 5000},
-                      SystemCopyCase{"NotForAByte", kSystemCopied, 1, EXDEV, kSystemCopied}),
+                      SystemCopyCase{"NotBuiltIn", 5000, ENOSYS, 5000, kSystemCopied - 5000},
+                      SystemCopyCase{"NotOnThisVolume", 5000, EOPNOTSUPP, 5000,
+                                     kSystemCopied - 5000},
+                      SystemCopyCase{"NotBetweenVolumes", 5000, EXDEV, 5000, kSystemCopied - 5000},
+                      SystemCopyCase{"NotForTheseFiles", 5000, EINVAL, 5000, kSystemCopied - 5000},
+                      SystemCopyCase{"NotForAByte", kSystemCopied, EXDEV, 0, kSystemCopied}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(SystemCopyFixture, ADiskThatFillsAsTheSystemCopiesIsAShortWrite) {
   WriteBytes(source_, Pattern(200000));
   WriteBytes(destination_, "old backup");
-  files_.ShortenCopyRangeAt(1, 5000);
-  files_.FailAt(Call::kCopyRange, 2, error_number::kNoSpace);
+  files_.LeaveRoomFor(5000);
   KeepingWatch watch;
   EXPECT_EQ(Copy(watch), CopyShortWrite);
   EXPECT_EQ(ReadBytes(destination_), "old backup");
@@ -181,8 +186,8 @@ TEST_F(SystemCopyFixture, AWatchSeesWhatTheCopyHoldsThoughTheSourceChangesAfterI
   const std::string copied = std::string(100000, 'a') + "\x1A" + std::string(100, 'a');
   WriteBytes(source_, copied);
   WriteBytes(destination_, "old backup");
-  // The system's second copy, which finds the source's end, comes once the first took it all.
-  files_.BeforeCall(Call::kCopyRange, 2, destination_ + "*",
+  // Once the system has copied it all, before its copy that finds the source's end.
+  files_.BeforeCall({.call = Call::kCopyRange, .path = CopyInTheMaking(), .from = copied.size()},
                     [&] { WriteBytes(source_, std::string(copied.size(), 'b')); });
   KeepingWatch watch("\x1A");
   EXPECT_EQ(Copy(watch), CopyRefused);

@@ -1,5 +1,5 @@
-// A whole conversion of any list: line by line through ConvertLine into the output, as the run
-// does, then the converted list converted once more.
+// A whole conversion of any list: through ConvertedLines into the output, as the run does, then the
+// converted list converted once more.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -44,14 +44,20 @@ std::size_t Convert(const char* from, const char* to) {
   std::size_t rewrittenCount = 0;
   descfix::dos::TextInput input;
   descfix::dos::TextOutput output;
-  descfix::dos::OpenTextInput(input, from);
+  descfix::dos::File list;
+  descfix::dos::OpenFile(list, from, descfix::system::FileSystem::Access::kRead);
+  descfix::dos::ReopenTextInput(input, list);
   descfix::dos::CreateTextOutput(output, to);
-  while (!descfix::AtTextEnd(input)) {
-    const descfix::LineRead line = descfix::ReadTextLine(input);
-    rewrittenCount += descfix::ConvertLine(line, input, output) ? 1 : 0;
-  }
+  struct Converted : descfix::ConvertedLines {
+    using ConvertedLines::ConvertedLines;
+    void Read(const descfix::dos::LineSplit<Converted>& /*split*/) {}
+  } lines(output, {});
+  descfix::ReadLines(input, lines);
+  rewrittenCount = lines.Rewritten();
   descfix::dos::CloseTextInput(input);
-  descfix::dos::CloseTextOutput(output);
+  descfix::dos::CloseFile(list);
+  descfix::dos::FinishTextOutput(output);
+  descfix::dos::CloseBlockFile(descfix::dos::WrittenFile(output));
   Require(descfix::dos::TakeIoError() == 0);
   return rewrittenCount;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "conversion/text_lines.h"
 #include "dos/io_error.h"
@@ -50,23 +51,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   descfix::dos::TextInput input;
   descfix::dos::TextOutput output;
-  descfix::dos::OpenTextInput(input, "LIST");
+  descfix::dos::File list;
+  descfix::dos::OpenFile(list, "LIST", descfix::system::FileSystem::Access::kRead);
+  descfix::dos::ReopenTextInput(input, list);
   descfix::dos::CreateTextOutput(output, "COPY");
-  while (!descfix::AtTextEnd(input)) {
-    const descfix::LineRead line = descfix::ReadTextLine(input);
-    Require(line.text.View().find_first_of("\r\x1A") == std::string::npos);
-    descfix::dos::PutOutput(output, line.text.View());
-    if (line.cut) {
-      Require(line.text.Length() == descfix::Text::kCapacity);
-      descfix::ReadRestOfLine(input, [&](std::string_view piece) {
-        Require(piece.find_first_of("\r\x1A") == std::string::npos);
-        descfix::dos::PutOutput(output, piece);
-      });
+  // Each line's text and then CR LF, as the pieces come; the pieces hold no line end and no
+  // end mark, and a line end comes after each line.
+  struct Copied {
+    descfix::dos::TextOutput& output;
+    void LineText(std::string_view piece) {
+      Require(!piece.empty() && piece.find_first_of("\r\x1A") == std::string::npos);
+      descfix::dos::PutOutput(output, piece);
     }
-    descfix::dos::PutOutput(output, "\r\n");
-  }
+    bool LineEnded(descfix::dos::LineEnd end, std::string_view bytes) {
+      Require(bytes == (end == descfix::dos::LineEnd::kCrLf ? "\r\n"
+                        : end == descfix::dos::LineEnd::kCr ? "\r"
+                                                            : ""));
+      descfix::dos::PutOutput(output, "\r\n");
+      return true;
+    }
+    void Read(const descfix::dos::LineSplit<Copied>& /*split*/) {}
+    void Taken() {}
+  } copied{output};
+  descfix::ReadLines(input, copied);
   descfix::dos::CloseTextInput(input);
-  descfix::dos::CloseTextOutput(output);
+  descfix::dos::CloseFile(list);
+  descfix::dos::FinishTextOutput(output);
+  descfix::dos::CloseBlockFile(descfix::dos::WrittenFile(output));
   Require(descfix::dos::TakeIoError() == 0);
   Require(files.files["COPY"] == WithCrLfLineEnds(bytes));
   return 0;

@@ -1,7 +1,9 @@
-// RewriteLine on any line of up to 255 bytes.
+// RewriteLine on any line, handed over in two pieces cut where its first byte says.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "conversion/rewrite_line.h"
@@ -21,24 +23,38 @@ void Require(bool holds) {
   }
 }
 
+// The line through the rule, cut after `cut` bytes.
+std::string Rewritten(std::string_view line, std::size_t cut, bool& rewritten) {
+  struct Gathered {
+    std::string text;
+    void Put(std::string_view bytes) { text += bytes; }
+  } sink;
+  descfix::RewriteLine rule(sink);
+  rule.Take(line.substr(0, cut));
+  rule.Take(line.substr(cut));
+  rewritten = rule.Finish();
+  return sink.text;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > descfix::Text::kCapacity) {
+  if (size == 0) {
     return -1;
   }
-  const std::string_view chars(reinterpret_cast<const char*>(data), size);
-  const descfix::Text line(chars);
-  const descfix::Text rewritten = descfix::RewriteLine(line);
-  const std::string_view result = rewritten.View();
-
+  const std::size_t cut = data[0] % size;
+  const std::string_view chars(reinterpret_cast<const char*>(data) + 1, size - 1);
+  bool rewritten = false;
+  const std::string result = Rewritten(chars, std::min(cut, chars.size()), rewritten);
   Require(result.size() <= chars.size());
-  if (IsContinuation(chars)) {
+  Require(rewritten == IsContinuation(chars));
+  if (rewritten) {
     Require(result.front() == '+');
     Require(chars.substr(chars.size() - (result.size() - 1)) == result.substr(1));
   } else {
     Require(result == chars);
   }
-  Require(descfix::RewriteLine(rewritten) == rewritten);
+  bool again = true;
+  Require(Rewritten(result, 0, again) == result && !again);
   return 0;
 }

@@ -75,7 +75,7 @@ TEST_F(RunEndTest, AFaultAtTheSeamReachesTheReport) {
         testing::RedirectStandardOutput(stdout_);
         testing::FaultyFileSystem files;
         testing::ScopedFileSystem scope(files);
-        files.FailAt(testing::Call::kRemove, 1, system::error_number::kAccessDenied);
+        files.FailAt({testing::Call::kRemove, path}, system::error_number::kAccessDenied);
         dos::BlockFile file;
         dos::OpenBlockFile(file, path.c_str(), system::FileSystem::Access::kRead);
         dos::DeleteBlockFile(file, path.c_str());

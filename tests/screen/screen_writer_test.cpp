@@ -136,10 +136,10 @@ class InitScreenWriterTest : public ::testing::Test {
 
 TEST_F(InitScreenWriterTest, TheEmulatedVgaNeedsNoRetraceWait) {
   InitScreenWriter();
-  EXPECT_EQ(ScreenWriter().VideoSegment, 0xB800);
-  EXPECT_EQ(ScreenWriter().TargetSegment, 0xB800);
-  EXPECT_EQ(ScreenWriter().TargetOffset, 0);
-  EXPECT_EQ(ScreenWriter().RetraceWait, 0);
+  EXPECT_EQ(ScreenWriter().videoSegment, 0xB800);
+  EXPECT_EQ(ScreenWriter().targetSegment, 0xB800);
+  EXPECT_EQ(ScreenWriter().targetOffset, 0);
+  EXPECT_EQ(ScreenWriter().retraceWait, 0);
   EXPECT_TRUE(ProbeEgaClass());
 }
 
@@ -147,9 +147,9 @@ TEST_F(InitScreenWriterTest, MonochromeModeUsesSegmentB000WithoutWaiting) {
   RecordingVideo video(7);
   system::ScopedReplacement<VideoHardware> scope(video);
   InitScreenWriter();
-  EXPECT_EQ(ScreenWriter().VideoSegment, 0xB000);
-  EXPECT_EQ(ScreenWriter().TargetSegment, 0xB000);
-  EXPECT_EQ(ScreenWriter().RetraceWait, 0);
+  EXPECT_EQ(ScreenWriter().videoSegment, 0xB000);
+  EXPECT_EQ(ScreenWriter().targetSegment, 0xB000);
+  EXPECT_EQ(ScreenWriter().retraceWait, 0);
 }
 
 TEST_F(InitScreenWriterTest, EveryOtherModeUsesB800AndWaitsOnlyBeforeTheEga) {
@@ -157,13 +157,13 @@ TEST_F(InitScreenWriterTest, EveryOtherModeUsesB800AndWaitsOnlyBeforeTheEga) {
     RecordingVideo cga(mode);
     system::ScopedReplacement<VideoHardware> scope(cga);
     InitScreenWriter();
-    EXPECT_EQ(ScreenWriter().VideoSegment, 0xB800) << int{mode};
-    EXPECT_EQ(ScreenWriter().RetraceWait, 1) << int{mode};
+    EXPECT_EQ(ScreenWriter().videoSegment, 0xB800) << int{mode};
+    EXPECT_EQ(ScreenWriter().retraceWait, 1) << int{mode};
   }
   RecordingVideo ega(3, true);
   system::ScopedReplacement<VideoHardware> scope(ega);
   InitScreenWriter();
-  EXPECT_EQ(ScreenWriter().RetraceWait, 0);
+  EXPECT_EQ(ScreenWriter().retraceWait, 0);
 }
 
 TEST_F(InitScreenWriterTest, TheRetraceWaitStoresEachCellInsideARetrace) {

@@ -34,7 +34,8 @@ TEST(GrowingArrayTest, KeepsEveryValueInOrderAsItGrows) {
 TEST(GrowingArrayTest, KeepsWhatItHoldsWhenNoRoomIsLeft) {
   testing::FaultyMemory memory;
   const system::ScopedReplacement<system::Memory> scope(memory);
-  memory.FailAt(2);
+  // Once the first block is full.
+  memory.RunOutAtTheFirstGrowth();
   GrowingArray<Pair> pairs;
   std::uint32_t key = 0;
   while (key < 1000 && pairs.Add({key, key + 1u})) {

@@ -2,6 +2,7 @@
 // and where they lie, and what it makes of a chain of them.
 #include "system/posix_path_walk.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,7 +51,7 @@ TEST_P(LinkRuleTest, FollowsOnlyALinkNoOtherAccountControls) {
   // At the last part, and as a directory on the way.
   for (const std::string& path : {holder + "/LINK", holder + "/LINK/../TARGET"}) {
     struct stat reached {};
-    const int walked = StatAt(path.c_str(), true, reached);
+    const int walked = StatAt(AT_FDCWD, path.c_str(), true, reached);
     if (path.ends_with("/LINK/../TARGET")) {
       // The link leads to a file, so no part can follow it.
       EXPECT_EQ(walked, GetParam().followed ? ENOTDIR : error_number::kLinkOfAnother) << path;
@@ -63,7 +64,7 @@ TEST_P(LinkRuleTest, FollowsOnlyALinkNoOtherAccountControls) {
   }
   // Not followed at the last part, the link is itself, whoever owns it.
   struct stat itself {};
-  EXPECT_EQ(StatAt((holder + "/LINK").c_str(), false, itself), 0);
+  EXPECT_EQ(StatAt(AT_FDCWD, (holder + "/LINK").c_str(), false, itself), 0);
   EXPECT_TRUE(S_ISLNK(itself.st_mode));
 }
 
@@ -92,11 +93,11 @@ TEST(PathWalkTest, FollowsAChainAndRefusesALoop) {
   struct stat target {};
   struct stat reached {};
   ASSERT_EQ(stat(work.Path("TARGET").c_str(), &target), 0);
-  ASSERT_EQ(StatAt(work.Path("A").c_str(), true, reached), 0);
+  ASSERT_EQ(StatAt(AT_FDCWD, work.Path("A").c_str(), true, reached), 0);
   EXPECT_EQ(reached.st_ino, target.st_ino);
-  EXPECT_EQ(StatAt(work.Path("LOOP").c_str(), true, reached), ELOOP);
-  EXPECT_EQ(StatAt(work.Path("MISSING/FILES.BBS").c_str(), true, reached), ENOENT);
-  EXPECT_EQ(StatAt(work.Path("TARGET/FILES.BBS").c_str(), true, reached), ENOTDIR);
+  EXPECT_EQ(StatAt(AT_FDCWD, work.Path("LOOP").c_str(), true, reached), ELOOP);
+  EXPECT_EQ(StatAt(AT_FDCWD, work.Path("MISSING/FILES.BBS").c_str(), true, reached), ENOENT);
+  EXPECT_EQ(StatAt(AT_FDCWD, work.Path("TARGET/FILES.BBS").c_str(), true, reached), ENOTDIR);
 }
 
 }  // namespace

@@ -30,19 +30,30 @@ void CrashFileSystem::Put(const std::string& path, const std::string& bytes) {
 
 int CrashFileSystem::Done(int result) {
   if (++calls_ == crashAfter_) {
-    WriteOut(dumpDirectory_ + "/lost", false);
-    WriteOut(dumpDirectory_ + "/kept", true);
+    WriteOut(dumpDirectory_ + "/lost", [](std::uint64_t) { return false; });
+    WriteOut(dumpDirectory_ + "/kept", [](std::uint64_t) { return true; });
+    for (const auto& [node, file] : nodes_) {
+      if (file.bytes != file.synced) {
+        const std::string number = std::to_string(node);
+        WriteOut(dumpDirectory_ + "/lost-" + number,
+                 [&](std::uint64_t other) { return other != node; });
+        WriteOut(dumpDirectory_ + "/kept-" + number,
+                 [&](std::uint64_t other) { return other == node; });
+      }
+    }
     std::_Exit(kCrashStatus);
   }
   return result;
 }
 
-void CrashFileSystem::WriteOut(const std::string& directory, bool writesKept, bool standing) const {
+void CrashFileSystem::WriteOut(const std::string& directory,
+                               const std::function<bool(std::uint64_t)>& writesKept,
+                               bool standing) const {
   std::filesystem::create_directories(directory);
   std::string entries;
   for (const auto& [path, node] : standing ? entries_ : syncedEntries_) {
     const Node& file = nodes_.at(node);
-    WriteBytes(directory + "/" + path, writesKept ? file.bytes : file.synced);
+    WriteBytes(directory + "/" + path, writesKept(node) ? file.bytes : file.synced);
     entries += std::to_string(node) + "\t" + std::to_string(file.modified) + "\t" + path + "\n";
   }
   WriteBytes(directory + ".entries", entries);
@@ -74,12 +85,19 @@ int CrashFileSystem::NewHandle(std::uint64_t node) {
   return nextHandle_++;
 }
 
-int CrashFileSystem::Open(const char* path, Access, Links, int& handle) {
-  const auto found = entries_.find(path);
+int CrashFileSystem::Open(Name path, Access, Links, int& handle) {
+  const auto found = entries_.find(directories_.PathOf(path));
   if (found == entries_.end()) {
     return Done(system::error_number::kNotFound);
   }
   handle = NewHandle(found->second);
+  return Done(0);
+}
+
+// A directory is known by its path: the test's names are never renamed above a list.
+int CrashFileSystem::OpenDirectory(Name path, int& directory) {
+  directory = nextHandle_++;
+  directories_.Opened(directory, directories_.PathOf(path));
   return Done(0);
 }
 
@@ -102,8 +120,8 @@ void CrashFileSystem::CutAtWrittenEnd(const Handle& open) {
   }
 }
 
-int CrashFileSystem::Create(const char* path, const Creation& creation, int& handle) {
-  auto found = entries_.find(path);
+int CrashFileSystem::Create(Name path, const Creation& creation, int& handle) {
+  auto found = entries_.find(directories_.PathOf(path));
   if (found != entries_.end() && creation.kind == Creation::Kind::kReplacing) {
     entries_.erase(found);
     found = entries_.end();
@@ -112,7 +130,7 @@ int CrashFileSystem::Create(const char* path, const Creation& creation, int& han
     return Done(system::error_number::kExists);
   }
   if (found == entries_.end()) {
-    found = entries_.emplace(path, nextNode_).first;
+    found = entries_.emplace(directories_.PathOf(path), nextNode_).first;
     nodes_[nextNode_++] = {};
   }
   Node& file = nodes_.at(found->second);
@@ -174,8 +192,8 @@ int CrashFileSystem::SetModified(int handle, std::int64_t modified) {
   return Done(0);
 }
 
-int CrashFileSystem::SyncDirectory(const char* path) {
-  const std::string directory = DirectoryOf(path);
+int CrashFileSystem::SyncDirectory(Name path) {
+  const std::string directory = DirectoryOf(directories_.PathOf(path));
   std::erase_if(syncedEntries_,
                 [&](const auto& entry) { return DirectoryOf(entry.first) == directory; });
   for (const auto& [name, node] : entries_) {
@@ -187,7 +205,8 @@ int CrashFileSystem::SyncDirectory(const char* path) {
 }
 
 int CrashFileSystem::Close(int handle) {
-  // A directory's lock has no file behind it.
+  directories_.Closed(handle);
+  // A directory's lock, or a directory, has no file behind it.
   if (const auto open = handles_.find(handle); open != handles_.end()) {
     CutAtWrittenEnd(open->second);
   }
@@ -195,18 +214,18 @@ int CrashFileSystem::Close(int handle) {
   return Done(0);
 }
 
-int CrashFileSystem::Remove(const char* path, int) {
-  return Done(entries_.erase(path) == 1 ? 0 : system::error_number::kNotFound);
+int CrashFileSystem::Remove(Name path, int) {
+  return Done(entries_.erase(directories_.PathOf(path)) == 1 ? 0 : system::error_number::kNotFound);
 }
 
-int CrashFileSystem::Rename(int, const char* from, const char* to) {
-  const auto found = entries_.find(from);
+int CrashFileSystem::Rename(int, Name from, Name to) {
+  const auto found = entries_.find(directories_.PathOf(from));
   if (found == entries_.end()) {
     return Done(system::error_number::kNotFound);
   }
   const std::uint64_t node = found->second;
   entries_.erase(found);
-  entries_[to] = node;
+  entries_[directories_.PathOf(to)] = node;
   return Done(0);
 }
 
@@ -218,8 +237,8 @@ int CrashFileSystem::WritersKeptOut(int) {
   return Done(0);
 }
 
-int CrashFileSystem::Inspect(const char* path, Links, Status& status) {
-  const auto found = entries_.find(path);
+int CrashFileSystem::Inspect(Name path, Links, Status& status) {
+  const auto found = entries_.find(directories_.PathOf(path));
   if (found == entries_.end()) {
     return Done(system::error_number::kNotFound);
   }
@@ -243,7 +262,7 @@ void CrashFileSystem::Describe(std::uint64_t node, Status& status) const {
 }
 
 // Every directory is root's.
-int CrashFileSystem::InspectHolder(const char*, Links, Status& status) {
+int CrashFileSystem::InspectHolder(Name, Links, Status& status) {
   status = Status{};
   status.kind = Kind::kDirectory;
   status.permissions = 0755;
@@ -256,28 +275,34 @@ int CrashFileSystem::FindHole(int handle, std::uint64_t& offset) {
 }
 
 // The disk is never short: what it holds is not what a crash is about.
-int CrashFileSystem::RoomOn(const char*, Room& room) {
+int CrashFileSystem::RoomOn(Name, Room& room) {
   room = {std::uint64_t{1} << 50, 1};
   return Done(0);
 }
 
-int CrashFileSystem::MayCreateIn(const char*) {
+int CrashFileSystem::MayCreateIn(Name) {
   return Done(0);
 }
 
-bool CrashFileSystem::FoldsCase(const char*) {
+bool CrashFileSystem::FoldsCase(Name) {
   return false;
 }
 
 void CrashFileSystem::PrepareForExit() {
   if (restarted_) {
-    WriteOut(dumpDirectory_, true, true);
+    WriteOut(
+        dumpDirectory_, [](std::uint64_t) { return true; }, true);
   }
 }
 
+// One process works on the files: no lock is held by another.
+int CrashFileSystem::LockOpen(int) {
+  return Done(0);
+}
+
 // A file's lock is an open file of it; a directory's, a handle of its own.
-int CrashFileSystem::Lock(const char* path, Links, int& handle) {
-  const auto found = entries_.find(path);
+int CrashFileSystem::Lock(Name path, Links, int& handle) {
+  const auto found = entries_.find(directories_.PathOf(path));
   handle = found != entries_.end() ? NewHandle(found->second) : nextHandle_++;
   return Done(0);
 }

@@ -5,7 +5,13 @@
 namespace descfix::testing {
 
 void* FaultyMemory::Resize(void* block, std::size_t size) {
-  return ++requests_ == failAt_ ? nullptr : std::realloc(block, size);
+  ++requests_;
+  if (runOutAtTheNext_ || (runOutAtTheFirstGrowth_ && block != nullptr)) {
+    runOutAtTheNext_ = false;
+    runOutAtTheFirstGrowth_ = false;
+    return nullptr;
+  }
+  return std::realloc(block, size);
 }
 
 void FaultyMemory::Release(void* block) {

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "conversion/rewrite_line.h"
 #include "dos/text_file.h"
 #include "testing/run_program.h"
 
@@ -40,7 +39,7 @@ std::string Converted(const std::string& list) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = text.find('\r', start);
-    converted += std::string(RewriteLine(Text(text.substr(start, end - start))).View()) + "\r\n";
+    converted += ContinuationRewritten(text.substr(start, end - start)) + "\r\n";
     start = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
   }
   return converted;

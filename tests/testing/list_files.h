@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <regex>
 #include <string>
 
 namespace descfix::testing {
@@ -22,6 +23,15 @@ std::string LoneCrList(std::size_t lines);
 
 // The list as the conversion writes it back: every line of its text by the rule, ended by CR LF.
 std::string Converted(const std::string& list);
+
+// The line, without its line end, as the continuation-line rule leaves it: found by a regular
+// expression, not by the program's own rule.
+// Defined here, so that the tests of every system, the Windows build's too, have it.
+inline std::string ContinuationRewritten(const std::string& line) {
+  // The rule in a sysop's words, as sed and perl give it: written apart from the program's.
+  static const std::regex kContinuation("^ +(-+\\|*|\\|+) *");
+  return std::regex_replace(line, kContinuation, "+", std::regex_constants::format_first_only);
+}
 
 // Compares file contents without printing megabytes when they differ.
 ::testing::AssertionResult SameBytes(const std::string& actual, const std::string& expected);

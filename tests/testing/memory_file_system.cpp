@@ -12,11 +12,17 @@ int MemoryFileSystem::Handle(const char* path) {
   return nextHandle_++;
 }
 
-int MemoryFileSystem::Open(const char* path, Access, Links, int& handle) {
-  if (files.count(path) == 0) {
+int MemoryFileSystem::Open(Name path, Access, Links, int& handle) {
+  if (files.count(path.path) == 0) {
     return system::error_number::kNotFound;
   }
-  handle = Handle(path);
+  handle = Handle(path.path);
+  return 0;
+}
+
+// Every file is in one directory, whatever the path's directory part is.
+int MemoryFileSystem::OpenDirectory(Name, int& directory) {
+  directory = nextHandle_++;
   return 0;
 }
 
@@ -32,9 +38,9 @@ int MemoryFileSystem::RewriteInPlace(int handle, int& rewritten) {
   return 0;
 }
 
-int MemoryFileSystem::Create(const char* path, const Creation&, int& handle) {
-  files[path].clear();
-  handle = Handle(path);
+int MemoryFileSystem::Create(Name path, const Creation&, int& handle) {
+  files[path.path].clear();
+  handle = Handle(path.path);
   return 0;
 }
 
@@ -84,7 +90,7 @@ int MemoryFileSystem::SetModified(int, std::int64_t) {
   return 0;
 }
 
-int MemoryFileSystem::SyncDirectory(const char*) {
+int MemoryFileSystem::SyncDirectory(Name) {
   return 0;
 }
 
@@ -93,14 +99,14 @@ int MemoryFileSystem::Close(int handle) {
   return 0;
 }
 
-int MemoryFileSystem::Remove(const char* path, int) {
-  return files.erase(path) == 1 ? 0 : system::error_number::kNotFound;
+int MemoryFileSystem::Remove(Name path, int) {
+  return files.erase(path.path) == 1 ? 0 : system::error_number::kNotFound;
 }
 
-int MemoryFileSystem::Rename(int handle, const char* from, const char* to) {
-  files[to] = std::move(files.at(from));
-  files.erase(from);
-  open_.at(handle).path = to;
+int MemoryFileSystem::Rename(int handle, Name from, Name to) {
+  files[to.path] = std::move(files.at(from.path));
+  files.erase(from.path);
+  open_.at(handle).path = to.path;
   return 0;
 }
 
@@ -112,8 +118,8 @@ int MemoryFileSystem::WritersKeptOut(int) {
   return 0;
 }
 
-int MemoryFileSystem::Inspect(const char* path, Links, Status& status) {
-  const auto found = files.find(path);
+int MemoryFileSystem::Inspect(Name path, Links, Status& status) {
+  const auto found = files.find(path.path);
   if (found == files.end()) {
     return system::error_number::kNotFound;
   }
@@ -129,7 +135,7 @@ int MemoryFileSystem::InspectOpen(int handle, Status& status) {
 }
 
 // Every file is in one directory, which is root's.
-int MemoryFileSystem::InspectHolder(const char*, Links, Status& status) {
+int MemoryFileSystem::InspectHolder(Name, Links, Status& status) {
   status = Status{};
   status.kind = Kind::kDirectory;
   status.permissions = 0755;
@@ -142,23 +148,27 @@ int MemoryFileSystem::FindHole(int handle, std::uint64_t& offset) {
 }
 
 // Memory is never short.
-int MemoryFileSystem::RoomOn(const char*, Room& room) {
+int MemoryFileSystem::RoomOn(Name, Room& room) {
   room = {std::uint64_t{1} << 50, 0};
   return 0;
 }
 
-int MemoryFileSystem::MayCreateIn(const char*) {
+int MemoryFileSystem::MayCreateIn(Name) {
   return 0;
 }
 
-bool MemoryFileSystem::FoldsCase(const char*) {
+bool MemoryFileSystem::FoldsCase(Name) {
   return false;
 }
 
 void MemoryFileSystem::PrepareForExit() {}
 
-int MemoryFileSystem::Lock(const char* path, Links, int& handle) {
-  handle = files.contains(path) ? Handle(path) : nextHandle_++;
+int MemoryFileSystem::LockOpen(int) {
+  return 0;
+}
+
+int MemoryFileSystem::Lock(Name path, Links, int& handle) {
+  handle = files.contains(path.path) ? Handle(path.path) : nextHandle_++;
   return 0;
 }
 

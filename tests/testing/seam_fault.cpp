@@ -18,7 +18,7 @@ const std::string kMark = "FILES.BBS.descfix-unfinished";
 }  // namespace
 
 void PutFault(FaultyFileSystem& files, const CallFault& fault) {
-  files.FailAt(fault.call, fault.nth, fault.error, fault.path);
+  files.FailAt(fault.at, fault.error);
 }
 
 void ExpectFilesLeft(const ScratchDirectory& work, const std::string& list, const FilesLeft& left) {

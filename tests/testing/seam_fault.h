@@ -1,4 +1,4 @@
-// A fault put at one exact call of a conversion of FILES.BBS, and what the run that it ends must
+// A fault put at one call of a conversion of FILES.BBS, and what the run that it ends must
 // leave beside the list: the tables of faults in the end-to-end tests are made of these.
 #pragma once
 
@@ -10,11 +10,9 @@
 
 namespace descfix::testing {
 
-// The `nth` call of `call` on `path` fails with `error`.
+// The call fails with `error`.
 struct CallFault {
-  Call call;
-  int nth;
-  std::string path;
+  Target at;
   int error = EIO;
 };
 
