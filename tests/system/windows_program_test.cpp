@@ -12,16 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "system/wide_names.h"
 #include "testing/expected_screen.h"
 #include "testing/scratch_directory.h"
+#include "testing/windows_program.h"
 
 namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BuiltProgramPath;
 using testing::ExpectedScreen;
 using testing::ReadBytes;
+using testing::Wide;
 using testing::WriteBytes;
 
 constexpr const char* kList = " - a continuation\r\n";
@@ -32,23 +34,6 @@ struct ProgramResult {
   std::string standardOutput;
   std::string standardError;
 };
-
-std::wstring Wide(const std::string& text) {
-  const system::WideName wide(text.c_str());
-  return wide.Get();
-}
-
-// The built descfix.exe; a Unix path where the build ran on Linux, which wine shows on drive Z:.
-std::wstring ProgramPath() {
-  std::string path = DESCFIX_BINARY;
-  if (!path.empty() && path.front() == '/') {
-    path = "Z:" + path;
-  }
-  for (char& c : path) {
-    c = c == '/' ? '\\' : c;
-  }
-  return Wide(path);
-}
 
 HANDLE InheritedFile(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
@@ -72,7 +57,7 @@ DWORD RunOnStreams(const std::vector<std::string>& arguments, const std::string&
   startup.hStdError = error;
   PROCESS_INFORMATION process{};
   DWORD status = 0;
-  const std::wstring program = ProgramPath();
+  const std::wstring program = BuiltProgramPath();
   if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      Wide(directory).c_str(), &startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
