@@ -28,7 +28,7 @@ Refusal RoomFault() {
 // The current directory's lock, for a look at what stands at the temporary file's name: false, and
 // no lock, where a run at work holds it, whose file that is.
 bool LockForTheLeftover(dos::File& lock) {
-  if (dos::TakeLock(lock, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
+  if (dos::IsHeld(dos::TakeLock(lock, kTemporaryFileDirectory))) {
     return false;
   }
   StopOnIoError(kAfterLockForTheLeftover);
@@ -58,7 +58,7 @@ Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName) {
       break;
   }
   StopOnIoError(kAfterLockList);
-  if (dos::TakeLock(temporaryName, kTemporaryFileDirectory) == dos::Locked::kByAnother) {
+  if (dos::IsHeld(dos::TakeLock(temporaryName, kTemporaryFileDirectory))) {
     return WholeRefusal(Text(kTemporaryFileName) + Text(kInUseByAnotherRun));
   }
   StopOnIoError(kAfterLockTemporaryName);

@@ -97,6 +97,11 @@ enum class Locked {
   kGone,
 };
 
+// Whether another run, or another program, holds what the lock was asked for.
+inline bool IsHeld(Locked locked) {
+  return locked == Locked::kByAnother || locked == Locked::kByAnotherProgram;
+}
+
 // A file read or written a block at a time, whose transfers to the operating system are
 // gathered into large ones: the blocks a caller moves may be small without costing a system
 // call each. A text file reads its lines from the buffer, and writes them into it, in place.
@@ -300,8 +305,9 @@ void KeepModified(const File& file, std::int64_t modified);
 bool StillNamed(Name path, system::FileSystem::Links links, const File& file);
 
 // Takes an exclusive lock on the file or directory at the path, held through `lock` until it is
-// closed or the process ends; one that another holds is not waited for. A file's lock is its one
-// open file (FileSystem::Lock). Any failure but kByAnother and kGone is recorded.
+// closed or the process ends; one that another run holds is not waited for (a file that another
+// program holds, on Windows, for a moment). A file's lock is its one open file (FileSystem::Lock).
+// Any failure but kByAnother, kByAnotherProgram and kGone is recorded.
 Locked TakeLock(File& lock, Name path,
                 system::FileSystem::Links links = system::FileSystem::Links::kFollow);
 

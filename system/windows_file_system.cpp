@@ -335,11 +335,11 @@ int RenameReplacing(HANDLE file, FILE_RENAME_INFO& rename, DWORD size) {
   // FILE_RENAME_FLAG_REPLACE_IF_EXISTS and FILE_RENAME_FLAG_POSIX_SEMANTICS, which the headers
   // give only to a program that needs Windows 10 1607; the flags share the first member with
   // ReplaceIfExists, which they extend.
-  constexpr DWORD flags = 0x1 | 0x2;
+  constexpr DWORD kRenameFlags = 0x1 | 0x2;
   // FileRenameInfoEx, which they name under the same condition.
   constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
-  static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) >= sizeof flags);
-  std::memcpy(&rename, &flags, sizeof flags);
+  static_assert(offsetof(FILE_RENAME_INFO, RootDirectory) >= sizeof kRenameFlags);
+  std::memcpy(&rename, &kRenameFlags, sizeof kRenameFlags);
   if (SetFileInformationByHandle(file, kRenameInfoEx, &rename, size)) {
     return 0;
   }

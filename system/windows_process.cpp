@@ -152,16 +152,18 @@ class TextWriter {
 
 enum class Content { kBytes, kText };
 
-// A console is written characters; a file or pipe the bytes, or the text with Windows' line ends.
+// The program's text goes to a console as its characters, and to a file or a pipe with Windows'
+// line ends. Bytes go as they are everywhere: a list's lines in a diff are in the board's code
+// page, most often the console's own.
 int WriteAll(DWORD stream, std::string_view bytes, Content content) {
   const HANDLE handle = GetStdHandle(stream);
+  if (content == Content::kBytes) {
+    return WriteBytes(handle, bytes);
+  }
   if (DWORD mode = 0; GetConsoleMode(handle, &mode)) {
     static ConsoleWriter output;
     static ConsoleWriter error;
     return (stream == STD_OUTPUT_HANDLE ? output : error).Write(handle, bytes);
-  }
-  if (content == Content::kBytes) {
-    return WriteBytes(handle, bytes);
   }
   static TextWriter output;
   static TextWriter error;

@@ -7,29 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "system/wide_names.h"
+#include "testing/windows_program.h"
 
 namespace descfix {
 namespace {
 
-// The built descfix.exe; a Unix path where the build ran on Linux, which wine shows on drive Z:.
-std::wstring ProgramPath() {
-  std::string path = DESCFIX_BINARY;
-  if (!path.empty() && path.front() == '/') {
-    path = "Z:" + path;
-  }
-  for (char& c : path) {
-    c = c == '/' ? '\\' : c;
-  }
-  return system::WideName(path.c_str()).Get();
-}
-
-std::wstring Wide(const std::string& text) {
-  return system::WideName(text.c_str()).Get();
-}
+using testing::BuiltProgramPath;
+using testing::Wide;
 
 TEST(WindowsResourcesTest, TheProgramCarriesItsVersion) {
-  const std::wstring program = ProgramPath();
+  const std::wstring program = BuiltProgramPath();
   DWORD ignored = 0;
   const DWORD size = GetFileVersionInfoSizeW(program.c_str(), &ignored);
   ASSERT_NE(size, 0u) << "no version resource: error " << GetLastError();
@@ -65,7 +52,7 @@ TEST(WindowsResourcesTest, TheProgramCarriesItsVersion) {
 // UTF-8 code page; the program's headers declare Windows 7 as the one it needs.
 TEST(WindowsResourcesTest, TheProgramCarriesItsManifestAndNeedsWindows7) {
   const HMODULE program =
-      LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE);
+      LoadLibraryExW(BuiltProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE);
   ASSERT_NE(program, nullptr) << "error " << GetLastError();
   const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
   ASSERT_NE(found, nullptr) << "no manifest";

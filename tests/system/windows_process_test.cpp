@@ -5,6 +5,8 @@
 #include <string>
 
 #include "system/process.h"
+#include "system/wide_names.h"
+#include "testing/scratch_directory.h"
 
 namespace descfix::system {
 namespace {
@@ -39,6 +41,35 @@ TEST(WindowsConsoleTest, WritesALineInTheConsolesOwnCharacters) {
   }
   EXPECT_EQ(shown, expected);
   ASSERT_EQ(WriteStandardError("\r\n"), 0);
+}
+
+// To a file or a pipe, the program's own text gets Windows' line ends: a LF has a CR put before
+// it unless one is there already, in the same write or at the end of the one before; a diff on
+// standard output goes byte for byte.
+TEST(WindowsTextTest, TheProgramsOwnTextEndsItsLinesWithCrLfToAFile) {
+  const testing::ScratchDirectory scratch;
+  const std::string path = scratch.Path("stream");
+  const WideName name(path.c_str());
+  for (const DWORD stream : {STD_ERROR_HANDLE, STD_OUTPUT_HANDLE}) {
+    SCOPED_TRACE(stream == STD_ERROR_HANDLE ? "standard error" : "standard output");
+    const HANDLE saved = GetStdHandle(stream);
+    const HANDLE file = CreateFileW(name.Get(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetStdHandle(stream, file));
+    const auto write = stream == STD_ERROR_HANDLE ? WriteStandardError : WriteTextToStandardOutput;
+    for (const char* part : {"\n\nA line\n", "Report\r", "\nCut", " in two\r\n", "\n", "end"}) {
+      EXPECT_EQ(write(part), 0);
+    }
+    if (stream == STD_OUTPUT_HANDLE) {
+      EXPECT_EQ(WriteStandardOutput("--- A.BBS\t\n- x\r\n"), 0);
+    }
+    SetStdHandle(stream, saved);
+    CloseHandle(file);
+    EXPECT_EQ(testing::ReadBytes(path),
+              std::string("\r\n\r\nA line\r\nReport\r\nCut in two\r\n\r\nend") +
+                  (stream == STD_OUTPUT_HANDLE ? "--- A.BBS\t\n- x\r\n" : ""));
+  }
 }
 
 }  // namespace

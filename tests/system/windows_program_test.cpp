@@ -6,21 +6,24 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "system/wide_names.h"
 #include "testing/expected_screen.h"
 #include "testing/scratch_directory.h"
+#include "testing/windows_program.h"
 
 namespace descfix {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::BuiltProgramPath;
 using testing::ExpectedScreen;
 using testing::ReadBytes;
+using testing::Wide;
 using testing::WriteBytes;
 
 constexpr const char* kList = " - a continuation\r\n";
@@ -32,40 +35,20 @@ struct ProgramResult {
   std::string standardError;
 };
 
-std::wstring Wide(const std::string& text) {
-  const system::WideName wide(text.c_str());
-  return wide.Get();
-}
-
-// The built descfix.exe; a Unix path where the build ran on Linux, which wine shows on drive Z:.
-std::wstring ProgramPath() {
-  std::string path = DESCFIX_BINARY;
-  if (!path.empty() && path.front() == '/') {
-    path = "Z:" + path;
-  }
-  for (char& c : path) {
-    c = c == '/' ? '\\' : c;
-  }
-  return Wide(path);
-}
-
 HANDLE InheritedFile(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   return CreateFileW(Wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// Runs descfix.exe with the arguments in `directory`, with nothing on standard input and both
-// output streams captured in files of `streams`.
-ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory) {
-  const testing::ScratchDirectory streams;
+// Runs descfix.exe with the arguments in `directory` on the streams given; its exit status.
+DWORD RunOnStreams(const std::vector<std::string>& arguments, const std::string& directory,
+                   HANDLE output, HANDLE error) {
   std::wstring commandLine = L"descfix";
   for (const std::string& argument : arguments) {
     commandLine += L" \"" + Wide(argument) + L"\"";
   }
   const HANDLE input = InheritedFile("NUL", GENERIC_READ, OPEN_EXISTING);
-  const HANDLE output = InheritedFile(streams.Path("out"), GENERIC_WRITE, CREATE_ALWAYS);
-  const HANDLE error = InheritedFile(streams.Path("err"), GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -73,20 +56,31 @@ ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::s
   startup.hStdOutput = output;
   startup.hStdError = error;
   PROCESS_INFORMATION process{};
-  ProgramResult result;
-  const std::wstring program = ProgramPath();
+  DWORD status = 0;
+  const std::wstring program = BuiltProgramPath();
   if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      Wide(directory).c_str(), &startup, &process)) {
     WaitForSingleObject(process.hProcess, INFINITE);
-    GetExitCodeProcess(process.hProcess, &result.status);
+    GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   } else {
     ADD_FAILURE() << "cannot start descfix.exe: error " << GetLastError();
   }
-  for (const HANDLE handle : {input, output, error}) {
-    CloseHandle(handle);
-  }
+  CloseHandle(input);
+  return status;
+}
+
+// Runs descfix.exe with the arguments in `directory`, with nothing on standard input and both
+// output streams captured in files of their own.
+ProgramResult RunDescfix(const std::vector<std::string>& arguments, const std::string& directory) {
+  const testing::ScratchDirectory streams;
+  const HANDLE output = InheritedFile(streams.Path("out"), GENERIC_WRITE, CREATE_ALWAYS);
+  const HANDLE error = InheritedFile(streams.Path("err"), GENERIC_WRITE, CREATE_ALWAYS);
+  ProgramResult result;
+  result.status = RunOnStreams(arguments, directory, output, error);
+  CloseHandle(output);
+  CloseHandle(error);
   result.standardOutput = ReadBytes(streams.Path("out"));
   result.standardError = ReadBytes(streams.Path("err"));
   return result;
@@ -289,6 +283,38 @@ TEST_F(WindowsProgramRunTest, TheBackupOfAHiddenListIsHiddenToo) {
   EXPECT_EQ(Entries(work_.Root()),
             (std::vector<std::string>{"BOTH.BAK", "BOTH.BBS", "HIDDEN.BAK", "HIDDEN.BBS",
                                       "PLAIN.BAK", "PLAIN.BBS", "SYSTEM.BAK", "SYSTEM.BBS"}));
+}
+
+// Needs standard error to be a console: run under a terminal, or it is skipped, unless
+// DESCFIX_NEEDS_CONSOLE is set, as it is where the test is run under one on purpose. The quiet
+// line of a list whose name is not ASCII reads in the console as the name is, whatever the
+// console's code page.
+TEST(WindowsConsoleTest, AQuietLineShowsANameInTheConsolesCharacters) {
+  const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(console, &mode)) {
+    ASSERT_EQ(std::getenv("DESCFIX_NEEDS_CONSOLE"), nullptr) << "standard error is not a console";
+    GTEST_SKIP() << "standard error is not a console";
+  }
+  const testing::ScratchDirectory work;
+  DWORD written = 0;
+  ASSERT_TRUE(WriteConsoleW(console, L"\r\n", 2, &written, nullptr));
+  CONSOLE_SCREEN_BUFFER_INFO state{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(console, &state));
+  const COORD origin = state.dwCursorPosition;
+  EXPECT_EQ(RunOnStreams({"/Q", "Caf\xC3\xA9\xE2\x82\xAC.TXT"}, work.Root(), console, console), 1u);
+  const std::wstring expected = L"CAF\u00E9\u20AC.TXT Dosen't Exist! (";
+  CHAR_INFO cells[64] = {};
+  SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + expected.size() - 1),
+                    origin.Y};
+  ASSERT_TRUE(ReadConsoleOutputW(console, cells, {static_cast<SHORT>(expected.size()), 1}, {0, 0},
+                                 &region));
+  std::wstring shown;
+  for (std::size_t cell = 0; cell < expected.size(); ++cell) {
+    shown += cells[cell].Char.UnicodeChar;
+  }
+  EXPECT_EQ(shown, expected);
+  EXPECT_TRUE(Entries(work.Root()).empty());
 }
 
 }  // namespace
