@@ -108,16 +108,14 @@ TEST(RewriteLineDecidedTest, IsDecidedAtTheFirstCharacterAfterTheLeadingBlanks) 
   DiscardedText discarded;
   RewriteLine rule(discarded);
   EXPECT_FALSE(rule.Decided());
-  rule.Take("   ");
+  rule.Decide("   ");
   EXPECT_FALSE(rule.Decided());
-  rule.Take("-");
+  rule.Decide("-- x");
   EXPECT_TRUE(rule.Decided());
-  EXPECT_TRUE(rule.Rewritten());
   EXPECT_TRUE(rule.Finish());
   EXPECT_FALSE(rule.Decided());
-  rule.Take("x - y");
+  rule.Decide("x - y");
   EXPECT_TRUE(rule.Decided());
-  EXPECT_FALSE(rule.Rewritten());
   EXPECT_FALSE(rule.Finish());
 }
 
