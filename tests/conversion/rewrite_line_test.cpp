@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <string_view>
 
@@ -63,8 +64,13 @@ TEST_P(RewriteLineTest, GivesThePlusFormOrTheLineUnchangedHoweverItIsCut) {
   }
 }
 
-// The rule as a sysop's regular expression has it.
+// The rule as a sysop's regular expression has it (sed -E 's/^ +(-+\|*|\|+) */+/'), and as the
+// tests' own conversion of a list has it.
 TEST_P(RewriteLineTest, AgreesWithTheRegularExpression) {
+  static const std::regex kContinuation("^ +(-+\\|*|\\|+) *");
+  EXPECT_EQ(std::regex_replace(GetParam().line, kContinuation, "+",
+                               std::regex_constants::format_first_only),
+            GetParam().expected);
   EXPECT_EQ(testing::ContinuationRewritten(GetParam().line), GetParam().expected);
 }
 

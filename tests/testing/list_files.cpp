@@ -1,8 +1,8 @@
 #include "testing/list_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <regex>
 
 #include "dos/text_file.h"
 #include "testing/run_program.h"
@@ -34,9 +34,16 @@ std::string LoneCrList(std::size_t lines) {
 }
 
 std::string ContinuationRewritten(const std::string& line) {
-  // The rule in a sysop's words, as sed and perl give it: written apart from the program's.
-  static const std::regex kContinuation("^ +(-+\\|*|\\|+) *");
-  return std::regex_replace(line, kContinuation, "+", std::regex_constants::format_first_only);
+  // The rule as sed -E 's/^ +(-+\|*|\|+) */+/' has it, written apart from the program's own: the
+  // leading blanks, then either dashes and bars or bars alone, then blanks.
+  std::size_t at = line.find_first_not_of(' ');
+  if (at == 0 || at == std::string::npos || (line[at] != '-' && line[at] != '|')) {
+    return line;
+  }
+  for (const char dropped : {'-', '|', ' '}) {
+    at = std::min(line.find_first_not_of(dropped, at), line.size());
+  }
+  return "+" + line.substr(at);
 }
 
 std::string Converted(const std::string& list) {
@@ -45,7 +52,8 @@ std::string Converted(const std::string& list) {
   std::string converted;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find('\r', start);
+    // A last line may have no line end: the conversion ends it.
+    const std::size_t end = std::min(text.find('\r', start), text.size());
     converted += ContinuationRewritten(text.substr(start, end - start)) + "\r\n";
     start = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
   }

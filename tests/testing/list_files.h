@@ -23,8 +23,8 @@ std::string LoneCrList(std::size_t lines);
 // The list as the conversion writes it back: every line of its text by the rule, ended by CR LF.
 std::string Converted(const std::string& list);
 
-// The line, without its line end, as the continuation-line rule leaves it: found by a regular
-// expression, not by the program's own rule.
+// The line, without its line end, as the continuation-line rule leaves it: found apart from the
+// program's own rule.
 std::string ContinuationRewritten(const std::string& line);
 
 // Compares file contents without printing megabytes when they differ.
