@@ -8,7 +8,6 @@
 
 #include "conversion/text_lines.h"
 #include "dos/io_error.h"
-#include "testing/list_files.h"
 #include "testing/scratch_directory.h"
 
 namespace descfix {
@@ -19,6 +18,7 @@ constexpr std::size_t kBuffer = dos::BlockFile::kBufferSize;
 struct ConvertCase {
   std::string name;
   std::string list;
+  std::string converted;
   std::uint32_t rewritten;
   friend std::ostream& operator<<(std::ostream& out, const ConvertCase& c) { return out << c.name; }
 };
@@ -54,37 +54,44 @@ TEST_P(ConvertedLinesTest, WritesEachLineByTheRuleEndedByCrLf) {
   dos::CloseTextInput(input);
   dos::CloseFile(list);
   ASSERT_EQ(dos::PendingIoError(), 0);
-  EXPECT_TRUE(testing::SameBytes(testing::ReadBytes(to), testing::Converted(c.list)));
+  EXPECT_EQ(testing::ReadBytes(to), c.converted);
   EXPECT_EQ(lines.Rewritten(), c.rewritten);
 }
 
-// `line` placed so that the first buffer ends `before` bytes into it.
-std::string AcrossTheRefill(const std::string& line, std::size_t before) {
+// Lines that fill the first buffer but its last `before` bytes: the line after them begins
+// `before` bytes before the refill.
+std::string Filler(std::size_t before) {
   std::string filler;
   while (filler.size() + 40 < kBuffer - before) {
     filler += "FILLER.ZIP  fills the buffer up\r\n";
   }
-  filler += std::string(kBuffer - before - filler.size() - 2, 'f') + "\r\n";
-  return filler + line + "after\r\n";
+  return filler + std::string(kBuffer - before - filler.size() - 2, 'f') + "\r\n";
 }
+
+const std::string kLong(3 * kBuffer, 'd');
+const std::string kBlanks(kBuffer, ' ');
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConvertedLinesTest,
     ::testing::Values(
-        ConvertCase{"Empty", "", 0},
-        ConvertCase{"Mixed", "A.ZIP  x\r\n - one\r\n   | two\r\n  x - y\r\n+three\r\n", 2},
-        ConvertCase{"LoneCrsAndTheLastLine", "A\r - b\rC", 1},
-        ConvertCase{"EndMark", "A\r\n - b\r\n\x1A", 1},
-        ConvertCase{"BlanksThatStay", "   \r\n  x\r\n", 0},
-        ConvertCase{"TheMarkAfterTheRefill", AcrossTheRefill("     - x\r\n", 3), 1},
-        ConvertCase{"TheBlanksAcrossTheRefill", AcrossTheRefill("     x\r\n", 3), 0},
-        ConvertCase{"TheRestAfterTheRefill", AcrossTheRefill(" - description\r\n", 6), 1},
-        ConvertCase{"TheLfAfterTheRefill", AcrossTheRefill(" - x\r\n", 5), 1},
-        ConvertCase{"ALoneCrAtTheRefill", AcrossTheRefill(" - x\rnext\r\n", 5), 1},
-        ConvertCase{
-            "ALineLongerThanTheBuffer",
-            " | " + std::string(3 * kBuffer, 'd') + "\r\n" + std::string(kBuffer, ' ') + "x\r\n",
-            1}),
+        ConvertCase{"Empty", "", "", 0},
+        ConvertCase{"Mixed", "A.ZIP  x\r\n - one\r\n   | two\r\n  x - y\r\n+three\r\n",
+                    "A.ZIP  x\r\n+one\r\n+two\r\n  x - y\r\n+three\r\n", 2},
+        ConvertCase{"LoneCrsAndTheLastLine", "A\r - b\rC", "A\r\n+b\r\nC\r\n", 1},
+        ConvertCase{"EndMark", "A\r\n - b\r\n\x1A", "A\r\n+b\r\n", 1},
+        ConvertCase{"BlanksThatStay", "   \r\n  x\r", "   \r\n  x\r\n", 0},
+        ConvertCase{"TheMarkAfterTheRefill", Filler(3) + "     - x\r\nafter\r\n",
+                    Filler(3) + "+x\r\nafter\r\n", 1},
+        ConvertCase{"TheBlanksAcrossTheRefill", Filler(3) + "     x\r\nafter\r\n",
+                    Filler(3) + "     x\r\nafter\r\n", 0},
+        ConvertCase{"TheRestAfterTheRefill", Filler(6) + " - description\r\nafter\r\n",
+                    Filler(6) + "+description\r\nafter\r\n", 1},
+        ConvertCase{"TheLfAfterTheRefill", Filler(5) + " - x\r\nafter\r\n",
+                    Filler(5) + "+x\r\nafter\r\n", 1},
+        ConvertCase{"ALoneCrAtTheRefill", Filler(5) + " - x\rnext\r\n",
+                    Filler(5) + "+x\r\nnext\r\n", 1},
+        ConvertCase{"LinesLongerThanTheBuffer", " | " + kLong + "\r\n" + kBlanks + "x\r\n",
+                    "+" + kLong + "\r\n" + kBlanks + "x\r\n", 1}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

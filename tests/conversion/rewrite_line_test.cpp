@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "testing/list_files.h"
-
 namespace descfix {
 namespace {
 
@@ -64,14 +62,12 @@ TEST_P(RewriteLineTest, GivesThePlusFormOrTheLineUnchangedHoweverItIsCut) {
   }
 }
 
-// The rule as a sysop's regular expression has it (sed -E 's/^ +(-+\|*|\|+) */+/'), and as the
-// tests' own conversion of a list has it.
+// The rule as a sysop's regular expression has it: sed -E 's/^ +(-+\|*|\|+) */+/'.
 TEST_P(RewriteLineTest, AgreesWithTheRegularExpression) {
   static const std::regex kContinuation("^ +(-+\\|*|\\|+) *");
   EXPECT_EQ(std::regex_replace(GetParam().line, kContinuation, "+",
                                std::regex_constants::format_first_only),
             GetParam().expected);
-  EXPECT_EQ(testing::ContinuationRewritten(GetParam().line), GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
