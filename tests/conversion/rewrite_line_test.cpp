@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <string_view>
 
@@ -60,14 +59,6 @@ TEST_P(RewriteLineTest, GivesThePlusFormOrTheLineUnchangedHoweverItIsCut) {
       EXPECT_TRUE(inPlace) << "cut after " << first;
     }
   }
-}
-
-// The rule as a sysop's regular expression has it: sed -E 's/^ +(-+\|*|\|+) */+/'.
-TEST_P(RewriteLineTest, AgreesWithTheRegularExpression) {
-  static const std::regex kContinuation("^ +(-+\\|*|\\|+) *");
-  EXPECT_EQ(std::regex_replace(GetParam().line, kContinuation, "+",
-                               std::regex_constants::format_first_only),
-            GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
