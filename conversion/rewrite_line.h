@@ -65,7 +65,6 @@ class RewriteLine {
   // Whether the line is rewritten, once that is known: after its first character that is not a
   // leading blank.
   bool Decided() const { return phase_ != Phase::kFirst && phase_ != Phase::kBlanks; }
-  bool Rewritten() const { return rewritten_; }
 
   // The line has ended, its line end not included: true when it was rewritten. The rule is
   // ready for the next line.

@@ -61,7 +61,8 @@ TEST_P(ListHunksTest, PutsTheHunksWithThreeLinesOfContext) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ListHunksTest,
     ::testing::Values(
-        HunkCase{"NothingToChange", "A\r\nx - \r\n+b\r\n   x\r\n\r\n", ""}, HunkCase{"Empty", "", ""},
+        HunkCase{"NothingToChange", "A\r\nx - \r\n+b\r\n   x\r\n\r\n", ""},
+        HunkCase{"Empty", "", ""},
         HunkCase{
             "OneLineInTheMiddle", "L1\r\nL2\r\nL3\r\nL4\r\n - five\r\nL6\r\nL7\r\nL8\r\nL9\r\n",
             "@@ -2,7 +2,7 @@\n L2\r\n L3\r\n L4\r\n- - five\r\n++five\r\n L6\r\n L7\r\n L8\r\n"},

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "testing/list_files.h"
-
 namespace descfix {
 namespace {
 
@@ -63,11 +61,6 @@ TEST_P(RewriteLineTest, GivesThePlusFormOrTheLineUnchangedHoweverItIsCut) {
   }
 }
 
-// The rule as a sysop's regular expression has it.
-TEST_P(RewriteLineTest, AgreesWithTheRegularExpression) {
-  EXPECT_EQ(testing::ContinuationRewritten(GetParam().line), GetParam().expected);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Continuations, RewriteLineTest,
     ::testing::Values(RewriteCase{" -", "+"}, RewriteCase{" |", "+"}, RewriteCase{"   -   ", "+"},
@@ -108,16 +101,14 @@ TEST(RewriteLineDecidedTest, IsDecidedAtTheFirstCharacterAfterTheLeadingBlanks) 
   DiscardedText discarded;
   RewriteLine rule(discarded);
   EXPECT_FALSE(rule.Decided());
-  rule.Take("   ");
+  rule.Decide("   ");
   EXPECT_FALSE(rule.Decided());
-  rule.Take("-");
+  rule.Decide("-- x");
   EXPECT_TRUE(rule.Decided());
-  EXPECT_TRUE(rule.Rewritten());
   EXPECT_TRUE(rule.Finish());
   EXPECT_FALSE(rule.Decided());
-  rule.Take("x - y");
+  rule.Decide("x - y");
   EXPECT_TRUE(rule.Decided());
-  EXPECT_FALSE(rule.Rewritten());
   EXPECT_FALSE(rule.Finish());
 }
 

@@ -1,5 +1,6 @@
 #include "testing/list_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,7 +39,8 @@ std::string Converted(const std::string& list) {
   std::string converted;
   std::size_t start = 0;
   while (start < text.size()) {
-    const std::size_t end = text.find('\r', start);
+    // A last line may have no line end: the conversion ends it.
+    const std::size_t end = std::min(text.find('\r', start), text.size());
     converted += ContinuationRewritten(text.substr(start, end - start)) + "\r\n";
     start = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
   }

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
-#include <regex>
 #include <string>
 
 namespace descfix::testing {
@@ -24,13 +24,20 @@ std::string LoneCrList(std::size_t lines);
 // The list as the conversion writes it back: every line of its text by the rule, ended by CR LF.
 std::string Converted(const std::string& list);
 
-// The line, without its line end, as the continuation-line rule leaves it: found by a regular
-// expression, not by the program's own rule.
-// Defined here, so that the tests of every system, the Windows build's too, have it.
+// The line, without its line end, as the continuation-line rule leaves it: found apart from the
+// program's own rule. Defined here, so that the tests of every system, the Windows build's too,
+// have it.
 inline std::string ContinuationRewritten(const std::string& line) {
-  // The rule in a sysop's words, as sed and perl give it: written apart from the program's.
-  static const std::regex kContinuation("^ +(-+\\|*|\\|+) *");
-  return std::regex_replace(line, kContinuation, "+", std::regex_constants::format_first_only);
+  // The rule as sed -E 's/^ +(-+\|*|\|+) */+/' has it, written apart from the program's own:
+  // the leading blanks, then either dashes and bars or bars alone, then blanks.
+  std::size_t at = line.find_first_not_of(' ');
+  if (at == 0 || at == std::string::npos || (line[at] != '-' && line[at] != '|')) {
+    return line;
+  }
+  for (const char dropped : {'-', '|', ' '}) {
+    at = std::min(line.find_first_not_of(dropped, at), line.size());
+  }
+  return "+" + line.substr(at);
 }
 
 // Compares file contents without printing megabytes when they differ.
