@@ -7,6 +7,7 @@
 #include "system/process.h"
 #include "system/wide_names.h"
 #include "testing/scratch_directory.h"
+#include "testing/windows_program.h"
 
 namespace descfix::system {
 namespace {
@@ -30,16 +31,7 @@ TEST(WindowsConsoleTest, WritesALineInTheConsolesOwnCharacters) {
     ASSERT_EQ(WriteStandardError(part), 0);
   }
   const std::wstring expected = L"CAF\u00E9.BBS \u20AC!";
-  CHAR_INFO cells[32] = {};
-  SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + expected.size() - 1),
-                    origin.Y};
-  ASSERT_TRUE(ReadConsoleOutputW(console, cells, {static_cast<SHORT>(expected.size()), 1}, {0, 0},
-                                 &region));
-  std::wstring shown;
-  for (std::size_t cell = 0; cell < expected.size(); ++cell) {
-    shown += cells[cell].Char.UnicodeChar;
-  }
-  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(testing::ShownInTheConsole(console, origin, expected.size()), expected);
   ASSERT_EQ(WriteStandardError("\r\n"), 0);
 }
 

@@ -304,16 +304,7 @@ TEST(WindowsConsoleTest, AQuietLineShowsANameInTheConsolesCharacters) {
   const COORD origin = state.dwCursorPosition;
   EXPECT_EQ(RunOnStreams({"/Q", "Caf\xC3\xA9\xE2\x82\xAC.TXT"}, work.Root(), console, console), 1u);
   const std::wstring expected = L"CAF\u00E9\u20AC.TXT Dosen't Exist! (";
-  CHAR_INFO cells[64] = {};
-  SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + expected.size() - 1),
-                    origin.Y};
-  ASSERT_TRUE(ReadConsoleOutputW(console, cells, {static_cast<SHORT>(expected.size()), 1}, {0, 0},
-                                 &region));
-  std::wstring shown;
-  for (std::size_t cell = 0; cell < expected.size(); ++cell) {
-    shown += cells[cell].Char.UnicodeChar;
-  }
-  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(testing::ShownInTheConsole(console, origin, expected.size()), expected);
   EXPECT_TRUE(Entries(work.Root()).empty());
 }
 

@@ -1,5 +1,7 @@
 #include "testing/windows_program.h"
 
+#include <vector>
+
 #include "system/wide_names.h"
 
 namespace descfix::testing {
@@ -17,6 +19,20 @@ std::wstring BuiltProgramPath() {
     c = c == '/' ? '\\' : c;
   }
   return Wide(path);
+}
+
+std::wstring ShownInTheConsole(HANDLE console, COORD origin, std::size_t count) {
+  std::vector<CHAR_INFO> cells(count);
+  SMALL_RECT region{origin.X, origin.Y, static_cast<SHORT>(origin.X + count - 1), origin.Y};
+  if (count == 0 ||
+      !ReadConsoleOutputW(console, cells.data(), {static_cast<SHORT>(count), 1}, {0, 0}, &region)) {
+    return L"";
+  }
+  std::wstring shown;
+  for (const CHAR_INFO& cell : cells) {
+    shown += cell.Char.UnicodeChar;
+  }
+  return shown;
 }
 
 }  // namespace descfix::testing

@@ -1,6 +1,8 @@
 // The built descfix.exe as the cross-built tests find it and name it to Windows.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 namespace descfix::testing {
@@ -11,5 +13,8 @@ std::wstring Wide(const std::string& text);
 // The built descfix.exe's path in Windows' form: a Unix path where the build ran on Linux, which
 // wine shows on drive Z:.
 std::wstring BuiltProgramPath();
+
+// The characters that `count` cells of the console show from `origin` on, as a person reads them.
+std::wstring ShownInTheConsole(HANDLE console, COORD origin, std::size_t count);
 
 }  // namespace descfix::testing
