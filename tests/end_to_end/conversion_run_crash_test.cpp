@@ -133,9 +133,10 @@ TEST_P(SyncCountTest, AListCostsFourSyncs) {
   // The run is a process of its own: each sync is told through a file the test reads after it.
   const std::string told = work.Path("syncs");
   testing::FaultyFileSystem files;
-  for (const auto& [call, word] : {std::pair{testing::Call::kSync, "file\n"},
-                                   std::pair{testing::Call::kSyncDirectory, "directory\n"}}) {
-    files.BeforeCall({.call = call, .path = "", .every = true},
+  for (const auto& sync : {std::pair{testing::Call::kSync, "file\n"},
+                           std::pair{testing::Call::kSyncDirectory, "directory\n"}}) {
+    const char* const word = sync.second;
+    files.BeforeCall({.call = sync.first, .path = "", .every = true},
                      [&told, word] { testing::WriteBytes(told, ReadBytes(told) + word); });
   }
   testing::WriteBytes(told, "");
