@@ -146,12 +146,6 @@ void CloseFile(File& file) {
   file.handle = File::kClosed;
 }
 
-void OpenBlockFile(BlockFile& file, Name path, FileSystem::Access access) {
-  OpenFile(file.file_, path, access);
-  file.Empty();
-  file.handedOver_ = 0;
-}
-
 void ReopenBlockFile(BlockFile& file, const File& open, FileSystem::Access access) {
   ReopenFile(file.file_, open, access);
   file.Empty();

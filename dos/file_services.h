@@ -135,7 +135,6 @@ class BlockFile {
   }
 
  private:
-  friend void OpenBlockFile(BlockFile& file, Name path, system::FileSystem::Access access);
   friend void ReopenBlockFile(BlockFile& file, const File& open, system::FileSystem::Access access);
   friend void CreateBlockFile(BlockFile& file, Name path,
                               const system::FileSystem::Creation& creation);
@@ -175,7 +174,6 @@ class BlockFile {
   std::uint64_t handedOver_ = 0;
 };
 
-void OpenBlockFile(BlockFile& file, Name path, system::FileSystem::Access access);
 // A block file on a second handle to the open file, from its start (ReopenFile).
 void ReopenBlockFile(BlockFile& file, const File& open, system::FileSystem::Access access);
 void CreateBlockFile(BlockFile& file, Name path, const system::FileSystem::Creation& creation);

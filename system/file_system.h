@@ -49,9 +49,6 @@ class FileSystem {
   // and left as it is.
   struct Creation {
     enum class Kind {
-      // The file at the name, through a symbolic link if there is one; a missing one is made. It
-      // can be read back through the handle.
-      kInPlace,
       // A new regular file, made at a name that must be free (kExists otherwise), readable and
       // writable by its owner alone until it gets the permission bits of `like` and, where the
       // process may give them, its owner and group. It is a copy in the making: Rename gives it
@@ -66,7 +63,7 @@ class FileSystem {
       // cannot tell a link from the file it leads to, what stands there is refused and left too.
       kReplacing,
     };
-    Kind kind = Kind::kInPlace;
+    Kind kind = Kind::kPrivate;
     Status like;
     // For kCopyOf: the open file whose access list (the entries beyond the permission bits) the
     // copy takes, as `cp -p` copies it, so that no account reads the copy that may not read the
@@ -126,9 +123,8 @@ class FileSystem {
   // rewritten, one that holds it open for writing already is not waited for: the error of a lock
   // that another holds then.
   virtual int RewriteInPlace(int handle, int& rewritten) = 0;
-  // Makes a missing file empty, or empties an existing one: the file holds what is written to
-  // the handle from then on, and nothing of what it held before once the handle is closed or the
-  // process ends.
+  // Makes a new file at the name, as `creation` says: the file holds what is written to the
+  // handle, and can be read back through it.
   virtual int Create(Name path, const Creation& creation, int& handle) = 0;
   // `delivered` is 0 at the end of the file. A single call may deliver or take fewer bytes than
   // asked for.

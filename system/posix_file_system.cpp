@@ -18,7 +18,6 @@
 #include <ctime>
 
 #include "system/error_numbers.h"
-#include "system/file_creation.h"
 #include "system/file_system.h"
 #include "system/path_name.h"
 #include "system/posix_path_walk.h"
@@ -26,12 +25,13 @@
 
 namespace descfix::system {
 
-// An existing file that is created over is rewritten where it stands and cut at the end of what
-// was written when it is first synced, or closed, rather than emptied first: emptying a large file
-// and allocating it anew costs the kernel more than the copy into it does. Until it is cut, what it
-// held before lies past what was written, and it is cut where its handle stands; PrepareForExit
-// cuts every such file still open. A locked file is rewritten through the lock's own open file,
-// so that a lease can keep writers out: Linux grants one only to the one open file there is.
+// A file rewritten in place (RewriteInPlace) is rewritten where it stands and cut at the end of
+// what was written when it is first synced, or closed, rather than emptied first: emptying a large
+// file and allocating it anew costs the kernel more than the copy into it does. Until it is cut,
+// what it held before lies past what was written, and it is cut where its handle stands;
+// PrepareForExit cuts every such file still open. A locked file is rewritten through the lock's own
+// open file, so that a lease can keep writers out: Linux grants one only to the one open file there
+// is.
 class PosixFileSystem final : public FileSystem {
  public:
   int Open(Name path, Access access, Links links, int& handle) override;
@@ -65,7 +65,6 @@ class PosixFileSystem final : public FileSystem {
 
  private:
   int* RewrittenSlot(int handle);
-  int ExistingFile(const Place& place, int& handle);
   int RewriteFromStart(int fd, int& handle);
   void RemoveUnnamedCopy(int handle);
   void ForgetCopyInTheMaking();
@@ -257,9 +256,6 @@ int TakeAccessList(int from, int to) {
 
 // A copy in the making or a private file has the access it is made with and no other.
 int GiveAccess(int fd, const Creation& creation) {
-  if (creation.kind == Creation::Kind::kInPlace) {
-    return 0;
-  }
   if (const int dropped = DropInheritedAccessList(fd); dropped != 0) {
     return dropped;
   }
@@ -273,11 +269,9 @@ int GiveAccess(int fd, const Creation& creation) {
 }
 
 int NewFile(const Place& place, const Creation& creation, int& handle) {
-  const bool inPlace = creation.kind == Creation::Kind::kInPlace;
   const int fd = Retrying([&] {
     return openat(place.directory, place.name.data(),
-                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK,
-                  inPlace ? 0666 : 0600);
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   });
   if (fd < 0) {
     return LastError();
@@ -354,24 +348,6 @@ int* PosixFileSystem::RewrittenSlot(int handle) {
     }
   }
   return nullptr;
-}
-
-// An existing file is checked before it is emptied, so that a refused create leaves it as it was.
-int PosixFileSystem::ExistingFile(const Place& place, int& handle) {
-  struct stat status {};
-  const int looked = LookAt(place, status);
-  if (looked < 0) {
-    return LastError();
-  }
-  if (!S_ISREG(status.st_mode) || IsReadOnly(status)) {
-    return Refused(looked, EACCES);
-  }
-  int fd = -1;
-  if (const int error = OpenInspected(looked, place, O_RDWR, fd); error != 0) {
-    return Refused(looked, error);
-  }
-  close(looked);
-  return RewriteFromStart(fd, handle);
 }
 
 // The file is cut where the writes end once they are done, or emptied now where no more files
@@ -509,8 +485,7 @@ int PosixFileSystem::RewriteInPlace(int handle, int& rewritten) {
 
 int PosixFileSystem::Create(Name path, const Creation& creation, int& handle) {
   Place place;
-  if (const int error = Resolve(path, creation.kind == Creation::Kind::kInPlace, place);
-      error != 0) {
+  if (const int error = Resolve(path, false, place); error != 0) {
     return error;
   }
   if (creation.kind == Creation::Kind::kReplacing) {
@@ -525,18 +500,14 @@ int PosixFileSystem::Create(Name path, const Creation& creation, int& handle) {
     }
     return EEXIST;
   }
-  if (creation.kind != Creation::Kind::kInPlace) {
-    const int created = NewFile(place, creation, handle);
-    if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
-      RemoveUnnamedCopy(copyInTheMaking_);
-      copyInTheMaking_ = handle;
-      copyDirectory_ = fcntl(place.directory, F_DUPFD_CLOEXEC, 0);
-      copyName_ = place.name;
-    }
-    return created;
+  const int created = NewFile(place, creation, handle);
+  if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
+    RemoveUnnamedCopy(copyInTheMaking_);
+    copyInTheMaking_ = handle;
+    copyDirectory_ = fcntl(place.directory, F_DUPFD_CLOEXEC, 0);
+    copyName_ = place.name;
   }
-  return CreateInTwoAttempts([&] { return NewFile(place, creation, handle); },
-                             [&] { return ExistingFile(place, handle); });
+  return created;
 }
 
 int PosixFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {

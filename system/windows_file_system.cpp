@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "system/error_numbers.h"
-#include "system/file_creation.h"
 #include "system/path_name.h"
 #include "system/wide_names.h"
 
@@ -198,13 +197,6 @@ class PrivateAccess {
   bool ready_ = false;
 };
 
-// A file rewritten in place lets no one else write it meanwhile: a writer that held it open first
-// makes the create fail as a sharing violation.
-HANDLE OpenInPlace(const WideName& name, DWORD disposition) {
-  return CreateFileW(name.Get(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                     nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
 // The run's account as a file's owner names it: its user, or the owner it gives what it makes
 // (an administrator's files belong to the Administrators group). Asked of the system once.
 class RunsAccount {
@@ -246,12 +238,10 @@ class RunsAccount {
   bool ready_ = false;
 };
 
-int NewFile(const WideName& name, const Creation& creation, PrivateAccess& access, int& handle) {
-  const bool inPlace = creation.kind == Creation::Kind::kInPlace;
+int NewFile(const WideName& name, PrivateAccess& access, int& handle) {
   // A link planted at the name is opened as itself, and refused, rather than followed.
-  const HANDLE file = inPlace ? OpenInPlace(name, CREATE_NEW)
-                              : OpenName(name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW,
-                                         FILE_FLAG_OPEN_REPARSE_POINT, access.Attributes());
+  const HANDLE file = OpenName(name, GENERIC_READ | GENERIC_WRITE | DELETE, CREATE_NEW,
+                               FILE_FLAG_OPEN_REPARSE_POINT, access.Attributes());
   if (file == INVALID_HANDLE_VALUE) {
     // CREATE_NEW gives ERROR_FILE_EXISTS for a name that is taken; the other code is taken alike.
     return GetLastError() == ERROR_ALREADY_EXISTS ? ERROR_FILE_EXISTS : LastError();
@@ -298,10 +288,6 @@ int EmptiedForRewriting(HANDLE file, int& handle) {
   }
   handle = HandleNumber(file);
   return 0;
-}
-
-int ExistingFile(const WideName& name, int& handle) {
-  return EmptiedForRewriting(OpenInPlace(name, OPEN_EXISTING), handle);
 }
 
 // Through the handle, so that the file removed is the one the run made, whatever another has
@@ -498,33 +484,29 @@ int WindowsFileSystem::Create(Name path, const Creation& creation, int& handle) 
   }
   const WideName& name = named.Wide();
   PrivateAccess access;
-  if (creation.kind != Creation::Kind::kInPlace) {
-    if (!access.Ready()) {
-      return LastError();
-    }
-    const int created = NewFile(name, creation, access, handle);
-    if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
-      RemoveUnnamedCopy(copyInTheMaking_);
-      copyInTheMaking_ = handle;
-      const int marked =
-          creation.accessListOf < 0
-              ? 0
-              : TakeHiddenAndSystemMarks(HandleOf(creation.accessListOf), HandleOf(handle));
-      if (marked != 0) {
-        Close(handle);
-        return marked;
-      }
-    }
-    // The temporary file's name taken is refused as a file there that may not be written. What
-    // stands there is not removed to make it anew: under wine a link's target would go, by name
-    // or through a handle, since wine shows a Unix link as the file it leads to.
-    return created == ERROR_FILE_EXISTS && (creation.kind == Creation::Kind::kPrivate ||
-                                            creation.kind == Creation::Kind::kReplacing)
-               ? ERROR_ACCESS_DENIED
-               : created;
+  if (!access.Ready()) {
+    return LastError();
   }
-  return CreateInTwoAttempts([&] { return NewFile(name, creation, access, handle); },
-                             [&] { return ExistingFile(name, handle); });
+  const int created = NewFile(name, access, handle);
+  if (created == 0 && creation.kind == Creation::Kind::kCopyOf) {
+    RemoveUnnamedCopy(copyInTheMaking_);
+    copyInTheMaking_ = handle;
+    const int marked =
+        creation.accessListOf < 0
+            ? 0
+            : TakeHiddenAndSystemMarks(HandleOf(creation.accessListOf), HandleOf(handle));
+    if (marked != 0) {
+      Close(handle);
+      return marked;
+    }
+  }
+  // The temporary file's name taken is refused as a file there that may not be written. What
+  // stands there is not removed to make it anew: under wine a link's target would go, by name
+  // or through a handle, since wine shows a Unix link as the file it leads to.
+  return created == ERROR_FILE_EXISTS && (creation.kind == Creation::Kind::kPrivate ||
+                                          creation.kind == Creation::Kind::kReplacing)
+             ? ERROR_ACCESS_DENIED
+             : created;
 }
 
 int WindowsFileSystem::Read(int handle, void* buffer, std::size_t size, std::size_t& delivered) {
@@ -680,7 +662,7 @@ int WindowsFileSystem::Rename(int handle, Name /*from*/, Name to) {
   return 0;
 }
 
-// A file rewritten in place is opened without letting others write it (OpenInPlace).
+// A file rewritten in place is opened without letting others write it (RewriteInPlace).
 int WindowsFileSystem::KeepOutWriters(int /*handle*/) {
   return 0;
 }

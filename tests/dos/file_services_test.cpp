@@ -28,7 +28,7 @@ using descfix::testing::ReadBytes;
 using descfix::testing::ScopedFileSystem;
 using descfix::testing::WriteBytes;
 
-const system::FileSystem::Creation kInPlace{};
+const system::FileSystem::Creation kReplacing{system::FileSystem::Creation::Kind::kReplacing, {}};
 const system::FileSystem::Creation kPrivate{system::FileSystem::Creation::Kind::kPrivate, {}};
 
 // An account that no one uses: files that the test, as root, gives it stand for another
@@ -73,31 +73,17 @@ TEST_F(FileServicesTest, AReadOnlyFileCannotBeOpenedForWritingByAnyone) {
   EXPECT_EQ(TakeIoError(), 0);
 }
 
-TEST_F(FileServicesTest, CreatingOverAReadOnlyFileFailsAndLeavesIt) {
-  const std::string path = MakeFile("old", "kept");
-  MakeReadOnly(path);
-  CreateFile(file_, path.c_str(), kInPlace);
-  EXPECT_EQ(TakeIoError(), 5);
-  EXPECT_EQ(ReadBytes(path), "kept");
-}
-
-TEST_F(FileServicesTest, CreatingEmptiesAnExistingFile) {
-  const std::string path = MakeFile("old", "previous content");
-  CreateFile(file_, path.c_str(), kInPlace);
-  ASSERT_EQ(TakeIoError(), 0);
-  EXPECT_EQ(WriteBlock(file_, "new", 3), 3u);
-  CloseFile(file_);
-  EXPECT_EQ(ReadBytes(path), "new");
-}
-
-// A file created over is rewritten where it stands; whatever ends the program, nothing of what
-// the file held before may be left behind what was written.
-TEST_F(FileServicesTest, AFileCreatedOverHoldsOnlyWhatWasWrittenWhenTheProcessEndsFirst) {
+// A file rewritten in place is rewritten where it stands; whatever ends the program, nothing of
+// what the file held before may be left behind what was written.
+TEST_F(FileServicesTest, AFileRewrittenInPlaceHoldsOnlyWhatWasWrittenWhenTheProcessEndsFirst) {
   const std::string path = MakeFile("old", std::string(100'000, 'o'));
   EXPECT_EXIT(
       {
-        CreateFile(file_, path.c_str(), kInPlace);
-        WriteBlock(file_, "new", 3);
+        OpenFile(file_, path.c_str(), system::FileSystem::Access::kReadWrite);
+        BlockFile rewritten;
+        RewriteBlockFile(rewritten, file_);
+        WriteBlock(rewritten, "new", 3);
+        FlushBlocks(rewritten);
         system::ExitProcess(7);
       },
       ::testing::ExitedWithCode(7), "");
@@ -106,8 +92,9 @@ TEST_F(FileServicesTest, AFileCreatedOverHoldsOnlyWhatWasWrittenWhenTheProcessEn
 
 TEST_F(FileServicesTest, CreatingOverADirectoryIsAccessDenied) {
   fs::create_directory(scratch_.Path("dir"));
-  CreateFile(file_, scratch_.Path("dir").c_str(), kInPlace);
+  CreateFile(file_, scratch_.Path("dir").c_str(), kReplacing);
   EXPECT_EQ(TakeIoError(), 5);
+  EXPECT_TRUE(fs::is_directory(scratch_.Path("dir")));
 }
 
 TEST_F(FileServicesTest, CreatingWithoutFollowingRefusesALinkAndLeavesItsTarget) {
@@ -150,7 +137,7 @@ TEST_F(FileServicesTest, AWriteThatRunsOutOfSpaceIsAShortCountNotAnError) {
   FaultyFileSystem files;
   ScopedFileSystem scope(files);
   files.LeaveRoomFor(2);
-  CreateFile(file_, scratch_.Path("out").c_str(), kInPlace);
+  CreateFile(file_, scratch_.Path("out").c_str(), kPrivate);
   EXPECT_EQ(WriteBlock(file_, "abcdef", 6), 2u);
   EXPECT_EQ(PendingIoError(), 0);
 }
@@ -379,6 +366,14 @@ TEST_F(FileServicesTest, ALockHeldElsewhereIsNotWaitedFor) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The file at the path as a block file to read, through a handle of its own.
+void OpenToRead(BlockFile& block, const std::string& path) {
+  File opened;
+  OpenFile(opened, path.c_str(), system::FileSystem::Access::kRead);
+  ReopenBlockFile(block, opened, system::FileSystem::Access::kRead);
+  CloseFile(opened);
+}
+
 class BlockFileTest : public FileServicesTest {
  protected:
   FaultyFileSystem files_;
@@ -388,7 +383,7 @@ class BlockFileTest : public FileServicesTest {
 TEST_F(BlockFileTest, GathersSmallBlocksIntoLargeTransfers) {
   const std::string path = scratch_.Path("out");
   ScopedFileSystem scope(files_);
-  CreateBlockFile(block_, path.c_str(), kInPlace);
+  CreateBlockFile(block_, path.c_str(), kPrivate);
   std::string written;
   for (int count = 0; count < 40; ++count) {
     const std::string chunk(2048, static_cast<char>('a' + count % 26));
@@ -400,7 +395,7 @@ TEST_F(BlockFileTest, GathersSmallBlocksIntoLargeTransfers) {
   EXPECT_EQ(files_.WriteSizes(), (std::vector<std::size_t>{65536, 40 * 2048 - 65536}));
   EXPECT_EQ(ReadBytes(path), written);
 
-  OpenBlockFile(block_, path.c_str(), system::FileSystem::Access::kRead);
+  OpenToRead(block_, path);
   std::string read(2048, '\0');
   EXPECT_EQ(ReadBlock(block_, read.data(), read.size()), 2048u);
   EXPECT_EQ(read, written.substr(0, 2048));
@@ -412,7 +407,7 @@ TEST_F(BlockFileTest, TakesNothingMoreOnceTheFileCannotGrow) {
   const std::string path = scratch_.Path("out");
   ScopedFileSystem scope(files_);
   files_.LeaveRoomFor(1000);
-  CreateBlockFile(block_, path.c_str(), kInPlace);
+  CreateBlockFile(block_, path.c_str(), kPrivate);
   const std::string block(2048, 'x');
   for (std::size_t written = 0; written < BlockFile::kBufferSize; written += block.size()) {
     ASSERT_EQ(WriteBlock(block_, block.data(), block.size()), block.size());
@@ -438,10 +433,10 @@ TEST_F(BlockFileTest, TheSystemsCopyStartsAndEndsWhereTheFilesStand) {
   ScopedFileSystem scope(files_);
   files_.LetCopyRangeThrough();
   BlockFile input;
-  OpenBlockFile(input, from.c_str(), system::FileSystem::Access::kRead);
+  OpenToRead(input, from);
   std::string head(3000, '\0');
   ASSERT_EQ(ReadBlock(input, head.data(), head.size()), head.size());
-  CreateBlockFile(block_, to.c_str(), kInPlace);
+  CreateBlockFile(block_, to.c_str(), kPrivate);
   ASSERT_EQ(WriteBlock(block_, "own ", 4), 4u);
   EXPECT_EQ(CopyWithinTheSystem(input, block_), Copied::kWhole);
   EXPECT_EQ(ReadBlock(input, head.data(), head.size()), 0u);

@@ -76,9 +76,9 @@ TEST_F(RunEndTest, AFaultAtTheSeamReachesTheReport) {
         testing::FaultyFileSystem files;
         testing::ScopedFileSystem scope(files);
         files.FailAt({testing::Call::kRemove, path}, system::error_number::kAccessDenied);
-        dos::BlockFile file;
-        dos::OpenBlockFile(file, path.c_str(), system::FileSystem::Access::kRead);
-        dos::DeleteBlockFile(file, path.c_str());
+        dos::File file;
+        dos::OpenFile(file, path.c_str(), system::FileSystem::Access::kRead);
+        dos::DeleteFile(file, path.c_str());
         StopOnIoError({0x0001, 0x00E0});
       },
       ::testing::ExitedWithCode(5), "");

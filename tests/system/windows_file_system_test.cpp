@@ -84,7 +84,9 @@ TEST_F(WindowsFileSystemTest, OpensOnlyARegularFile) {
   WriteBytes(Path("FILES.BBS"), "list");
   fs::create_directory(Path("DIR"));
   int handle = -1;
-  ASSERT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kRead, FileSystem::Links::kFollow, handle), 0);
+  ASSERT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kRead,
+                        FileSystem::Links::kFollow, handle),
+            0);
   char bytes[8];
   std::size_t delivered = 0;
   EXPECT_EQ(files_.Read(handle, bytes, sizeof bytes, delivered), 0);
@@ -93,10 +95,13 @@ TEST_F(WindowsFileSystemTest, OpensOnlyARegularFile) {
   EXPECT_EQ(delivered, 0u);
   EXPECT_EQ(files_.Close(handle), 0);
   for (const std::string& other : {Path("DIR"), std::string("NUL")}) {
-    EXPECT_EQ(files_.Open(other.c_str(), FileSystem::Access::kRead, FileSystem::Links::kFollow, handle), ERROR_ACCESS_DENIED)
+    EXPECT_EQ(
+        files_.Open(other.c_str(), FileSystem::Access::kRead, FileSystem::Links::kFollow, handle),
+        ERROR_ACCESS_DENIED)
         << other;
   }
-  EXPECT_EQ(files_.Open(Path("MISSING").c_str(), FileSystem::Access::kRead, FileSystem::Links::kFollow, handle),
+  EXPECT_EQ(files_.Open(Path("MISSING").c_str(), FileSystem::Access::kRead,
+                        FileSystem::Links::kFollow, handle),
             ERROR_FILE_NOT_FOUND);
 }
 
@@ -104,9 +109,9 @@ TEST_F(WindowsFileSystemTest, AReadOnlyFileIsNeitherOpenedForWritingNorCreatedOv
   WriteBytes(Path("FILES.BBS"), "list");
   MakeReadOnly(Path("FILES.BBS"));
   int handle = -1;
-  EXPECT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kReadWrite, FileSystem::Links::kFollow, handle),
+  EXPECT_EQ(files_.Open(Path("FILES.BBS").c_str(), FileSystem::Access::kReadWrite,
+                        FileSystem::Links::kFollow, handle),
             ERROR_ACCESS_DENIED);
-  EXPECT_EQ(Create(Path("FILES.BBS"), Creation::Kind::kInPlace), ERROR_ACCESS_DENIED);
   // The new files are made only where the name is free.
   EXPECT_EQ(Create(Path("FILES.BBS"), Creation::Kind::kCopyOf), ERROR_FILE_EXISTS);
   EXPECT_EQ(Create(Path("FILES.BBS"), Creation::Kind::kPrivate), ERROR_ACCESS_DENIED);
@@ -115,30 +120,9 @@ TEST_F(WindowsFileSystemTest, AReadOnlyFileIsNeitherOpenedForWritingNorCreatedOv
 
 TEST_F(WindowsFileSystemTest, ADeviceIsNeverCreatedOver) {
   for (const auto kind :
-       {Creation::Kind::kInPlace, Creation::Kind::kCopyOf, Creation::Kind::kPrivate}) {
+       {Creation::Kind::kCopyOf, Creation::Kind::kPrivate, Creation::Kind::kReplacing}) {
     EXPECT_EQ(Create("NUL", kind), ERROR_ACCESS_DENIED);
   }
-}
-
-TEST_F(WindowsFileSystemTest, CreatingInPlaceLeavesOnlyWhatIsWrittenAndKeepsWritersOut) {
-  WriteBytes(Path("FILE"), std::string(10000, 'x'));
-  EXPECT_EQ(WriteFile(Path("FILE"), Creation::Kind::kInPlace, "short"), 0);
-  EXPECT_EQ(ReadBytes(Path("FILE")), "short");
-  // A board that holds the list open to write keeps the run out, and the run keeps it out.
-  const HANDLE board = CreateFileA(Path("FILE").c_str(), GENERIC_WRITE,
-                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                   OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(board, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(Create(Path("FILE"), Creation::Kind::kInPlace), ERROR_SHARING_VIOLATION);
-  CloseHandle(board);
-  int handle = -1;
-  ASSERT_EQ(files_.Create(Path("FILE").c_str(), {}, handle), 0);
-  EXPECT_EQ(CreateFileA(Path("FILE").c_str(), GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                        OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
-  EXPECT_EQ(files_.Close(handle), 0);
-  EXPECT_EQ(ReadBytes(Path("FILE")), "");
 }
 
 class CopyTest : public WindowsFileSystemTest {

@@ -32,8 +32,10 @@ int CrashFileSystem::Done(int result) {
   if (++calls_ == crashAfter_) {
     WriteOut(dumpDirectory_ + "/lost", [](std::uint64_t) { return false; });
     WriteOut(dumpDirectory_ + "/kept", [](std::uint64_t) { return true; });
-    for (const auto& [node, file] : nodes_) {
+    for (const auto& [written, file] : nodes_) {
       if (file.bytes != file.synced) {
+        // A copy, as a lambda may not take a structured binding with clang 14.
+        const std::uint64_t node = written;
         const std::string number = std::to_string(node);
         WriteOut(dumpDirectory_ + "/lost-" + number,
                  [&](std::uint64_t other) { return other != node; });
@@ -126,7 +128,7 @@ int CrashFileSystem::Create(Name path, const Creation& creation, int& handle) {
     entries_.erase(found);
     found = entries_.end();
   }
-  if (found != entries_.end() && creation.kind != Creation::Kind::kInPlace) {
+  if (found != entries_.end()) {
     return Done(system::error_number::kExists);
   }
   if (found == entries_.end()) {
