@@ -332,8 +332,8 @@ void PutConvertedBlock(const Block& block, DiffLines& lines) {
   lines.Put("\r\n");
 }
 
-// The blocks that the scout read for a hunk, from the one that holds its first line on, kept for
-// the printer so that it need not read them through the rule again: as many as a hunk of a
+// The blocks that the hunk finder read for a hunk, from the one that holds its first line on, kept
+// for the printer so that it need not read them through the rule again: as many as a hunk of a
 // thousand lines or more has. The printer reads the blocks of a longer hunk after those again.
 class ReadBlocks {
  public:
@@ -375,7 +375,7 @@ struct Hunk {
 
 // Reads ahead of the diff to find where each hunk begins and ends, so that its header can be
 // written before its lines.
-class Scout {
+class HunkFinder {
  public:
   // False when no byte after the last hunk would change.
   bool FindHunk(Hunk& hunk) {
@@ -423,7 +423,7 @@ class Scout {
     newLine_ += block.newLines;
   }
 
-  // The unchanged blocks right before the scout, the latest last: as many as can hold the
+  // The unchanged blocks right before the hunk finder, the latest last: as many as can hold the
   // context of a change.
   void NoteUnchanged(const Block& block) {
     if (recentCount_ == recent_.size()) {
@@ -443,7 +443,7 @@ class Scout {
     }
   }
 
-  // Where the context before the change at the scout begins; the lines it has.
+  // Where the context before the change at the hunk finder begins; the lines it has.
   std::uint64_t StartContext(Hunk& hunk) const {
     hunk.begin = offset_;
     hunk.skipped = 0;
@@ -489,7 +489,7 @@ void PutHunkHeader(DiffOutput& out, const Hunk& hunk) {
 }
 
 // The new lines of a run of changed blocks, read again from the bytes of the list: through the
-// blocks the scout kept where it kept them all, else line by line.
+// blocks the hunk finder kept where it kept them all, else line by line.
 class ChangedRun {
  public:
   void Add(const Block& block, std::size_t index) {
@@ -654,9 +654,9 @@ void EndWithLostDiff(int error) {
 bool PutListDiff(const dos::File& list, std::string_view name, DiffOutput& out) {
   theList.Open(list);
   StopOnIoError(kAfterOpenForTheDiff);
-  Scout scout;
+  HunkFinder finder;
   bool changed = false;
-  for (Hunk hunk{}; scout.FindHunk(hunk); changed = true) {
+  for (Hunk hunk{}; finder.FindHunk(hunk); changed = true) {
     if (!changed) {
       PutHeaders(out, name);
     }
