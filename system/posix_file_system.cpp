@@ -84,7 +84,7 @@ class PosixFileSystem final : public FileSystem {
     int lockFile = -1;
     std::array<char, 40> name{};
   };
-  int TakeLockOf(const struct stat& guarded, HeldLock& held);
+  int TakeLockOf(const struct stat& guarded, int guardedFile, HeldLock& held);
   void ReleaseLock(HeldLock& held);
   // The program holds two locks at a time: a list's and its directory's.
   std::array<HeldLock, 4> locks_{};
@@ -921,9 +921,13 @@ int OpenLockDirectory() {
 
 // The lock file is made when it is missing and removed when the lock is given up: one that the
 // holder removed as this process opened it is not the lock any longer, and is opened again.
-int PosixFileSystem::TakeLockOf(const struct stat& guarded, HeldLock& held) {
+int PosixFileSystem::TakeLockOf(const struct stat& guarded, int guardedFile, HeldLock& held) {
   if (lockDirectory_ < 0 && (lockDirectory_ = OpenLockDirectory()) < 0) {
-    return LastError();
+    // A system without the directory (no /run, or one that cannot be written) locks the file
+    // itself, as any account that may open it can: a run is kept out then, not made to fail.
+    return Retrying([&] { return flock(guardedFile, LOCK_EX | LOCK_NB); }) == 0 ? 0
+           : errno == EAGAIN                                                    ? EWOULDBLOCK
+                                                                                : LastError();
   }
   std::snprintf(held.name.data(), held.name.size(), "%016llx-%016llx",
                 static_cast<unsigned long long>(guarded.st_dev),
@@ -994,7 +998,7 @@ int PosixFileSystem::Lock(Name path, Links links, int& handle) {
   if (error != 0) {
     return error;
   }
-  if (const int locked = TakeLockOf(status, *free); locked != 0) {
+  if (const int locked = TakeLockOf(status, fd, *free); locked != 0) {
     *free = HeldLock{};
     return Refused(fd, locked);
   }

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -497,6 +498,34 @@ TEST_F(AreaTest, LocksAReadingAccountHoldsKeepNoRunOut) {
   EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
   EXPECT_EQ(testing::DirectoryEntries(Path("area")),
             (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// Where the system has no place for the run's own locks (here /run, made read-only in a mount
+// namespace of the run's own), the run locks the file itself: it is not made to fail, and a run
+// that holds the list still keeps it out.
+TEST_F(AreaTest, WithoutALockDirectoryTheListItselfIsLocked) {
+  if (std::system("unshare -m true 2>/dev/null") != 0) {
+    GTEST_SKIP() << "unshare -m cannot make a mount namespace here (package util-linux)";
+  }
+  WriteBytes(Path("FILES.BBS"), kList);
+  testing::RunOptions withoutRun;
+  withoutRun.launcher = {"unshare", "-m", "sh", "-c",
+                         "mount -t tmpfs -o ro descfix-test /run && exec \"$0\" \"$@\""};
+  const int held = open(Path("FILES.BBS").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work_.Root(), withoutRun);
+  close(held);
+  EXPECT_EQ(result.status, 1) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(result.standardError, ExpectedScreen({.message = " FILES.BBS is in use by another run!",
+                                                  .below = "FILES.BBS is in use by another run!"}));
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), kList);
+  result = testing::RunDescfix({"FILES.BBS"}, work_.Root(), withoutRun);
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_EQ(ReadBytes(Path("FILES.BBS")), testing::Converted(kList));
+  EXPECT_EQ(ReadBytes(Path("FILES.BAK")), kList);
 }
 
 // --- Links on the way, in a chain ---------------------------------------------------------------
