@@ -35,8 +35,8 @@ static size_t outputLength;
 static int outputFd;
 
 static void Fail(const char* what, const char* name) {
-  fprintf(stderr, "floor: %s %s: ", what, name);
-  perror(NULL);
+  const int error = errno;
+  fprintf(stderr, "floor: %s %s: %s\n", what, name, strerror(error));
   exit(1);
 }
 
