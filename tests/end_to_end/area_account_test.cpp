@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/expected_screen.h"
@@ -498,6 +500,48 @@ TEST_F(AreaTest, LocksAReadingAccountHoldsKeepNoRunOut) {
   EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
   EXPECT_EQ(testing::DirectoryEntries(Path("area")),
             (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// Two runs of the account in one directory share its temporary file, whatever their
+// environments say: one started from a login, with a run-time directory, and one from cron,
+// without. The second is refused while the first works.
+TEST_F(AreaTest, TwoRunsOfTheAccountInOneDirectoryShareTheirLocks) {
+  MakeDirectory("area", 0755);
+  ASSERT_EQ(chown(Path("area").c_str(), kAccount, kAccountGroup), 0);
+  MakeDirectory("runtime", 0700);
+  ASSERT_EQ(chown(Path("runtime").c_str(), kAccount, kAccountGroup), 0);
+  const std::string list = testing::VeryLargeList();
+  WriteBytes(Path("area/FILES.BBS"), list);
+  WriteBytes(Path("area/OTHER.BBS"), kList);
+  ASSERT_EQ(chown(Path("area/FILES.BBS").c_str(), kAccount, kAccountGroup), 0);
+  ASSERT_EQ(chown(Path("area/OTHER.BBS").c_str(), kAccount, kAccountGroup), 0);
+  const std::vector<std::string> asAccount = {"setpriv", "--reuid=65534", "--regid=65534",
+                                              "--clear-groups", "env"};
+  testing::RunOptions fromALogin;
+  fromALogin.launcher = asAccount;
+  fromALogin.launcher.push_back("XDG_RUNTIME_DIR=" + Path("runtime"));
+  testing::RunOptions fromCron;
+  fromCron.launcher = asAccount;
+  fromCron.launcher.insert(fromCron.launcher.end(), {"-u", "XDG_RUNTIME_DIR"});
+  testing::StartedProgram started = testing::StartDescfix({"FILES.BBS"}, Path("area"), fromALogin);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!testing::Exists(Path("area/DESCFIX.$$$")) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const ProgramResult second = testing::RunDescfix({"OTHER.BBS"}, Path("area"), fromCron);
+  const ProgramResult first = testing::WaitFor(started);
+  EXPECT_EQ(second.status, 1) << second.standardError;
+  EXPECT_EQ(second.standardOutput, "");
+  EXPECT_EQ(second.standardError,
+            ExpectedScreen({.message = " DESCFIX.$$$ is in use by another run!",
+                            .below = "OTHER.BBS: DESCFIX.$$$ is in use by another run!"}));
+  EXPECT_EQ(ReadBytes(Path("area/OTHER.BBS")), kList);
+  EXPECT_EQ(first.status, 0) << first.standardError;
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), testing::Converted(list)));
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BAK")), list));
+  EXPECT_EQ(testing::DirectoryEntries(Path("area")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "OTHER.BBS"}));
 }
 
 // Where the system has no place for the run's own locks (here /run, made read-only in a mount
