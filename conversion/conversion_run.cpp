@@ -270,12 +270,9 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
   system::FileSystem::Status now;
   dos::InspectOpenFile(journal, mark);
   dos::InspectOpenFile(list.file, now);
-  const JournalRecord record = ReadJournal(journal);
-  StopOnIoError(kAfterReadJournal);
   // Only a run of this account, or of the list's owner, writes a journal beside it.
   if (mark.kind != system::FileSystem::Kind::kRegular ||
-      !(mark.ofThisAccount || mark.owner == now.owner) ||
-      record.state == JournalRecord::State::kDamaged) {
+      !(mark.ofThisAccount || mark.owner == now.owner)) {
     dos::CloseFile(journal);
     TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
@@ -285,6 +282,20 @@ Recovery FinishUnfinishedRun(const ListFile& list, std::string_view listName) {
     dos::CloseFile(journal);
     TellIoErrorAndGoOn();
     return {Unfinished::kRefused, ListRefusal(kInUseByAnotherRun)};
+  }
+  // Locked once its run has ended, and only then read, as that run left it. A run of another
+  // account removes its journal as it ends: one no longer at its name was a finished run's.
+  if (!dos::StillNamed(list.Beside(path), system::FileSystem::Links::kRefuse, journal)) {
+    dos::CloseFile(journal);
+    TellIoErrorAndGoOn();
+    return {};
+  }
+  const JournalRecord record = ReadJournal(journal);
+  StopOnIoError(kAfterReadJournal);
+  if (record.state == JournalRecord::State::kDamaged) {
+    dos::CloseFile(journal);
+    TellIoErrorAndGoOn();
+    return {Unfinished::kRefused, ChangedAfterAnUnfinishedRun()};
   }
   // The record is synced before the list's first write: without it whole, or with the list's
   // own text, the list was never written, or holds what it held.

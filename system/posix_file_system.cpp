@@ -14,7 +14,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 
 #include "system/error_numbers.h"
@@ -889,15 +888,13 @@ namespace {
 
 // Where an account keeps its locks: a directory that only it may write, so that no other account
 // can take one of its locks, or put a file at a lock's name. Root's is in /run; another account's
-// in its own run-time directory, or in /tmp under its number.
+// in /tmp under its number. It is found from the account alone, never from the environment: two
+// runs of one account, one started from a login and one from cron, must meet at the same locks.
 int OpenLockDirectory() {
   char path[PATH_MAX];
   const uid_t self = geteuid();
-  const char* const runtime = std::getenv("XDG_RUNTIME_DIR");
   if (self == 0) {
     std::snprintf(path, sizeof path, "/run/descfix");
-  } else if (runtime != nullptr && runtime[0] == '/') {
-    std::snprintf(path, sizeof path, "%s/descfix", runtime);
   } else {
     std::snprintf(path, sizeof path, "/tmp/descfix-%u", static_cast<unsigned>(self));
   }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +22,11 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/expected_screen.h"
+#include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
@@ -496,6 +499,98 @@ TEST_F(AreaTest, LocksAReadingAccountHoldsKeepNoRunOut) {
   EXPECT_EQ(result.standardOutput, "");
   EXPECT_EQ(ReadBytes(Path("area/FILES.BBS")), testing::Converted(kList));
   EXPECT_EQ(ReadBytes(Path("area/FILES.BAK")), kList);
+  EXPECT_EQ(testing::DirectoryEntries(Path("area")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
+}
+
+// Two runs of the account in one directory share its temporary file, whatever their
+// environments say: one started from a login, with a run-time directory, and one from cron,
+// without. The second is refused while the first works.
+TEST_F(AreaTest, TwoRunsOfTheAccountInOneDirectoryShareTheirLocks) {
+  MakeDirectory("area", 0755);
+  ASSERT_EQ(chown(Path("area").c_str(), kAccount, kAccountGroup), 0);
+  MakeDirectory("runtime", 0700);
+  ASSERT_EQ(chown(Path("runtime").c_str(), kAccount, kAccountGroup), 0);
+  const std::string list = testing::VeryLargeList();
+  WriteBytes(Path("area/FILES.BBS"), list);
+  WriteBytes(Path("area/OTHER.BBS"), kList);
+  ASSERT_EQ(chown(Path("area/FILES.BBS").c_str(), kAccount, kAccountGroup), 0);
+  ASSERT_EQ(chown(Path("area/OTHER.BBS").c_str(), kAccount, kAccountGroup), 0);
+  const std::vector<std::string> asAccount = {"setpriv", "--reuid=65534", "--regid=65534",
+                                              "--clear-groups", "env"};
+  testing::RunOptions fromALogin;
+  fromALogin.launcher = asAccount;
+  fromALogin.launcher.push_back("XDG_RUNTIME_DIR=" + Path("runtime"));
+  testing::RunOptions fromCron;
+  fromCron.launcher = asAccount;
+  fromCron.launcher.insert(fromCron.launcher.end(), {"-u", "XDG_RUNTIME_DIR"});
+  testing::StartedProgram started = testing::StartDescfix({"FILES.BBS"}, Path("area"), fromALogin);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!testing::Exists(Path("area/DESCFIX.$$$")) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const ProgramResult second = testing::RunDescfix({"OTHER.BBS"}, Path("area"), fromCron);
+  const ProgramResult first = testing::WaitFor(started);
+  EXPECT_EQ(second.status, 1) << second.standardError;
+  EXPECT_EQ(second.standardOutput, "");
+  EXPECT_EQ(second.standardError,
+            ExpectedScreen({.message = " DESCFIX.$$$ is in use by another run!",
+                            .below = "OTHER.BBS: DESCFIX.$$$ is in use by another run!"}));
+  EXPECT_EQ(ReadBytes(Path("area/OTHER.BBS")), kList);
+  EXPECT_EQ(first.status, 0) << first.standardError;
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), testing::Converted(list)));
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BAK")), list));
+  EXPECT_EQ(testing::DirectoryEntries(Path("area")),
+            (std::vector<std::string>{"FILES.BAK", "FILES.BBS", "OTHER.BBS"}));
+}
+
+// Root's run finds the journal of the account's run at work on the account's list (stopped just
+// after it made it), and is held before it locks it; the account's run goes on and ends
+// meanwhile, and removes its journal. The journal
+// root's run then locks names nothing: it is a finished run's, and the list is the account's
+// converted one, which root's run leaves as it is.
+TEST_F(AreaTest, AJournalItsRunRemovedMeanwhileIsAFinishedRuns) {
+  MakeDirectory("area", 0755);
+  ASSERT_EQ(chown(Path("area").c_str(), kAccount, kAccountGroup), 0);
+  const std::string list = testing::VeryLargeList();
+  WriteBytes(Path("area/FILES.BBS"), list);
+  ASSERT_EQ(chown(Path("area/FILES.BBS").c_str(), kAccount, kAccountGroup), 0);
+  testing::RunOptions asAccount;
+  asAccount.launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  testing::StartedProgram accountsRun =
+      testing::StartDescfix({"FILES.BBS"}, Path("area"), asAccount);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!testing::Exists(Path("area/FILES.BBS.descfix-unfinished")) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // Stopped there, so that root's run comes to the journal before the account's run ends.
+  kill(accountsRun.pid, SIGSTOP);
+  testing::ScratchDirectory markers;
+  const std::string marker = markers.Path("root");
+  testing::FaultyFileSystem files;
+  files.BeforeCall({testing::Call::kLockOpen, "area/FILES.BBS.descfix-unfinished"},
+                   [&] { testing::HoldUntilReleased(marker); });
+  testing::StartedProgram rootsRun =
+      testing::StartInProcess({"area/FILES.BBS"}, work_.Root(), files);
+  const bool held = testing::WaitUntilHeld(marker);
+  kill(accountsRun.pid, SIGCONT);
+  const ProgramResult account = testing::WaitFor(accountsRun);
+  testing::Release(marker);
+  const ProgramResult root = testing::WaitFor(rootsRun);
+  ASSERT_TRUE(held) << "root's run did not come to the account's journal: " << root.standardError;
+  EXPECT_EQ(account.status, 0) << account.standardError;
+  EXPECT_EQ(root.status, 0) << root.standardError;
+  EXPECT_EQ(root.standardOutput, "");
+  EXPECT_EQ(root.standardError,
+            ExpectedScreen(
+                {.list = "area/FILES.BBS",
+                 .backupShown = false,
+                 .lineCount = "3000000",
+                 .notice = "  Finished: 3000000 lines read, 0 rewritten.. list left as it was."}));
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BBS")), testing::Converted(list)));
+  EXPECT_TRUE(testing::SameBytes(ReadBytes(Path("area/FILES.BAK")), list));
   EXPECT_EQ(testing::DirectoryEntries(Path("area")),
             (std::vector<std::string>{"FILES.BAK", "FILES.BBS"}));
 }

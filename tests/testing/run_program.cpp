@@ -286,10 +286,10 @@ ProgramResult RunInProcess(const std::vector<std::string>& arguments, const std:
   return RunChild(directory, options, [&] { ConvertInChild(arguments, files); });
 }
 
-StartedProgram StartDescfix(const std::vector<std::string>& arguments,
-                            const std::string& directory) {
-  StartedProgram started = StartChild(directory, {}, [&] { ExecDescfix(arguments, {}); });
-  started.windowsProgram = RunsWindowsProgram();
+StartedProgram StartDescfix(const std::vector<std::string>& arguments, const std::string& directory,
+                            const RunOptions& options) {
+  StartedProgram started = StartChild(directory, options, [&] { ExecDescfix(arguments, options); });
+  started.windowsProgram = RunsWindowsProgram() && !options.linuxBuild;
   return started;
 }
 

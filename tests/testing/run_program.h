@@ -111,8 +111,8 @@ struct StartedProgram {
 };
 
 // Like RunDescfix, but returns as soon as the run has started; WaitFor collects its end.
-StartedProgram StartDescfix(const std::vector<std::string>& arguments,
-                            const std::string& directory);
+StartedProgram StartDescfix(const std::vector<std::string>& arguments, const std::string& directory,
+                            const RunOptions& options = {});
 
 // Like RunInProcess, but returns as soon as the run has started; WaitFor collects its end.
 StartedProgram StartInProcess(const std::vector<std::string>& arguments,
