@@ -205,7 +205,8 @@ static void Run(const char* listPath, int current, const struct stat* currentSta
     Fail("cannot open", listPath);
   }
 
-  char markName[kNameMax];
+  // Room for the list's name and what follows it.
+  char markName[kNameMax + 32];
   snprintf(markName, sizeof markName, "%s.floor-unfinished", name);
   const int mark = Create(directory, markName);
   char line[128];
@@ -215,7 +216,8 @@ static void Run(const char* listPath, int current, const struct stat* currentSta
   WriteAll(mark, line, (size_t)lineLength, markName);
 
   char backupName[kNameMax];
-  char stagingName[kNameMax];
+  // Room for the backup's name and what follows it.
+  char stagingName[kNameMax + 32];
   BackupName(name, backupName);
   snprintf(stagingName, sizeof stagingName, "%s.floor-%08x.part", backupName, (unsigned)getpid());
   const int staging = Create(directory, stagingName);
