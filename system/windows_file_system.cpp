@@ -397,13 +397,23 @@ WindowsFileSystem::HeldLock* WindowsFileSystem::LockSlot(int handle) {
   return nullptr;
 }
 
-int WindowsFileSystem::Open(Name path, Access access, Links links, int& handle) {
+namespace {
+
+// What refuses a name to open or look at, as a list's is: one with a wildcard is a pattern that
+// matched nothing (WildcardNotFound). 0 for none.
+int ErrorOfANameToFind(const FileSystem::Name& path, const WideNameOf& named) {
   if (const int notFound = WildcardNotFound(path.path); notFound != 0) {
     return notFound;
   }
+  return named.Error();
+}
+
+}  // namespace
+
+int WindowsFileSystem::Open(Name path, Access access, Links links, int& handle) {
   const WideNameOf named(path);
-  if (named.Error() != 0) {
-    return named.Error();
+  if (const int error = ErrorOfANameToFind(path, named); error != 0) {
+    return error;
   }
   const WideName& name = named.Wide();
   const HANDLE file = OpenName(
@@ -697,12 +707,9 @@ int Describe(HANDLE handle, bool ownerReadable, FileSystem::Status& status) {
 }  // namespace
 
 int WindowsFileSystem::Inspect(Name path, Links links, Status& status) {
-  if (const int notFound = WildcardNotFound(path.path); notFound != 0) {
-    return notFound;
-  }
   const WideNameOf named(path);
-  if (named.Error() != 0) {
-    return named.Error();
+  if (const int error = ErrorOfANameToFind(path, named); error != 0) {
+    return error;
   }
   const WideName& name = named.Wide();
   // Directories open only with backup semantics; asking for no access reads the attributes.
