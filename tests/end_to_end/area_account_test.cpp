@@ -28,6 +28,7 @@
 #include "testing/expected_screen.h"
 #include "testing/faulty_file_system.h"
 #include "testing/list_files.h"
+#include "testing/name_exchanger.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -148,58 +149,7 @@ class AreaTest : public ::testing::Test {
 
 // --- A directory on the way swapped with a link ------------------------------------------------
 
-// The account, or with `asRoot` root, exchanges the names `first` and `second` in the directory,
-// as fast as it can, until it is stopped: at any moment either name may be either entry.
-class Exchanger {
- public:
-  Exchanger(const std::string& directory, const char* first, const char* second,
-            bool asRoot = false) {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) {
-      return;
-    }
-    const pid_t test = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      const int area = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      const bool became = asRoot || (setgroups(0, nullptr) == 0 &&
-                                     setresgid(kAccountGroup, kAccountGroup, kAccountGroup) == 0 &&
-                                     setresuid(kAccount, kAccount, kAccount) == 0);
-      if (area < 0 || !became || prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test ||
-          renameat2(area, first, area, second, RENAME_EXCHANGE) != 0) {
-        _exit(1);
-      }
-      const char swapping = 1;
-      if (write(ready[1], &swapping, 1) != 1) {
-        _exit(1);
-      }
-      for (;;) {
-        renameat2(area, first, area, second, RENAME_EXCHANGE);
-      }
-    }
-    close(ready[1]);
-    char swapping = 0;
-    swapping_ = pid_ > 0 && read(ready[0], &swapping, 1) == 1;
-    close(ready[0]);
-  }
-  ~Exchanger() { Stop(); }
-  Exchanger(const Exchanger&) = delete;
-  Exchanger& operator=(const Exchanger&) = delete;
-
-  bool Swapping() const { return swapping_; }
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool swapping_ = false;
-};
+using testing::NameExchanger;
 
 // Enough runs that a run which resolves the list's directory again for its mark, its backup or
 // its copy, as it did before each link on the way was judged, meets the link at one of them.
@@ -235,7 +185,7 @@ TEST_F(AreaTest, ADirectorySwappedWithALinkLeadsNowhereTheAccountMayNotGo) {
       return testing::Exists(own + "/FILES.BBS");
     }));
     const std::map<std::string, std::string> before = TreeOf(root + "/private");
-    Exchanger exchanger(root + "/area", "x", "y");
+    NameExchanger exchanger(root + "/area", "x", "y");
     ASSERT_TRUE(exchanger.Swapping()) << "the account could not swap its directory";
     const ProgramResult result = testing::RunDescfix({root + "/area/x/FILES.BBS"}, root + "/run");
     exchanger.Stop();
@@ -295,7 +245,7 @@ TEST_F(AreaTest, ADirectoryExchangedWithAnotherKeepsTheRunsFilesBesideTheList) {
     }));
     struct stat found {};
     ASSERT_EQ(stat((root + "/area/x").c_str(), &found), 0);
-    Exchanger exchanger(root + "/area", "x", "y");
+    NameExchanger exchanger(root + "/area", "x", "y");
     ASSERT_TRUE(exchanger.Swapping()) << "the account could not exchange its directories";
     const ProgramResult result = testing::RunDescfix({"area/x/FILES.BBS"}, root);
     exchanger.Stop();
@@ -773,7 +723,7 @@ TEST_P(NeverOpenedTest, IsRefusedWithoutAnOpen) {
                                                   .below = "FILES.BBS" + kNotARegularFile}));
   EXPECT_EQ(TreeOf(work_.Root()), before);
   fs::create_symlink("LIST.BBS", Path("SPARE.BBS"));
-  Exchanger exchanger(work_.Root(), "FILES.BBS", "SPARE.BBS", true);
+  NameExchanger exchanger(work_.Root(), "FILES.BBS", "SPARE.BBS", true);
   ASSERT_TRUE(exchanger.Swapping());
   for (int run = 0; run < kSwapRuns; ++run) {
     std::vector<std::string> arguments{"FILES.BBS"};

@@ -3,9 +3,7 @@
 // backup copy that an earlier process of that id left, and a process that holds the list open
 // while the run would keep writers out. The run works on the list it opened, to the end.
 #include <fcntl.h>
-#include <grp.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 #include <vector>
 
 #include "testing/list_files.h"
+#include "testing/name_exchanger.h"
 #include "testing/run_program.h"
 #include "testing/scratch_directory.h"
 
@@ -35,10 +34,6 @@ using testing::DirectoryEntries;
 using testing::ProgramResult;
 using testing::ReadBytes;
 using testing::WriteBytes;
-
-// The account that no one logs in as, nobody and nogroup: an account that may write the area.
-constexpr uid_t kOtherAccount = 65534;
-constexpr gid_t kOtherGroup = 65534;
 
 const std::string kSecret = "8d1f-root-only-secret-52c7";
 // A root-only file whose text the conversion would change: written in the list's place, it would
@@ -110,66 +105,6 @@ std::map<std::string, Entry> EntriesOf(const std::string& directory) {
 }
 
 // --- Another account swaps the list's name ----------------------------------------------------
-
-// The other account makes its link LINK to TARGET, then exchanges the names FILES.BBS and LINK
-// with each other as fast as it can, until it is stopped: at any moment either name may be the
-// list or the link.
-class NameSwapper {
- public:
-  explicit NameSwapper(const std::string& directory) {
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) {
-      return;
-    }
-    const pid_t test = getpid();
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(ready[0]);
-      // The account's own, and ended with the test's process whatever becomes of it: the signal
-      // is asked for once the account is changed, which clears it.
-      if (chdir(directory.c_str()) != 0 || setgroups(0, nullptr) != 0 ||
-          setresgid(kOtherGroup, kOtherGroup, kOtherGroup) != 0 ||
-          setresuid(kOtherAccount, kOtherAccount, kOtherAccount) != 0 ||
-          prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test ||
-          symlink("TARGET", "LINK") != 0 || Exchange(AT_FDCWD) != 0) {
-        _exit(1);
-      }
-      const char swapping = 1;
-      if (write(ready[1], &swapping, 1) != 1) {
-        _exit(1);
-      }
-      for (;;) {
-        Exchange(AT_FDCWD);
-      }
-    }
-    close(ready[1]);
-    char swapping = 0;
-    swapping_ = pid_ > 0 && read(ready[0], &swapping, 1) == 1;
-    close(ready[0]);
-  }
-  ~NameSwapper() { Stop(); }
-  NameSwapper(const NameSwapper&) = delete;
-  NameSwapper& operator=(const NameSwapper&) = delete;
-
-  bool Swapping() const { return swapping_; }
-
-  void Stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-
-  // Exchanges the two names in `directory`, an open directory or AT_FDCWD.
-  static int Exchange(int directory) {
-    return renameat2(directory, "FILES.BBS", directory, "LINK", RENAME_EXCHANGE);
-  }
-
- private:
-  pid_t pid_ = -1;
-  bool swapping_ = false;
-};
 
 struct RaceCase {
   std::string name;
@@ -326,7 +261,7 @@ TEST_P(NameSwapTest, NeverWritesOrShowsWhatTheNameCameToLeadTo) {
     WriteBytes(probe.Path("LINK"), "");
     const int directory = open(probe.Root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE(directory, 0);
-    const int exchanged = NameSwapper::Exchange(directory);
+    const int exchanged = testing::NameExchanger::Exchange(directory, "FILES.BBS", "LINK");
     const int error = errno;
     close(directory);
     if (exchanged != 0) {
@@ -345,7 +280,9 @@ TEST_P(NameSwapTest, NeverWritesOrShowsWhatTheNameCameToLeadTo) {
     WriteBytes(work.Path("TARGET"), kTarget);
     fs::permissions(work.Path("TARGET"), fs::perms::owner_read | fs::perms::owner_write);
     const std::map<std::string, Entry> before = EntriesOf(work.Root());
-    NameSwapper swapper(work.Root());
+    // The other account makes its link LINK to TARGET, then exchanges the names FILES.BBS and
+    // LINK: at any moment either name may be the list or the link.
+    testing::NameExchanger swapper(work.Root(), "FILES.BBS", "LINK", false, "TARGET");
     ASSERT_TRUE(swapper.Swapping()) << "the other account could not swap the names";
     const ProgramResult result = testing::RunDescfix({"FILES.BBS"}, work.Root());
     swapper.Stop();
