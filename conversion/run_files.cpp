@@ -41,11 +41,6 @@ void ReleaseLockForTheLeftover(dos::File& lock) {
 }
 
 }  // namespace
-// Two runs must never interleave: one on the same list, from any directory, or one that would
-// share the temporary file's name in this directory. The list's lock is taken on its one open
-// file, which the run uses from then on. The message that refuses the list when another run
-// holds one of them, or when its name no longer leads to the file it led to at the first look;
-// empty once both are held.
 Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName) {
   switch (dos::TakeLock(list.file, list.Own(), list.links)) {
     case dos::Locked::kByAnother:
@@ -104,9 +99,6 @@ void RemoveTemporary(dos::TextOutput& temporary) {
   CloseRemovedTemporary(temporary);
 }
 
-// The message that refuses a list beside which an unfinished run left a journal that this run may
-// not finish: the list, its backup or the journal changed since, or the journal is not one a run
-// of this account or of the list's owner wrote. Nothing is touched.
 Refusal ChangedAfterAnUnfinishedRun(int reason) {
   return ListRefusal(kChangedAfterAnUnfinishedRun, reason);
 }
@@ -126,8 +118,6 @@ Refusal BeginJournal(Journal& journal, const ListFile& list,
   return {};
 }
 
-// The backup, whole and on the disk, recorded in the journal, which is synced: only then may the
-// list be written. The message that refuses the list when that fails; empty once it is done.
 Refusal SealJournal(Journal& journal, const Backup& backup, const TextEndWatch& watch) {
   system::FileSystem::Status made;
   if (!dos::LookAtOpenFile(backup.file.Underlying(), made) ||
@@ -189,8 +179,6 @@ void ClearJournal(const ListFile& list, const JournalRecord& record, dos::File& 
   TellIoErrorAndGoOn();
 }
 
-// The message that refuses, in a check, a list beside which an unfinished run left its journal:
-// a conversion finishes that run first. Empty when none is there.
 Refusal JournalFault(const ListFile& list) {
   return dos::EntryExists(list.Beside(JournalPathOf(list.path.View())))
              ? ListRefusal(kLeftByAnUnfinishedRun)

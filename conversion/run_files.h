@@ -31,10 +31,10 @@ inline constexpr const char* kTemporaryFileName = "DESCFIX.$$$";
 inline constexpr const char* kTemporaryFileDirectory = ".";
 
 // Two runs must never interleave: one on the same list, from any directory, or one that would
-// share the temporary file's name in this directory. The list's lock is taken on its one open
-// file, which the run uses from then on. The message that refuses the list when another run
-// holds one of them, or when its name no longer leads to the file it led to at the first look;
-// empty once both are held.
+// share the temporary file's name in this directory. The list is opened here, as the one open
+// file the run uses from then on, and locked with a lock of the run's account alone. The message
+// that refuses the list when another run or program holds one of them, or when its name no longer
+// leads to the file it led to at the first look; empty once both are held.
 Refusal HoldTheRunsLocks(ListFile& list, dos::File& temporaryName);
 void ReleaseTheRunsLocks(ListFile& list, dos::File& temporaryName);
 
