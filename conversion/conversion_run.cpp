@@ -14,7 +14,6 @@
 #include "dos/text_file.h"
 #include "filesafety/backup.h"
 #include "filesafety/copy_back.h"
-#include "filesafety/copy_file_blocks.h"
 #include "filesafety/journal.h"
 #include "filesafety/list_guards.h"
 #include "filesafety/recovery.h"
@@ -28,9 +27,7 @@
 #include "system/error_numbers.h"
 #include "system/interruption.h"
 #include "system/path_name.h"
-#include "system/process.h"
 #include "tables/check_points.h"
-#include "tables/exit_statuses.h"
 #include "tables/screen_messages.h"
 #include "tables/screen_rows.h"
 
