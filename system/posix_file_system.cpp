@@ -886,6 +886,15 @@ int PosixFileSystem::InspectOpen(int handle, Status& status) {
 
 namespace {
 
+// An exclusive lock on the open file, held by its open file description until its last handle is
+// closed; the error of a lock that another holds at once when another holds one.
+int LockExclusively(int fd) {
+  if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    return errno == EAGAIN ? EWOULDBLOCK : LastError();
+  }
+  return 0;
+}
+
 // Where an account keeps its locks: a directory that only it may write, so that no other account
 // can take one of its locks, or put a file at a lock's name. Root's is in /run; another account's
 // in /tmp under its number. It is found from the account alone, never from the environment: two
@@ -922,9 +931,7 @@ int PosixFileSystem::TakeLockOf(const struct stat& guarded, int guardedFile, Hel
   if (lockDirectory_ < 0 && (lockDirectory_ = OpenLockDirectory()) < 0) {
     // A system without the directory (no /run, or one that cannot be written) locks the file
     // itself, as any account that may open it can: a run is kept out then, not made to fail.
-    return Retrying([&] { return flock(guardedFile, LOCK_EX | LOCK_NB); }) == 0 ? 0
-           : errno == EAGAIN                                                    ? EWOULDBLOCK
-                                                                                : LastError();
+    return LockExclusively(guardedFile);
   }
   std::snprintf(held.name.data(), held.name.size(), "%016llx-%016llx",
                 static_cast<unsigned long long>(guarded.st_dev),
@@ -937,8 +944,8 @@ int PosixFileSystem::TakeLockOf(const struct stat& guarded, int guardedFile, Hel
     if (fd < 0) {
       return LastError();
     }
-    if (Retrying([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-      return Refused(fd, errno == EAGAIN ? EWOULDBLOCK : LastError());
+    if (const int locked = LockExclusively(fd); locked != 0) {
+      return Refused(fd, locked);
     }
     struct stat locked {};
     struct stat named {};
@@ -1004,12 +1011,8 @@ int PosixFileSystem::Lock(Name path, Links links, int& handle) {
   return 0;
 }
 
-// Held by the open file description, until its last handle is closed.
 int PosixFileSystem::LockOpen(int handle) {
-  if (Retrying([&] { return flock(handle, LOCK_EX | LOCK_NB); }) != 0) {
-    return errno == EAGAIN ? EWOULDBLOCK : LastError();
-  }
-  return 0;
+  return LockExclusively(handle);
 }
 
 namespace {
