@@ -28,7 +28,7 @@ void Record(int error, IoAction action, const char* file) {
 }
 
 void Record(int error, IoAction action, const Name& file) {
-  Record(error, action, file.path);
+  Record(error, action, file.shown);
 }
 
 // A failure that is the caller's result rather than a recorded error.
@@ -56,16 +56,27 @@ Directory::~Directory() {
   }
 }
 
+Name NameIn(int directory, const system::PathName& path) {
+  const std::string_view name = system::NameOf(path.View());
+  return directory == FileSystem::kWorkingDirectory
+             ? Name(path.CString())
+             : Name(directory, path.CString() + (path.View().size() - name.size()), path.CString());
+}
+
+Name Directory::Holding(const system::PathName& path) const {
+  return NameIn(handle, path);
+}
+
 bool OpenDirectory(Directory& directory, Name path) {
-  return Succeeded(Installed<FileSystem>().OpenDirectory(path, directory.handle));
+  return Succeeded(Installed<FileSystem>().OpenDirectory(path.at, directory.handle));
 }
 
 void OpenFile(File& file, Name path, FileSystem::Access access, FileSystem::Links links) {
   if (!Ready()) {
     return;
   }
-  file.name = path.path;
-  Record(Installed<FileSystem>().Open(path, access, links, file.handle), IoAction::kOther, path);
+  file.name = path.shown;
+  Record(Installed<FileSystem>().Open(path.at, access, links, file.handle), IoAction::kOther, path);
 }
 
 namespace {
@@ -82,8 +93,8 @@ Found OpenNamedFile(File& file, Name path, FileSystem::Access access, FileSystem
   if (!Ready()) {
     return Found::kYes;
   }
-  file.name = path.path;
-  const int error = Installed<FileSystem>().Open(path, access, links, file.handle);
+  file.name = path.shown;
+  const int error = Installed<FileSystem>().Open(path.at, access, links, file.handle);
   if (IsGone(error)) {
     NoteFailure(error);
     return Found::kGone;
@@ -108,8 +119,8 @@ void CreateFile(File& file, Name path, const FileSystem::Creation& creation) {
   if (!Ready()) {
     return;
   }
-  file.name = path.path;
-  Record(Installed<FileSystem>().Create(path, creation, file.handle), IoAction::kOther, path);
+  file.name = path.shown;
+  Record(Installed<FileSystem>().Create(path.at, creation, file.handle), IoAction::kOther, path);
 }
 
 std::size_t ReadBlock(File& file, void* buffer, std::size_t size) {
@@ -162,8 +173,8 @@ Made CreateNewFile(File& file, Name path, const FileSystem::Creation& creation) 
   if (!Ready()) {
     return Made::kYes;
   }
-  file.name = path.path;
-  const int error = Installed<FileSystem>().Create(path, creation, file.handle);
+  file.name = path.shown;
+  const int error = Installed<FileSystem>().Create(path.at, creation, file.handle);
   if (error == system::error_number::kExists) {
     return Made::kNameTaken;
   }
@@ -345,7 +356,7 @@ void DeleteFile(File& file, Name path) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().Remove(path, file.handle), IoAction::kOther, path);
+  Record(Installed<FileSystem>().Remove(path.at, file.handle), IoAction::kOther, path);
 }
 
 void DeleteBlockFile(BlockFile& file, Name path) {
@@ -353,7 +364,7 @@ void DeleteBlockFile(BlockFile& file, Name path) {
 }
 
 void DiscardFile(const File& file, Name path) {
-  Installed<FileSystem>().Remove(path, file.handle);
+  Installed<FileSystem>().Remove(path.at, file.handle);
 }
 
 bool KeepOutWriters(BlockFile& file) {
@@ -365,10 +376,10 @@ bool WritersKeptOut(BlockFile& file) {
 }
 
 bool NameCopy(BlockFile& file, Name from, Name to) {
-  if (!Ready() || !Succeeded(Installed<FileSystem>().Rename(file.file_.handle, from, to))) {
+  if (!Ready() || !Succeeded(Installed<FileSystem>().Rename(file.file_.handle, from.at, to.at))) {
     return false;
   }
-  file.file_.name = to.path;
+  file.file_.name = to.shown;
   return true;
 }
 
@@ -394,7 +405,7 @@ Synced SyncEntry(Name path) {
   if (!Ready()) {
     return Synced::kFailed;
   }
-  return SyncedAs(Installed<FileSystem>().SyncDirectory(path));
+  return SyncedAs(Installed<FileSystem>().SyncDirectory(path.at));
 }
 
 Synced SyncToDisk(BlockFile& file, Name path) {
@@ -414,15 +425,15 @@ void PutEntryOnDisk(Name path) {
   if (!Ready()) {
     return;
   }
-  Record(Installed<FileSystem>().SyncDirectory(path), IoAction::kWrite, path);
+  Record(Installed<FileSystem>().SyncDirectory(path.at), IoAction::kWrite, path);
 }
 
 Locked TakeLock(File& lock, Name path, FileSystem::Links links) {
   if (!Ready()) {
     return Locked::kYes;
   }
-  lock.name = path.path;
-  const int error = Installed<FileSystem>().Lock(path, links, lock.handle);
+  lock.name = path.shown;
+  const int error = Installed<FileSystem>().Lock(path.at, links, lock.handle);
   if (IsHeldByAnotherProgram(error)) {
     NoteFailure(error);
     return Locked::kByAnotherProgram;
@@ -444,7 +455,7 @@ Locked LockOpenFile(const File& file) {
 }
 
 bool InspectEntry(Name path, FileSystem::Links links, FileSystem::Status& status) {
-  return Succeeded(Installed<FileSystem>().Inspect(path, links, status));
+  return Succeeded(Installed<FileSystem>().Inspect(path.at, links, status));
 }
 
 void InspectOpenFile(const File& file, FileSystem::Status& status) {
@@ -470,7 +481,7 @@ bool StillNamed(Name path, FileSystem::Links links, const File& file) {
 }
 
 bool MayCreateIn(Name directory) {
-  return Succeeded(Installed<FileSystem>().MayCreateIn(directory));
+  return Succeeded(Installed<FileSystem>().MayCreateIn(directory.at));
 }
 
 bool EntryExists(Name path) {
@@ -491,7 +502,7 @@ bool ReachedThroughALinkOfAnother(Name path) {
 }
 
 bool InspectHolder(Name path, FileSystem::Links links, FileSystem::Status& status) {
-  return Succeeded(Installed<FileSystem>().InspectHolder(path, links, status));
+  return Succeeded(Installed<FileSystem>().InspectHolder(path.at, links, status));
 }
 
 bool HasAHole(const File& file, std::uint64_t size) {
@@ -500,7 +511,7 @@ bool HasAHole(const File& file, std::uint64_t size) {
 }
 
 bool RoomOn(Name directory, FileSystem::Room& room) {
-  return Succeeded(Installed<FileSystem>().RoomOn(directory, room));
+  return Succeeded(Installed<FileSystem>().RoomOn(directory.at, room));
 }
 
 bool SameEntry(const char* first, const char* second, bool namesFold) {
@@ -519,7 +530,7 @@ bool SameEntry(const char* first, const char* second, bool namesFold) {
 }
 
 bool NamesFoldCase(Name path) {
-  return Installed<FileSystem>().FoldsCase(path);
+  return Installed<FileSystem>().FoldsCase(path.at);
 }
 
 bool SameFile(const char* first, const char* second) {

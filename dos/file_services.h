@@ -9,12 +9,19 @@
 
 #include "support/short_copy.h"
 #include "system/file_system.h"
+#include "system/path_name.h"
 
 namespace descfix::dos {
 
-// A path, followed from the current directory, or a name in a directory the run opened once
-// (FileSystem::Name).
-using Name = system::FileSystem::Name;
+// A file as the file services take it: where the system finds it (FileSystem::Name: a path from
+// the current directory, or a name in a directory the run opened once), and the path that a
+// report of a failure names it by, as the run was given it.
+struct Name {
+  Name(const char* path) : at(path), shown(path) {}  // NOLINT(google-explicit-constructor)
+  Name(int directory, const char* name, const char* shown) : at(directory, name), shown(shown) {}
+  system::FileSystem::Name at;
+  const char* shown;
+};
 
 // An open file; kClosed when it is not open. `name` is the path it was opened or made at, for the
 // report of a failure: the caller's, which lives as long as the file is open.
@@ -32,14 +39,15 @@ struct Directory {
   Directory& operator=(const Directory&) = delete;
   ~Directory();
 
-  // The name `name`, a file name alone, in the directory; the path itself while the directory
-  // is not open.
-  Name Holding(const char* name, const char* path) const {
-    return handle == system::FileSystem::kWorkingDirectory ? Name(path) : Name(handle, name);
-  }
+  // The file at `path`, a path in this directory (NameIn).
+  Name Holding(const system::PathName& path) const;
 
   int handle = system::FileSystem::kWorkingDirectory;
 };
+
+// The file at `path`, by its name alone in the directory open as `directory`, or by the path
+// itself with FileSystem::kWorkingDirectory; reports name it by the path.
+Name NameIn(int directory, const system::PathName& path);
 
 // Opens the directory at the path, by the rule for links of FileSystem::Open; false where it
 // cannot be, for the caller to refuse what it holds with LastFailure. It records nothing.

@@ -35,15 +35,11 @@ struct ListFile {
 
   // The file at `beside`, a path in the list's directory, by its name there; by the path itself
   // until the directory is open.
-  dos::Name Beside(const system::PathName& beside) const {
-    const std::string_view name = system::NameOf(beside.View());
-    return directory.Holding(beside.CString() + (beside.View().size() - name.size()),
-                             beside.CString());
-  }
+  dos::Name Beside(const system::PathName& beside) const { return directory.Holding(beside); }
   // The list's own name.
   dos::Name Own() const { return Beside(path); }
   // The list's directory itself, once it is open, for its room and what may be made in it.
-  dos::Name Holder() const { return {directory.handle, "."}; }
+  dos::Name Holder() const { return {directory.handle, ".", path.CString()}; }
 
   // Whether the name still leads to the open file, followed as it was at the first look.
   bool StillNamed() const { return dos::StillNamed(Own(), links, file); }

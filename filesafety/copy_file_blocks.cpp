@@ -36,8 +36,8 @@ bool CreateCopyInTheMaking(dos::BlockFile& to, system::PathName& making, dos::Na
     if (journal != nullptr) {
       journal->Making(randomPart);
     }
-    making = CopyInTheMaking(destination.path, randomPart);
-    if (dos::CreateNewBlockFile(to, {destination.directory, making.CString()}, creation) ==
+    making = CopyInTheMaking(destination.shown, randomPart);
+    if (dos::CreateNewBlockFile(to, dos::NameIn(destination.at.directory, making), creation) ==
         dos::Made::kYes) {
       return Succeeded();
     }
@@ -51,7 +51,7 @@ CopyResult PutOnDiskAs(BlockFile& to, const system::PathName& making, dos::Name 
   if (const CopyResult synced = Kept(dos::SyncContents(to)); synced != CopyDone) {
     return synced;
   }
-  if (!dos::NameCopy(to, {destination.directory, making.CString()}, destination)) {
+  if (!dos::NameCopy(to, dos::NameIn(destination.at.directory, making), destination)) {
     return CopyTargetNotCreated;
   }
   return Kept(dos::SyncEntry(destination));

@@ -129,7 +129,7 @@ void ReportOnStandardError() {
   reportOnStandardError = true;
 }
 
-void DiscardAtTheEnd(const dos::File& file, dos::Name path) {
+void DiscardAtTheEnd(const dos::File& file, const dos::Name& path) {
   for (Discarded& each : discarded) {
     if (each.file == nullptr) {
       each = {&file, path};

@@ -6,12 +6,12 @@
 
 #include "dos/io_error.h"
 #include "support/text.h"
-#include "system/file_system.h"
 #include "tables/check_points.h"
 #include "tables/exit_statuses.h"
 
 namespace descfix::dos {
 struct File;
+struct Name;
 }  // namespace descfix::dos
 
 namespace descfix {
@@ -30,7 +30,7 @@ void StartRunTime();
 
 // The run's file at `path`, open as `file`, that is of use to the run alone: whatever ends the run
 // from here on, the file goes with it, until KeepAtTheEnd. The run discards two at a time.
-void DiscardAtTheEnd(const dos::File& file, system::FileSystem::Name path);
+void DiscardAtTheEnd(const dos::File& file, const dos::Name& path);
 void KeepAtTheEnd(const dos::File& file);
 
 // What the run has to say once its screen is shown for good, on standard error below it.

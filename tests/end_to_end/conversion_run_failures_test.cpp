@@ -209,6 +209,23 @@ TEST_P(ToldAndGoneOnTest, AfterTheListIsConverted) {
   EXPECT_EQ(testing::DirectoryEntries(work_.Root()), (std::vector<std::string>{kBackup, kList}));
 }
 
+// A failed call on a file beside a list in another directory names the file by the path the run
+// was given, not by its name alone in that directory: a night over many areas tells which one.
+TEST_F(RunFailureTest, AFailedCallBesideAListElsewhereNamesTheFileByItsPath) {
+  const std::string list = LargeList();
+  fs::create_directories(Path("area"));
+  WriteBytes(Path("area/" + kList), list);
+  FaultyFileSystem files;
+  files.FailAt({Call::kClose, "area/" + kBackup}, EIO);
+  const ProgramResult result = testing::RunInProcess({"area/" + kList}, work_.Root(), files);
+  EXPECT_EQ(result.status, 0) << result.standardError;
+  EXPECT_EQ(result.standardOutput, "");
+  EXPECT_TRUE(result.standardError.ends_with(testing::FailedCallLine("area/" + kBackup, EIO)))
+      << result.standardError;
+  EXPECT_TRUE(SameBytes(Read("area/" + kList), Converted(list)));
+  EXPECT_TRUE(SameBytes(Read("area/" + kBackup), list));
+}
+
 // The copy back's read of the temporary file closes it first; the temporary file's own handle is
 // closed once it is removed, and the list's, which holds its lock, last.
 const testing::CallOn kTemporaryRemoved = {Call::kRemove, kTemporary};
