@@ -77,9 +77,16 @@ std::string LoopImage(const std::string& size, const std::string& format, const 
          " && mount -o loop " + Quoted(image) + " " + Quoted(mountPoint);
 }
 
-// A loop device that mount set up is let go of with the unmount.
 std::string Unmount(const std::string&, const std::string& mountPoint) {
   return "umount " + Quoted(mountPoint);
+}
+
+// The loop device that mount set up for the image is let go of with the unmount, but by the
+// kernel once it has closed the device, which a loaded machine does some moments later: the
+// unmount returns once it has, or after five seconds.
+std::string UnmountLoop(const std::string& image, const std::string& mountPoint) {
+  return Unmount(image, mountPoint) + " && for wait in $(seq 50); do losetup -j " + Quoted(image) +
+         " | grep -q . || exit 0; sleep 0.1; done; exit 1";
 }
 
 std::string UnmountFuse(const std::string&, const std::string& mountPoint) {
@@ -97,20 +104,20 @@ const VolumeKind kVolumes[] = {
        // No blocks are kept back for root, which the tests run as, so the free space is exact.
        return LoopImage("16M", "mkfs.ext4 -F -q -m 0", image, mountPoint);
      },
-     Unmount, ""},
+     UnmountLoop, ""},
     {"Xfs", "mkfs.xfs", "xfsprogs",
      [](const std::string& image, const std::string& mountPoint) {
        // mkfs.xfs makes no file system smaller than 300 MB; the image is sparse.
        return LoopImage("300M", "mkfs.xfs -f -q", image, mountPoint);
      },
-     Unmount, "", true},
+     UnmountLoop, "", true},
     {"Btrfs", "mkfs.btrfs", "btrfs-progs",
      [](const std::string& image, const std::string& mountPoint) {
        // Data and metadata share their blocks, which a volume as small as this one needs, and
        // are kept once, not twice, so that the free space is what a file can take.
        return LoopImage("16M", "mkfs.btrfs -f -q --mixed -m single -d single", image, mountPoint);
      },
-     Unmount,
+     UnmountLoop,
      "btrfs keeps room back for its own records on a nearly full disk: it refuses the backup's "
      "rename (ENOSPC) on a disk with room for the backup but not for the longer list",
      true},
